@@ -1,0 +1,28 @@
+#pragma once
+// The error catalogue and the reporting every command builder uses.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orbidex {
+
+// 194 entries, "NNN description" (UTF-8), in stored order: 999, 001..188, 301..305.
+extern const std::array<const char*, 194> ErrorCatalogue;
+
+// Description for a three-digit code, or "Erro desconhecido".
+std::string ErrorDescription(std::string_view code);
+
+// The text CheckReply shows for a failed reply (length != 0, code != "000").
+std::string ErrorMessage(const uint8_t* reply, bool showCommand);
+
+// True when length != 0 and reply bytes 3-5 are "000"; otherwise shows the error in a box
+// titled "Erro" and returns false.
+bool CheckReply(size_t length, const uint8_t* reply, bool showCommand);
+
+// The guard of every screen action that needs a printer: false (after showing
+// "Não existe impressora!") when no printer is connected.
+bool RequirePrinter();
+
+}  // namespace orbidex

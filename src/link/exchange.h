@@ -1,0 +1,52 @@
+#pragma once
+// One frame sent, one reply taken. Builders fill App().CommandBuffer under the link lock,
+// send it, and take the reply into App().ResponseBuffer.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace orbidex {
+
+enum ReplyWait : int { WaitNormal = 0, WaitUnlimited = 1, WaitShort = 2, WaitMedium = 3 };
+
+constexpr uint8_t FS = 0x1C;
+constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t GS = 0x1D;
+
+// The process-wide link lock: hold it from filling CommandBuffer until the reply is read.
+// Recursive, so a builder may call another builder. Never hold it while waiting for the
+// user-interface thread.
+std::recursive_mutex& LinkMutex();
+inline std::unique_lock<std::recursive_mutex> LockLink() {
+    return std::unique_lock<std::recursive_mutex>(LinkMutex());
+}
+
+// Writes the frame (does nothing when no port is open); mirrors it to the traffic hook and
+// keeps it as LastFrame. Chunks received before the call are discarded.
+void SendFrame(const uint8_t* frame, size_t length);
+
+// Waits for the next chunk, copies it to `destination` (room for 2048 bytes) and returns its
+// length; on time-out writes "999999" at bytes 0-5 (after clearing bytes 0-999) and returns 0.
+// Returns 0 at once, leaving destination untouched, when no port is open.
+uint16_t ReceiveReply(uint8_t* destination, ReplyWait wait);
+
+// XOR of the first n bytes.
+uint8_t CheckByte(const uint8_t* frame, size_t n);
+
+// Appends the check byte of the first n bytes at position n; returns n + 1.
+size_t FinishFsFrame(uint8_t* frame, size_t n);
+
+// Last frame given to SendFrame (for the macro recorder).
+std::string LastFrame();
+
+// Traffic viewer hook: receives sent frames and taken chunks while ViewerEnabled is set.
+enum class TrafficDirection { Sent, Received };
+using TrafficHook = std::function<void(TrafficDirection, const uint8_t*, size_t)>;
+void SetTrafficHook(TrafficHook hook);
+
+// One macro-file line (with its CR LF) for a frame: "[FS]F[201]..." etc.
+std::string EncodeMacroLine(const uint8_t* frame, size_t length);
+
+}  // namespace orbidex

@@ -1,0 +1,42 @@
+#pragma once
+// The COM port and its reader thread. At most one port is open; the reader thread collects
+// chunks (a read that ends on a quiet read interval or at 2048 bytes) and hands them to
+// ReceiveReply through a bounded queue.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orbidex {
+
+constexpr size_t kChunkSize = 2048;
+// The reader never drops a chunk while the queue holds less than this many bytes.
+constexpr size_t kChunkQueueBytes = 256 * 1024;
+
+// Probes "COM1".."COM32" (through the port map) and fills App().PortList in ascending order.
+// Returns the number of ports found.
+int ListPorts();
+
+// 0 on success, 1 when the port cannot be opened; `error` (optional) gets the reason,
+// naming the device. probeOnly opens and closes at once, leaving no port open.
+int OpenPort(const std::string& name, int speed, bool probeOnly, std::string* error = nullptr);
+
+// Stops the reader thread (at once) and closes the port. Returns 0.
+int ClosePort();
+
+// Discards the driver's pending input and output and every chunk not yet taken.
+bool PurgePort();
+
+// True when the CTS line is on. Devices without modem lines (pseudo-terminals) report on
+// while the other side is connected and off once it has hung up.
+bool IsCtsOn();
+
+bool IsPortOpen();
+
+// The read interval of a line speed, in milliseconds.
+int ReadIntervalMs(int speed);
+
+// Chunks dropped because the queue was full since the port was opened (never silent:
+// ReceiveReply reports overflow to stderr too).
+uint64_t DroppedChunkBytes();
+
+}  // namespace orbidex
