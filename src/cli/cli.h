@@ -1,0 +1,32 @@
+#pragma once
+// orbidexctl's command table. Each command lives in its own source file under src/cli/ and
+// registers itself with a static CliRegistrar:
+//
+//   static int RunPorts(const std::vector<std::string>& args) { ... }
+//   static CliRegistrar reg({"ports", "lists the COM ports", "Usage: orbidexctl ports\n...", RunPorts});
+//
+// A command returns the process exit status: 0 on success, non-zero with the system's message
+// on stderr otherwise. "--help" for a command is handled by main and prints its usage.
+#include <string>
+#include <vector>
+
+namespace orbidex::cli {
+
+struct CliCommand {
+    const char* name;
+    const char* summary;  // one line for "orbidexctl --help"
+    const char* usage;    // full help for "orbidexctl NAME --help"
+    int (*run)(const std::vector<std::string>& args);  // args after the command name
+};
+
+void RegisterCliCommand(const CliCommand& command);
+const std::vector<CliCommand>& CliCommands();
+
+struct CliRegistrar {
+    explicit CliRegistrar(const CliCommand& command) { RegisterCliCommand(command); }
+};
+
+// Prints "orbidexctl: message" on stderr and returns 1 (for `return Fail("...")`).
+int Fail(const std::string& message);
+
+}  // namespace orbidex::cli
