@@ -35,8 +35,14 @@ bool IsPortOpen();
 // The read interval of a line speed, in milliseconds.
 int ReadIntervalMs(int speed);
 
-// Chunks dropped because the queue was full since the port was opened (never silent:
-// ReceiveReply reports overflow to stderr too).
+// Bytes received and not yet taken by ReceiveReply (0 when no port is open).
+size_t QueuedBytes();
+
+// True while the reader thread runs; it ends when the line hangs up or the port closes.
+bool IsReaderRunning();
+
+// Bytes dropped because the chunk queue was full, since the last OpenPort (never silent:
+// the reader reports overflow on stderr as well).
 uint64_t DroppedChunkBytes();
 
 }  // namespace orbidex

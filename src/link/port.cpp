@@ -1,0 +1,181 @@
+#include "link/port.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/app_state.h"
+#include "link/link_channel.h"
+#include "platform/port_map.h"
+
+namespace orbidex {
+namespace {
+
+std::mutex gChannelMutex;
+std::shared_ptr<LinkChannel> gChannel;
+std::atomic<uint64_t> gDroppedBytes{0};
+
+// Queues one completed read; a full queue drops the chunk and says so.
+void Publish(LinkChannel& channel, const uint8_t* data, size_t length) {
+    std::lock_guard lock(channel.mutex);
+    if (channel.queuedBytes + length > kChunkQueueBytes) {
+        channel.droppedBytes += length;
+        gDroppedBytes += length;
+        if (!channel.overflowing)
+            std::fprintf(stderr, "orbidex: %s: fila de recepção cheia, dados descartados\n",
+                         channel.port->Device().c_str());
+        channel.overflowing = true;
+        return;
+    }
+    if (channel.overflowing) {
+        std::fprintf(stderr, "orbidex: %s: %llu bytes descartados ao todo\n",
+                     channel.port->Device().c_str(),
+                     static_cast<unsigned long long>(channel.droppedBytes));
+        channel.overflowing = false;
+    }
+    channel.chunks.emplace_back(data, data + length);
+    channel.queuedBytes += length;
+    channel.ready.notify_all();
+}
+
+// The reader thread: one chunk per read, until ClosePort wakes it or the line hangs up.
+void SerialInThread(LinkChannel* channel) {
+    uint8_t ReceiveArea[kChunkSize];
+    for (;;) {
+        size_t length = 0;
+        auto result =
+            channel->port->ReadChunk(ReceiveArea, sizeof ReceiveArea, channel->intervalMs, &length);
+        if (length > 0 && result != SerialPort::ReadResult::Woken)
+            Publish(*channel, ReceiveArea, length);
+        if (result != SerialPort::ReadResult::Chunk) break;
+    }
+    std::lock_guard lock(channel->mutex);
+    channel->readerEnded = true;
+    channel->ready.notify_all();
+}
+
+}  // namespace
+
+std::shared_ptr<LinkChannel> CurrentChannel() {
+    std::lock_guard lock(gChannelMutex);
+    return gChannel;
+}
+
+int ReadIntervalMs(int speed) {
+    switch (speed) {
+        case 1200:
+        case 2400:
+        case 4800:
+        case 9600:
+        case 19200:
+            return 50;
+        case 38400:
+        case 57600:
+            return 25;
+        case 230400:
+            return 80;
+        default:
+            return 120;
+    }
+}
+
+int ListPorts() {
+    struct Found {
+        int number;
+        std::string name;
+    };
+    std::vector<Found> found;
+    for (const auto& entry : PortMap()) {
+        if (entry.name.size() < 4 || entry.name.compare(0, 3, "COM") != 0) continue;
+        int number = std::atoi(entry.name.c_str() + 3);
+        if (number < 1 || number > kMaxPorts || entry.name != "COM" + std::to_string(number))
+            continue;
+        if (SerialPort::Probe(entry.device, nullptr)) found.push_back({number, entry.name});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.number < b.number; });
+    auto& list = App().PortList;
+    list.clear();
+    for (const auto& f : found) list.push_back(f.name);
+    return static_cast<int>(list.size());
+}
+
+int OpenPort(const std::string& name, int speed, bool probeOnly, std::string* error) {
+    std::optional<std::string> device = PortDevice(name);
+    if (!device) {
+        if (error) *error = name + ": no such port";
+        return 1;
+    }
+    if (probeOnly) return SerialPort::Probe(*device, error) ? 0 : 1;
+
+    std::lock_guard lock(gChannelMutex);
+    if (gChannel) {
+        if (error) *error = *device + ": another port is open (" + gChannel->port->Device() + ")";
+        return 1;
+    }
+    auto port = SerialPort::Open(*device, speed, error);
+    if (!port) return 1;
+    auto channel = std::make_shared<LinkChannel>();
+    channel->port = std::move(port);
+    channel->speed = speed;
+    channel->intervalMs = ReadIntervalMs(speed);
+    gDroppedBytes = 0;
+    channel->reader = std::thread(SerialInThread, channel.get());
+    gChannel = std::move(channel);
+    return 0;
+}
+
+int ClosePort() {
+    std::shared_ptr<LinkChannel> channel;
+    {
+        std::lock_guard lock(gChannelMutex);
+        channel = std::move(gChannel);
+    }
+    if (!channel) return 0;
+    {
+        std::lock_guard lock(channel->mutex);
+        channel->closing = true;
+        channel->ready.notify_all();
+    }
+    channel->port->Wake();
+    if (channel->reader.joinable()) channel->reader.join();
+    return 0;
+}
+
+bool PurgePort() {
+    auto channel = CurrentChannel();
+    if (!channel) return false;
+    bool accepted = channel->port->Purge();
+    std::lock_guard lock(channel->mutex);
+    channel->DropQueued();
+    return accepted;
+}
+
+bool IsCtsOn() {
+    auto channel = CurrentChannel();
+    return channel && channel->port->IsCtsOn();
+}
+
+bool IsPortOpen() {
+    return CurrentChannel() != nullptr;
+}
+
+size_t QueuedBytes() {
+    auto channel = CurrentChannel();
+    if (!channel) return 0;
+    std::lock_guard lock(channel->mutex);
+    return channel->queuedBytes;
+}
+
+bool IsReaderRunning() {
+    auto channel = CurrentChannel();
+    if (!channel) return false;
+    std::lock_guard lock(channel->mutex);
+    return !channel->readerEnded;
+}
+
+uint64_t DroppedChunkBytes() {
+    return gDroppedBytes.load();
+}
+
+}  // namespace orbidex

@@ -1,0 +1,238 @@
+#include "platform/serial_port.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/clock.h"
+
+namespace orbidex {
+namespace {
+
+std::string Reason(const std::string& device, int err) {
+    return device + ": " + std::strerror(err);
+}
+
+// Opens the device exclusively among cooperating programs (flock) and checks it is a tty.
+int OpenLocked(const std::string& device, std::string* error) {
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = Reason(device, errno);
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        if (error) *error = Reason(device, err);
+        return -1;
+    }
+    if (!::isatty(fd)) {
+        ::close(fd);
+        if (error) *error = Reason(device, ENOTTY);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+unsigned SpeedConstant(int bitsPerSecond) {
+    switch (bitsPerSecond) {
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        case 460800:
+            return B460800;
+        case 921600:
+            return B921600;
+        default:
+            return 0;
+    }
+}
+
+SerialPort::SerialPort(int fd, int wakeFd, std::string device)
+    : fd_(fd), wakeFd_(wakeFd), device_(std::move(device)) {}
+
+SerialPort::~SerialPort() {
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+    ::close(wakeFd_);
+}
+
+bool SerialPort::Probe(const std::string& device, std::string* error) {
+    int fd = OpenLocked(device, error);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::unique_ptr<SerialPort> SerialPort::Open(const std::string& device, int bitsPerSecond,
+                                             std::string* error) {
+    unsigned speed = SpeedConstant(bitsPerSecond);
+    if (speed == 0) {
+        if (error) *error = device + ": " + std::to_string(bitsPerSecond) + " bit/s unsupported";
+        return nullptr;
+    }
+    int fd = OpenLocked(device, error);
+    if (fd < 0) return nullptr;
+    // Root bypasses TIOCEXCL; flock above covers cooperating programs in that case.
+    ::ioctl(fd, TIOCEXCL);
+
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) {
+        int err = errno;
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        if (error) *error = Reason(device, err);
+        return nullptr;
+    }
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP | IGNPAR | PARMRK);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+    ::tcsetattr(fd, TCSANOW, &tio);
+
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIS, &lines);  // pseudo-terminals have no modem lines
+
+    // FTDI-type adapters otherwise hold bytes for 16 ms, close to the 25 ms read interval.
+    serial_struct serial{};
+    if (::ioctl(fd, TIOCGSERIAL, &serial) == 0) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        ::ioctl(fd, TIOCSSERIAL, &serial);
+    }
+
+    int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) {
+        int err = errno;
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        if (error) *error = Reason(device, err);
+        return nullptr;
+    }
+    return std::unique_ptr<SerialPort>(new SerialPort(fd, wakeFd, device));
+}
+
+SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, int intervalMs,
+                                             size_t* length) {
+    *length = 0;
+    uint64_t deadline = 0;
+    while (*length < capacity) {
+        if (woken_.load()) return ReadResult::Woken;
+        int timeout = -1;
+        if (*length > 0) {
+            uint64_t now = TickMs();
+            timeout = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        }
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        int r = ::poll(fds, 2, timeout);
+        if (r < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            MarkHungUp();
+            return ReadResult::HungUp;
+        }
+        if (fds[1].revents != 0) return ReadResult::Woken;
+        if (r == 0) return ReadResult::Chunk;  // quiet for the interval after some bytes
+        if (fds[0].revents & POLLIN) {
+            ssize_t n = ::read(fd_, buffer + *length, capacity - *length);
+            if (n > 0) {
+                *length += static_cast<size_t>(n);
+                deadline = TickMs() + static_cast<uint64_t>(intervalMs);
+                continue;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            // 0 after "readable", or EIO: the other side is gone.
+            MarkHungUp();
+            return ReadResult::HungUp;
+        }
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            MarkHungUp();
+            return ReadResult::HungUp;
+        }
+    }
+    return ReadResult::Chunk;
+}
+
+void SerialPort::Wake() {
+    woken_.store(true);
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+bool SerialPort::Write(const uint8_t* data, size_t length) {
+    std::lock_guard lock(writeMutex_);
+    size_t done = 0;
+    while (done < length) {
+        if (woken_.load()) return false;
+        ssize_t n = ::write(fd_, data + done, length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+            int r = ::poll(fds, 2, -1);
+            if (r < 0 && errno != EINTR) return false;
+            if (fds[1].revents != 0) return false;
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                MarkHungUp();
+                return false;
+            }
+            continue;
+        }
+        if (n < 0 && errno == EIO) MarkHungUp();
+        return false;
+    }
+    return true;
+}
+
+bool SerialPort::Purge() {
+    return ::tcflush(fd_, TCIOFLUSH) == 0;
+}
+
+bool SerialPort::IsCtsOn() {
+    if (hungUp_.load()) return false;
+    int bits = 0;
+    if (::ioctl(fd_, TIOCMGET, &bits) == 0) return (bits & TIOCM_CTS) != 0;
+    if (errno != ENOTTY && errno != EINVAL) {
+        if (errno == EIO) MarkHungUp();
+        return false;
+    }
+    // No modem lines (pseudo-terminal): "on" while the other side is there.
+    pollfd p{fd_, 0, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        MarkHungUp();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orbidex

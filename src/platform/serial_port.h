@@ -1,0 +1,62 @@
+#pragma once
+// A serial device on POSIX termios: raw 8N1, exclusive, non-blocking, with a wake-up so that
+// a blocked reader can be stopped at once. Works the same on ttyS/ttyUSB/ttyACM and on
+// pseudo-terminals (which have no modem lines).
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace orbidex {
+
+// termios speed constant for a rate in bit/s; 0 when the platform has none.
+unsigned SpeedConstant(int bitsPerSecond);
+
+class SerialPort {
+  public:
+    // Opens and configures `device`. On failure returns nullptr and puts
+    // "<device>: <reason>" into `error`.
+    static std::unique_ptr<SerialPort> Open(const std::string& device, int bitsPerSecond,
+                                            std::string* error);
+    // Opens for reading and writing and closes again: true when the device is there and free.
+    static bool Probe(const std::string& device, std::string* error);
+
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    enum class ReadResult { Chunk, Woken, HungUp };
+    // Waits without limit for the first byte, then reads until the line has been quiet for
+    // `intervalMs` or `capacity` bytes have arrived. Woken: Wake() was called (nothing read).
+    // HungUp: the device vanished or failed; `*length` may still hold bytes read before.
+    ReadResult ReadChunk(uint8_t* buffer, size_t capacity, int intervalMs, size_t* length);
+    // Makes the current and every later ReadChunk return Woken.
+    void Wake();
+
+    // Writes all bytes (any thread; one frame at a time). False on failure or hang-up.
+    bool Write(const uint8_t* data, size_t length);
+
+    // Discards pending input and output in the driver.
+    bool Purge();
+
+    // CTS modem line. Devices without modem lines: on until the other side hangs up.
+    bool IsCtsOn();
+
+    bool HungUp() const { return hungUp_.load(); }
+    const std::string& Device() const { return device_; }
+
+  private:
+    SerialPort(int fd, int wakeFd, std::string device);
+    void MarkHungUp() { hungUp_.store(true); }
+
+    int fd_;
+    int wakeFd_;
+    std::string device_;
+    std::mutex writeMutex_;
+    std::atomic<bool> hungUp_{false};
+    std::atomic<bool> woken_{false};
+};
+
+}  // namespace orbidex

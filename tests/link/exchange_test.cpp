@@ -1,0 +1,146 @@
+#include <cstdio>
+#include <cstring>
+
+#include "link/link_fixture.h"
+#include "support/wait_until.h"
+
+using namespace orbidex;
+using namespace orbidex::test;
+
+namespace {
+
+std::string Line(std::initializer_list<uint8_t> frame) {
+    std::vector<uint8_t> f(frame);
+    return EncodeMacroLine(f.data(), f.size());
+}
+
+std::string ReadAll(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    return text;
+}
+
+}  // namespace
+
+TEST(CheckByte, XorOfTheFrame) {
+    uint8_t frame[8] = {0x1C, 0x52, 0xC8, '0', '8', '2'};
+    EXPECT_EQ(CheckByte(frame, 6), 0xBC);
+    EXPECT_EQ(FinishFsFrame(frame, 6), 7u);
+    EXPECT_EQ(frame[6], 0xBC);
+    EXPECT_EQ(CheckByte(frame, 7), 0);
+}
+
+TEST(MacroLine, Examples) {
+    struct Case {
+        std::string line, expected;
+    } cases[] = {
+        {Line({0x1C, 0x43, 0xD7, 0x31, 0xB9}), "[FS]C[215]1\r\n"},
+        {Line({0x1C, 'F', 201, 'a', 0x1C, 0x0A, 0x0D, 0xFF, 0xE9, 0x00}),
+         "[FS]F[201]a[FS][LF][CR][255]\xE9\r\n"},
+        {Line({0x1B, 190, '1', '0'}), "[ESC][190]10\r\n"},
+        {Line({0x1B, 7, 0x0D}), "[ESC][007][CR]\r\n"},
+        {Line({'A', 0xFF, 'B'}), "A[255]B\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
+}
+
+TEST_F(LinkTest, NoPortMeansNothingSentAndNothingTaken) {
+    std::memset(area, 'z', sizeof area);
+    Send("x");
+    EXPECT_EQ(Receive(WaitNormal), 0);
+    EXPECT_EQ(area[0], 'z');  // left as it was
+}
+
+TEST_F(LinkTest, WaitShortTimesOutOrTakesAChunkAlreadyWaiting) {
+    Open();
+    Send("x");
+    EXPECT_EQ(Receive(WaitShort), 0);
+    peer.Send(ToBytes("early"));
+    ASSERT_TRUE(WaitUntil([] { return QueuedBytes() == 5; }));
+    std::string reply;
+    EXPECT_EQ(Receive(WaitShort, &reply), 5);
+    EXPECT_EQ(reply, "early");
+}
+
+TEST_F(LinkTest, WaitNormalTimeOutLeavesTheFiller) {
+    Open();
+    std::memset(area, 0xAA, sizeof area);
+    Send("x");
+    EXPECT_EQ(Receive(WaitNormal), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(area), 6), "999999");
+    for (size_t i = 6; i < 1000; ++i) ASSERT_EQ(area[i], 0) << i;
+    EXPECT_EQ(area[1000], 0xAA);
+}
+
+TEST_F(LinkTest, ALateReplyIsNotTakenAsTheNextOne) {
+    Open();
+    peer.QueueReply(Reply{{ToBytes("late"), 300}});
+    peer.QueueReply("second");
+    Send("first");
+    EXPECT_EQ(Receive(WaitShort), 0);
+    ASSERT_TRUE(WaitUntil([] { return QueuedBytes() == 4; }));
+    Send("next");
+    std::string reply;
+    EXPECT_EQ(Receive(WaitNormal, &reply), 6);
+    EXPECT_EQ(reply, "second");
+}
+
+TEST_F(LinkTest, PurgeDropsWaitingChunks) {
+    Open();
+    peer.Send(ToBytes("stale"));
+    ASSERT_TRUE(WaitUntil([] { return QueuedBytes() == 5; }));
+    EXPECT_TRUE(PurgePort());
+    EXPECT_EQ(QueuedBytes(), 0u);
+}
+
+TEST_F(LinkTest, TrafficHookSeesBothDirectionsWhileTheViewerIsOn) {
+    Open();
+    std::vector<std::pair<TrafficDirection, std::string>> seen;
+    SetTrafficHook([&](TrafficDirection d, const uint8_t* data, size_t n) {
+        seen.emplace_back(d, std::string(reinterpret_cast<const char*>(data), n));
+    });
+    peer.QueueReply("ok");
+    peer.QueueReply("quiet");
+    Send("cmd");
+    Receive(WaitNormal);
+    App().ViewerEnabled = false;
+    Send("more");
+    Receive(WaitNormal);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, TrafficDirection::Sent);
+    EXPECT_EQ(seen[0].second, "cmd");
+    EXPECT_EQ(seen[1].first, TrafficDirection::Received);
+    EXPECT_EQ(seen[1].second, "ok");
+    EXPECT_EQ(LastFrame(), "more");
+}
+
+TEST_F(LinkTest, RecordingAddsALineOnlyForAcceptedCommands) {
+    Open();
+    std::FILE* macro = std::tmpfile();
+    ASSERT_NE(macro, nullptr);
+    App().MacroFile = macro;
+    const std::string ok = ":00000\x00\x00\xD7";
+    peer.SetResponder([&](const Bytes&) { return Reply{{ToBytes(std::string(ok.data(), 9)), 0}}; });
+    struct Step {
+        int state;
+        std::string frame;
+        std::string reply;  // empty: the responder's "00000"
+    } steps[] = {
+        {1, std::string("\x1C\x43\xD7\x31\xB9", 5), ""},
+        {1, std::string("\x1C\x43\xD7\x32\xBA", 5), ":00014"},  // error: no line
+        {1, std::string("\x1D\x06", 2), ""},                    // status request: no line
+        {2, std::string("\x1C\x43\xD7\x33\xBB", 5), ""},        // paused: no line
+        {1, std::string("\x1B\xBE\x31\x30", 4), ""},
+    };
+    for (const auto& s : steps) {
+        App().MacroState = s.state;
+        if (!s.reply.empty()) peer.QueueReply(s.reply);
+        Send(s.frame);
+        ASSERT_GT(Receive(WaitNormal), 0);
+    }
+    EXPECT_EQ(ReadAll(macro), "[FS]C[215]1\r\n[ESC][190]10\r\n");
+    App().MacroFile = nullptr;
+    std::fclose(macro);
+}

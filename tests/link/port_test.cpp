@@ -1,0 +1,130 @@
+#include <cstdlib>
+#include <thread>
+
+#include "link/link_fixture.h"
+#include "support/wait_until.h"
+
+using namespace orbidex;
+using namespace orbidex::test;
+
+TEST(ReadInterval, PerSpeed) {
+    struct Case {
+        int speed, ms;
+    } cases[] = {{1200, 50},  {9600, 50},    {19200, 50},  {38400, 25},
+                 {57600, 25}, {115200, 120}, {230400, 80}, {14400, 120}};
+    for (const auto& c : cases) EXPECT_EQ(ReadIntervalMs(c.speed), c.ms) << c.speed;
+}
+
+TEST_F(LinkTest, OpenSetsTheLineSpeed) {
+    Open(57600);
+    EXPECT_TRUE(IsPortOpen());
+    EXPECT_EQ(peer.LineSpeed(), 57600);
+}
+
+TEST_F(LinkTest, PausedReplyArrivesAsTwoChunks) {
+    Open(57600);
+    peer.QueueReply(Reply{{ToBytes("ABC"), 0}, {ToBytes("DEFG"), 400}});
+    Send("x");
+    std::string first, second;
+    EXPECT_EQ(Receive(WaitNormal, &first), 3);
+    EXPECT_EQ(Receive(WaitNormal, &second), 4);
+    EXPECT_EQ(first, "ABC");
+    EXPECT_EQ(second, "DEFG");
+}
+
+TEST_F(LinkTest, LongReplyIsCutAt2048) {
+    Open(115200);
+    Bytes big(3000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i % 251);
+    peer.QueueReply(Reply{{big, 0}});
+    Send("x");
+    ASSERT_EQ(Receive(WaitNormal), 2048);
+    EXPECT_TRUE(std::equal(area, area + 2048, big.begin()));
+    ASSERT_EQ(Receive(WaitNormal), 952);
+    EXPECT_TRUE(std::equal(area, area + 952, big.begin() + 2048));
+}
+
+TEST_F(LinkTest, ProbeLeavesNothingOpenAndFailuresNameTheDevice) {
+    EXPECT_EQ(OpenPort(peer.SlavePath(), 9600, true), 0);
+    EXPECT_FALSE(IsPortOpen());
+
+    std::string error;
+    EXPECT_EQ(OpenPort("/dev/orbidex-none", 9600, false, &error), 1);
+    EXPECT_EQ(error, "/dev/orbidex-none: No such file or directory");
+    EXPECT_FALSE(IsPortOpen());
+
+    // Taken (by us here, by another program in the field): the probe says so, so that a scan
+    // can skip the port and go on.
+    Open();
+    error.clear();
+    EXPECT_EQ(OpenPort(peer.SlavePath(), 9600, true, &error), 1);
+    EXPECT_EQ(error, peer.SlavePath() + ": Device or resource busy");
+}
+
+TEST_F(LinkTest, ListPortsProbesTheMapInNumberOrder) {
+    PtyPeer other;
+    std::string spec = "COM3=" + other.SlavePath() + ";COM1=" + peer.SlavePath() +
+                       ";COM2=/dev/orbidex-none;COM40=" + peer.SlavePath();
+    ::setenv("ORBIDEX_PORTS", spec.c_str(), 1);
+    int found = ListPorts();
+    ::unsetenv("ORBIDEX_PORTS");
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(App().PortList, (std::vector<std::string>{"COM1", "COM3"}));
+}
+
+TEST_F(LinkTest, HangUpEndsTheReaderAndThePortCanBeReopened) {
+    Open();
+    EXPECT_TRUE(IsCtsOn());  // a pty has no CTS: on while the other side is there
+    EXPECT_TRUE(IsReaderRunning());
+    peer.HangUp();
+    EXPECT_TRUE(WaitUntil([] { return !IsReaderRunning(); }));
+    EXPECT_FALSE(IsCtsOn());
+    Send("x");
+    EXPECT_EQ(Receive(WaitShort), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(area), 6), "999999");
+    ClosePort();
+
+    PtyPeer again;
+    again.QueueReply("back");
+    std::string error;
+    ASSERT_EQ(OpenPort(again.SlavePath(), 115200, false, &error), 0) << error;
+    Send("x");
+    std::string reply;
+    EXPECT_EQ(Receive(WaitNormal, &reply), 4);
+    EXPECT_EQ(reply, "back");
+}
+
+TEST_F(LinkTest, ClosePortWakesTheReaderAndAWaitingReceiver) {
+    Open();
+    uint16_t got = 1;
+    std::thread waiter([&] { got = ReceiveReply(area, WaitUnlimited); });
+    ASSERT_TRUE(WaitUntil([] { return IsReaderRunning(); }));
+    ClosePort();  // the reader is blocked in its read; this must not wait for a byte
+    waiter.join();
+    EXPECT_EQ(got, 0);
+    EXPECT_FALSE(IsPortOpen());
+    EXPECT_FALSE(IsCtsOn());
+}
+
+TEST_F(LinkTest, QueueKeepsEverythingUntilFullThenReportsTheOverflow) {
+    Open(57600);
+    Bytes burst(kChunkQueueBytes + 64 * 1024);
+    for (size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<uint8_t>(i % 253);
+    peer.Send(burst);
+    ASSERT_TRUE(
+        WaitUntil([&] { return QueuedBytes() + DroppedChunkBytes() == burst.size(); }, 20000));
+    EXPECT_GT(DroppedChunkBytes(), 0u);
+
+    // Whatever was queued comes out in order and whole, from the first byte on.
+    size_t taken = 0;
+    bool inOrder = true;
+    while (uint16_t n = ReceiveReply(area, WaitShort)) {
+        for (uint16_t i = 0; i < n; ++i)
+            inOrder = inOrder && area[i] == static_cast<uint8_t>((taken + i) % 253);
+        taken += n;
+    }
+    EXPECT_TRUE(inOrder);
+    EXPECT_GE(taken + 2048, kChunkQueueBytes);  // at most one chunk short of the bound
+    EXPECT_LE(taken, kChunkQueueBytes);
+    EXPECT_EQ(taken + DroppedChunkBytes(), burst.size());
+}
