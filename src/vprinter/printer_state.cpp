@@ -54,6 +54,70 @@ std::string Unescape(std::string_view value) {
 
 const StateSection kEmptySection;
 
+template <class T>
+struct BoolField {
+    const char* key;
+    bool T::*member;
+};
+
+constexpr BoolField<PrinterState> kStateFlags[] = {
+    {"mit", &PrinterState::mit},
+    {"fiscal_day_open", &PrinterState::fiscalDayOpen},
+    {"document_after_z", &PrinterState::documentAfterZ},
+    {"z_pending", &PrinterState::zPending},
+    {"z_done_today", &PrinterState::zDoneToday},
+    {"document_open", &PrinterState::documentOpen},
+    {"transport_mode", &PrinterState::transportMode},
+    {"pre_sale", &PrinterState::preSale},
+};
+
+constexpr BoolField<PrintOptions> kOptionFlags[] = {
+    {"opt.daylight_saving", &PrintOptions::daylightSaving},
+    {"opt.iss_discount", &PrintOptions::issDiscount},
+    {"opt.one_line_description", &PrintOptions::oneLineDescription},
+    {"opt.quantity_zeros", &PrintOptions::quantityZeros},
+    {"opt.value_zeros", &PrintOptions::valueZeros},
+    {"opt.additional_coupon", &PrintOptions::additionalCoupon},
+    {"opt.voucher_footer", &PrintOptions::voucherFooter},
+    {"opt.early_header", &PrintOptions::earlyHeader},
+};
+
+constexpr BoolField<Conditions> kConditionFlags[] = {
+    {"cond.mf_absent", &Conditions::mfAbsent},
+    {"cond.mfd_absent", &Conditions::mfdAbsent},
+    {"cond.mf_failed", &Conditions::mfFailed},
+    {"cond.mfd_failed", &Conditions::mfdFailed},
+    {"cond.mfd_not_initialised", &Conditions::mfdNotInitialised},
+    {"cond.mf_disconnected", &Conditions::mfDisconnected},
+    {"cond.mfd_disconnected", &Conditions::mfdDisconnected},
+    {"cond.mt_inconsistent", &Conditions::mtInconsistent},
+    {"cond.clock_error", &Conditions::clockError},
+    {"cond.header_damaged", &Conditions::headerDamaged},
+    {"cond.battery_exhausted", &Conditions::batteryExhausted},
+    {"cond.cabinet_violated", &Conditions::cabinetViolated},
+    {"cond.cabinet_open", &Conditions::cabinetOpen},
+    {"cond.blocked", &Conditions::blocked},
+    {"cond.clock_adjust_waiting", &Conditions::clockAdjustWaiting},
+    {"cond.attention", &Conditions::attention},
+    {"cond.paper_end", &Conditions::paperEnd},
+    {"cond.paper_near_end", &Conditions::paperNearEnd},
+    {"cond.drawer_open", &Conditions::drawerOpen},
+    {"cond.cheque_inserted", &Conditions::chequeInserted},
+    {"cond.slip_inserted", &Conditions::slipInserted},
+    {"cond.thermal_cover_open", &Conditions::thermalCoverOpen},
+    {"cond.impact_cover_open", &Conditions::impactCoverOpen},
+};
+
+template <class T, size_t N>
+void SaveFlags(const BoolField<T> (&fields)[N], const T& object, StateSection& out) {
+    for (const auto& f : fields) out.SetBool(f.key, object.*f.member);
+}
+
+template <class T, size_t N>
+void LoadFlags(const BoolField<T> (&fields)[N], T& object, const StateSection& in) {
+    for (const auto& f : fields) object.*f.member = in.GetBool(f.key, object.*f.member);
+}
+
 }  // namespace
 
 std::string StateSection::Get(const std::string& key, std::string fallback) const {
@@ -162,14 +226,6 @@ void PrinterState::Save(StateSection& out) const {
     out.SetInt("port_type", portType);
     out.SetInt("speed", speed);
     out.SetInt("pending_speed", pendingSpeed);
-    out.SetBool("mit", mit);
-    out.SetBool("fiscal_day_open", fiscalDayOpen);
-    out.SetBool("document_after_z", documentAfterZ);
-    out.SetBool("z_pending", zPending);
-    out.SetBool("z_done_today", zDoneToday);
-    out.SetBool("document_open", documentOpen);
-    out.SetBool("transport_mode", transportMode);
-    out.SetBool("pre_sale", preSale);
     out.SetInt("clock_offset", clockOffsetSeconds);
     out.SetInt("last_mf_record", lastMfRecordTime);
     out.SetInt("coo", coo);
@@ -184,45 +240,15 @@ void PrinterState::Save(StateSection& out) const {
     out.SetInt("mfd_capacity", mfdCapacity);
     out.SetInt("mfd_used", mfdUsed);
 
+    SaveFlags(kStateFlags, *this, out);
+    SaveFlags(kOptionFlags, options, out);
+    SaveFlags(kConditionFlags, conditions, out);
     const PrintOptions& o = options;
-    out.SetBool("opt.daylight_saving", o.daylightSaving);
-    out.SetBool("opt.iss_discount", o.issDiscount);
-    out.SetBool("opt.one_line_description", o.oneLineDescription);
-    out.SetBool("opt.quantity_zeros", o.quantityZeros);
-    out.SetBool("opt.value_zeros", o.valueZeros);
     out.Set("opt.guillotine", std::string(1, o.guillotine));
-    out.SetBool("opt.additional_coupon", o.additionalCoupon);
-    out.SetBool("opt.voucher_footer", o.voucherFooter);
-    out.SetBool("opt.early_header", o.earlyHeader);
     out.SetInt("opt.document_separation", o.documentSeparation);
     out.SetInt("opt.guillotine_line", o.guillotineLine);
     out.SetInt("opt.unbound_payments", o.unboundPayments);
     out.Set("opt.calculation", std::string(1, o.calculation));
-
-    const Conditions& c = conditions;
-    out.SetBool("cond.mf_absent", c.mfAbsent);
-    out.SetBool("cond.mfd_absent", c.mfdAbsent);
-    out.SetBool("cond.mf_failed", c.mfFailed);
-    out.SetBool("cond.mfd_failed", c.mfdFailed);
-    out.SetBool("cond.mfd_not_initialised", c.mfdNotInitialised);
-    out.SetBool("cond.mf_disconnected", c.mfDisconnected);
-    out.SetBool("cond.mfd_disconnected", c.mfdDisconnected);
-    out.SetBool("cond.mt_inconsistent", c.mtInconsistent);
-    out.SetBool("cond.clock_error", c.clockError);
-    out.SetBool("cond.header_damaged", c.headerDamaged);
-    out.SetBool("cond.battery_exhausted", c.batteryExhausted);
-    out.SetBool("cond.cabinet_violated", c.cabinetViolated);
-    out.SetBool("cond.cabinet_open", c.cabinetOpen);
-    out.SetBool("cond.blocked", c.blocked);
-    out.SetBool("cond.clock_adjust_waiting", c.clockAdjustWaiting);
-    out.SetBool("cond.attention", c.attention);
-    out.SetBool("cond.paper_end", c.paperEnd);
-    out.SetBool("cond.paper_near_end", c.paperNearEnd);
-    out.SetBool("cond.drawer_open", c.drawerOpen);
-    out.SetBool("cond.cheque_inserted", c.chequeInserted);
-    out.SetBool("cond.slip_inserted", c.slipInserted);
-    out.SetBool("cond.thermal_cover_open", c.thermalCoverOpen);
-    out.SetBool("cond.impact_cover_open", c.impactCoverOpen);
 }
 
 void PrinterState::Load(const StateSection& in) {
@@ -234,14 +260,6 @@ void PrinterState::Load(const StateSection& in) {
     portType = static_cast<int>(in.GetInt("port_type", portType));
     speed = static_cast<int>(in.GetInt("speed", speed));
     pendingSpeed = static_cast<int>(in.GetInt("pending_speed", pendingSpeed));
-    mit = in.GetBool("mit", mit);
-    fiscalDayOpen = in.GetBool("fiscal_day_open", fiscalDayOpen);
-    documentAfterZ = in.GetBool("document_after_z", documentAfterZ);
-    zPending = in.GetBool("z_pending", zPending);
-    zDoneToday = in.GetBool("z_done_today", zDoneToday);
-    documentOpen = in.GetBool("document_open", documentOpen);
-    transportMode = in.GetBool("transport_mode", transportMode);
-    preSale = in.GetBool("pre_sale", preSale);
     clockOffsetSeconds = in.GetInt("clock_offset", clockOffsetSeconds);
     lastMfRecordTime = in.GetInt("last_mf_record", lastMfRecordTime);
     coo = static_cast<int>(in.GetInt("coo", coo));
@@ -256,48 +274,18 @@ void PrinterState::Load(const StateSection& in) {
     mfdCapacity = static_cast<uint32_t>(in.GetInt("mfd_capacity", mfdCapacity));
     mfdUsed = static_cast<uint32_t>(in.GetInt("mfd_used", mfdUsed));
 
+    LoadFlags(kStateFlags, *this, in);
+    LoadFlags(kOptionFlags, options, in);
+    LoadFlags(kConditionFlags, conditions, in);
     PrintOptions& o = options;
-    o.daylightSaving = in.GetBool("opt.daylight_saving", o.daylightSaving);
-    o.issDiscount = in.GetBool("opt.iss_discount", o.issDiscount);
-    o.oneLineDescription = in.GetBool("opt.one_line_description", o.oneLineDescription);
-    o.quantityZeros = in.GetBool("opt.quantity_zeros", o.quantityZeros);
-    o.valueZeros = in.GetBool("opt.value_zeros", o.valueZeros);
     std::string g = in.Get("opt.guillotine");
     if (g.size() == 1) o.guillotine = g[0];
-    o.additionalCoupon = in.GetBool("opt.additional_coupon", o.additionalCoupon);
-    o.voucherFooter = in.GetBool("opt.voucher_footer", o.voucherFooter);
-    o.earlyHeader = in.GetBool("opt.early_header", o.earlyHeader);
     o.documentSeparation =
         static_cast<int>(in.GetInt("opt.document_separation", o.documentSeparation));
     o.guillotineLine = static_cast<int>(in.GetInt("opt.guillotine_line", o.guillotineLine));
     o.unboundPayments = static_cast<int>(in.GetInt("opt.unbound_payments", o.unboundPayments));
     std::string calc = in.Get("opt.calculation");
     if (calc.size() == 1) o.calculation = calc[0];
-
-    Conditions& c = conditions;
-    c.mfAbsent = in.GetBool("cond.mf_absent", c.mfAbsent);
-    c.mfdAbsent = in.GetBool("cond.mfd_absent", c.mfdAbsent);
-    c.mfFailed = in.GetBool("cond.mf_failed", c.mfFailed);
-    c.mfdFailed = in.GetBool("cond.mfd_failed", c.mfdFailed);
-    c.mfdNotInitialised = in.GetBool("cond.mfd_not_initialised", c.mfdNotInitialised);
-    c.mfDisconnected = in.GetBool("cond.mf_disconnected", c.mfDisconnected);
-    c.mfdDisconnected = in.GetBool("cond.mfd_disconnected", c.mfdDisconnected);
-    c.mtInconsistent = in.GetBool("cond.mt_inconsistent", c.mtInconsistent);
-    c.clockError = in.GetBool("cond.clock_error", c.clockError);
-    c.headerDamaged = in.GetBool("cond.header_damaged", c.headerDamaged);
-    c.batteryExhausted = in.GetBool("cond.battery_exhausted", c.batteryExhausted);
-    c.cabinetViolated = in.GetBool("cond.cabinet_violated", c.cabinetViolated);
-    c.cabinetOpen = in.GetBool("cond.cabinet_open", c.cabinetOpen);
-    c.blocked = in.GetBool("cond.blocked", c.blocked);
-    c.clockAdjustWaiting = in.GetBool("cond.clock_adjust_waiting", c.clockAdjustWaiting);
-    c.attention = in.GetBool("cond.attention", c.attention);
-    c.paperEnd = in.GetBool("cond.paper_end", c.paperEnd);
-    c.paperNearEnd = in.GetBool("cond.paper_near_end", c.paperNearEnd);
-    c.drawerOpen = in.GetBool("cond.drawer_open", c.drawerOpen);
-    c.chequeInserted = in.GetBool("cond.cheque_inserted", c.chequeInserted);
-    c.slipInserted = in.GetBool("cond.slip_inserted", c.slipInserted);
-    c.thermalCoverOpen = in.GetBool("cond.thermal_cover_open", c.thermalCoverOpen);
-    c.impactCoverOpen = in.GetBool("cond.impact_cover_open", c.impactCoverOpen);
 }
 
 }  // namespace orbidex::vprinter
