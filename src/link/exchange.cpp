@@ -31,33 +31,6 @@ void Mirror(TrafficDirection direction, const uint8_t* data, size_t length) {
     if (hook) hook(direction, data, length);
 }
 
-void AppendEscaped(std::string& line, const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        switch (bytes[i]) {
-            case 0xFF:
-                line += "[255]";
-                break;
-            case 0x0D:
-                line += "[CR]";
-                break;
-            case 0x0A:
-                line += "[LF]";
-                break;
-            case FS:
-                line += "[FS]";
-                break;
-            default:
-                line += static_cast<char>(bytes[i]);
-        }
-    }
-}
-
-std::string Code(uint8_t code) {
-    char text[8];
-    std::snprintf(text, sizeof text, "[%03d]", static_cast<int>(code));
-    return text;
-}
-
 // While a macro is being recorded, a command the printer accepted becomes one line.
 void RecordMacroLine(const uint8_t* chunk, size_t length) {
     AppState& app = App();
@@ -144,24 +117,6 @@ std::string LastFrame() {
 void SetTrafficHook(TrafficHook hook) {
     std::lock_guard lock(gHookMutex);
     gTrafficHook = std::move(hook);
-}
-
-std::string EncodeMacroLine(const uint8_t* frame, size_t length) {
-    std::string line;
-    if (length > 0 && frame[0] == FS) {
-        line += "[FS]";
-        if (length > 1) line += static_cast<char>(frame[1]);
-        if (length > 2) line += Code(frame[2]);
-        if (length > 4) AppendEscaped(line, frame + 3, length - 4);  // without the check byte
-    } else if (length > 0 && frame[0] == ESC) {
-        line += "[ESC]";
-        if (length > 1) line += Code(frame[1]);
-        if (length > 2) AppendEscaped(line, frame + 2, length - 2);
-    } else {
-        AppendEscaped(line, frame, length);
-    }
-    line += "\r\n";
-    return line;
 }
 
 }  // namespace orbidex

@@ -9,11 +9,6 @@ using namespace orbidex::test;
 
 namespace {
 
-std::string Line(std::initializer_list<uint8_t> frame) {
-    std::vector<uint8_t> f(frame);
-    return EncodeMacroLine(f.data(), f.size());
-}
-
 std::string ReadAll(std::FILE* file) {
     std::fflush(file);
     std::rewind(file);
@@ -30,20 +25,6 @@ TEST(CheckByte, XorOfTheFrame) {
     EXPECT_EQ(FinishFsFrame(frame, 6), 7u);
     EXPECT_EQ(frame[6], 0xBC);
     EXPECT_EQ(CheckByte(frame, 7), 0);
-}
-
-TEST(MacroLine, Examples) {
-    struct Case {
-        std::string line, expected;
-    } cases[] = {
-        {Line({0x1C, 0x43, 0xD7, 0x31, 0xB9}), "[FS]C[215]1\r\n"},
-        {Line({0x1C, 'F', 201, 'a', 0x1C, 0x0A, 0x0D, 0xFF, 0xE9, 0x00}),
-         "[FS]F[201]a[FS][LF][CR][255]\xE9\r\n"},
-        {Line({0x1B, 190, '1', '0'}), "[ESC][190]10\r\n"},
-        {Line({0x1B, 7, 0x0D}), "[ESC][007][CR]\r\n"},
-        {Line({'A', 0xFF, 'B'}), "A[255]B\r\n"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
 }
 
 TEST_F(LinkTest, NoPortMeansNothingSentAndNothingTaken) {
