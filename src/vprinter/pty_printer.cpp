@@ -1,0 +1,278 @@
+#include "vprinter/pty_printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/port_map.h"
+#include "platform/serial_port.h"
+
+namespace orbidex::vprinter {
+
+namespace {
+
+constexpr int kRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
+
+// Pacing never lets more than this much line time pile up while the printer is quiet.
+constexpr double kCreditMs = 5.0;
+
+std::atomic<int> gInstance{0};
+
+bool ReplaceSymlink(const std::string& target, const std::string& path, std::string* error) {
+    std::string temp = path + ".new." + std::to_string(getpid());
+    ::unlink(temp.c_str());
+    if (::symlink(target.c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        if (error) *error = path + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+void RemoveSymlink(const std::string& path) {
+    struct stat st {};
+    if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(path.c_str());
+}
+
+}  // namespace
+
+int SpeedOfConstant(unsigned constant) {
+    for (int rate : kRates)
+        if (SpeedConstant(rate) == constant) return rate;
+    return 0;
+}
+
+PtyPrinter::PtyPrinter(PrinterState initial, PtyOptions options, std::unique_ptr<Clock> clock)
+    : options_(std::move(options)),
+      clock_(clock ? std::move(clock) : std::make_unique<SystemClock>()) {
+    engine_ = std::make_unique<Engine>(*clock_, std::move(initial));
+    if (options_.announceName.empty())
+        options_.announceName =
+            "vp-" + std::to_string(getpid()) + "-" + std::to_string(++gInstance);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+PtyPrinter::~PtyPrinter() {
+    Stop();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+bool PtyPrinter::Start(std::string* error) {
+    std::lock_guard lock(mutex_);
+    if (running_) return true;
+    if (wakeFd_ < 0) {
+        if (error) *error = std::string("eventfd: ") + std::strerror(errno);
+        return false;
+    }
+    if (!OpenPty(error)) return false;
+    Announce();
+    running_ = true;
+    stopping_ = false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void PtyPrinter::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_) return;
+        stopping_ = true;
+    }
+    Poke();
+    thread_.join();
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    ClosePty();
+    if (!announced_.empty()) WithdrawAnnouncement(announced_);
+    announced_.clear();
+    RemoveSymlink(options_.linkPath);
+}
+
+std::string PtyPrinter::Device() const {
+    std::lock_guard lock(mutex_);
+    return device_;
+}
+
+std::string PtyPrinter::AnnouncedPath() const {
+    std::lock_guard lock(mutex_);
+    return announced_;
+}
+
+void PtyPrinter::SwitchOff() {
+    {
+        std::lock_guard lock(mutex_);
+        engine_->PowerOff();
+        ClosePty();
+    }
+    Poke();
+}
+
+bool PtyPrinter::SwitchOn(std::string* error) {
+    {
+        std::lock_guard lock(mutex_);
+        if (master_ >= 0) return true;
+        if (!OpenPty(error)) return false;
+        engine_->PowerOn();
+        Announce();
+    }
+    Poke();
+    return true;
+}
+
+bool PtyPrinter::IsOn() const {
+    std::lock_guard lock(mutex_);
+    return master_ >= 0;
+}
+
+int PtyPrinter::OtherSideSpeed() const {
+    std::lock_guard lock(mutex_);
+    if (master_ < 0) return 0;
+    termios tio{};
+    // On a pty master, tcgetattr reports the settings the slave side made.
+    if (::tcgetattr(master_, &tio) != 0) return 0;
+    return SpeedOfConstant(::cfgetospeed(&tio));
+}
+
+bool PtyPrinter::OpenPty(std::string* error) {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    char name[128];
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+        ::ptsname_r(master, name, sizeof name) != 0) {
+        if (error) *error = std::string("pseudo-terminal: ") + std::strerror(errno);
+        if (master >= 0) ::close(master);
+        return false;
+    }
+    int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (slave < 0) {
+        if (error) *error = std::string(name) + ": " + std::strerror(errno);
+        ::close(master);
+        return false;
+    }
+    // Raw, so nothing is echoed back before the other side configures the line, and at the
+    // printer's own speed for a terminal program that keeps what it finds.
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    if (unsigned c = SpeedConstant(engine_->LineSpeed())) {
+        ::cfsetispeed(&tio, c);
+        ::cfsetospeed(&tio, c);
+    }
+    ::tcsetattr(slave, TCSANOW, &tio);
+    master_ = master;
+    slaveKeep_ = slave;
+    device_ = name;
+    unsent_.clear();
+    return true;
+}
+
+void PtyPrinter::ClosePty() {
+    if (master_ >= 0) ::close(master_);
+    if (slaveKeep_ >= 0) ::close(slaveKeep_);
+    master_ = slaveKeep_ = -1;
+    device_.clear();
+    unsent_.clear();
+}
+
+void PtyPrinter::Announce() {
+    if (options_.announce) {
+        std::string error;
+        std::string path = AnnouncePort(options_.announceName, device_, &error);
+        if (path.empty())
+            std::fprintf(stderr, "orbidex-vprinter: %s\n", error.c_str());
+        else
+            announced_ = path;
+    }
+    if (!options_.linkPath.empty()) {
+        std::string error;
+        if (!ReplaceSymlink(device_, options_.linkPath, &error))
+            std::fprintf(stderr, "orbidex-vprinter: %s\n", error.c_str());
+    }
+}
+
+void PtyPrinter::Poke() {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void PtyPrinter::Run() {
+    uint8_t buffer[4096];
+    for (;;) {
+        int timeoutMs = -1;
+        int master;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            master = master_;
+            engine_->Service();
+            const uint64_t now = orbidex::TickMs();
+            const double bytesPerMs = engine_->LineSpeed() / 10.0 / 1000.0;
+            if (master_ >= 0) {
+                if (options_.pacing) {
+                    credit_ += static_cast<double>(now - lastCreditMs_) * bytesPerMs;
+                    credit_ = std::min(credit_, std::max(1.0, bytesPerMs * kCreditMs));
+                }
+                lastCreditMs_ = now;
+                for (;;) {
+                    if (unsent_.empty()) {
+                        size_t allowance =
+                            options_.pacing ? static_cast<size_t>(credit_) : sizeof buffer;
+                        if (allowance == 0 || engine_->TakeOutput(unsent_, allowance) == 0) break;
+                    }
+                    ssize_t n = ::write(master_, unsent_.data(), unsent_.size());
+                    if (n <= 0) break;  // pty full (EAGAIN): try again shortly
+                    unsent_.erase(0, static_cast<size_t>(n));
+                    if (options_.pacing) credit_ -= static_cast<double>(n);
+                }
+            }
+            // When to look again: a pending write, the pacing of due output, or the engine's
+            // own next event (a quiet gap ending, a pause running out).
+            auto wake = engine_->NextWakeMs();
+            const uint64_t engineNow = engine_->NowMs();
+            if (master_ >= 0 && !unsent_.empty()) {
+                timeoutMs = 2;
+            } else if (wake) {
+                timeoutMs = *wake > engineNow ? static_cast<int>(*wake - engineNow) : 0;
+                if (timeoutMs == 0 && options_.pacing && master_ >= 0)
+                    timeoutMs =
+                        std::max(1, static_cast<int>(std::ceil((1.0 - credit_) / bytesPerMs)));
+                if (master_ < 0) timeoutMs = -1;  // switched off: wait for a poke
+            }
+        }
+        pollfd fds[2] = {{master, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return;
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] ssize_t r = ::read(wakeFd_, &count, sizeof count);
+        }
+        if (master < 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        std::lock_guard lock(mutex_);
+        if (master_ != master) continue;  // switched off (and maybe on) meanwhile
+        ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) {
+            // Only possible if the line failed under us; avoid spinning on it.
+            if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                engine_->PowerOff();
+                ClosePty();
+            }
+            continue;
+        }
+        termios tio{};
+        int otherSpeed = ::tcgetattr(master_, &tio) == 0 ? SpeedOfConstant(::cfgetospeed(&tio)) : 0;
+        // At another speed the printer's UART would see noise, so it answers nothing.
+        if (otherSpeed == engine_->LineSpeed()) engine_->Feed(buffer, static_cast<size_t>(n));
+    }
+}
+
+}  // namespace orbidex::vprinter
