@@ -2,7 +2,7 @@
 #include <set>
 
 #include "link/error_report.h"
-#include "link/link_fixture.h"
+#include "support/link_fixture.h"
 
 using namespace orbidex;
 using namespace orbidex::test;

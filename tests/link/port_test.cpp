@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "link/link_fixture.h"
+#include "support/link_fixture.h"
 #include "support/wait_until.h"
 
 using namespace orbidex;

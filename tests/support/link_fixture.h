@@ -5,6 +5,7 @@
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
+#include "platform/shutdown.h"
 #include "support/pty_peer.h"
 
 namespace orbidex::test {
@@ -20,6 +21,7 @@ class LinkTest : public ::testing::Test {
         ClosePort();
         SetTrafficHook(nullptr);
         SetDialogs(nullptr);
+        ResetShutdown();
     }
     void Open(int speed = 115200) {
         std::string error;

@@ -1,0 +1,225 @@
+#include "commands/registers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/printer_model.h"
+#include "link/error_report.h"
+#include "link/port.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/shutdown.h"
+
+namespace orbidex {
+namespace {
+
+constexpr uint8_t kRegisterRead = 200;
+constexpr uint8_t kBlockRead = 201;
+constexpr uint8_t kSpeedChange = 213;
+
+void SendStatusRequest() {
+    uint8_t* cmd = App().CommandBuffer;
+    cmd[0] = GS;
+    cmd[1] = 6;
+    SendFrame(cmd, 2);
+}
+
+// GS 6 then one reply; a slow printer gets a second wait of its own.
+uint16_t StatusWithSecondWait() {
+    SendStatusRequest();
+    uint16_t n = ReceiveReply(App().ResponseBuffer, WaitNormal);
+    if (n == 0) {
+        SleepMs(1000);
+        n = ReceiveReply(App().ResponseBuffer, WaitNormal);
+    }
+    return n;
+}
+
+bool OlderFirmwareNeedsPowerCycle() {
+    return IsOlderPair(App().PrinterModel.load()) && App().FirmwareVersion.load() < 10400;
+}
+
+}  // namespace
+
+const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait) {
+    auto lock = LockLink();
+    AppState& app = App();
+    uint8_t* cmd = app.CommandBuffer;
+    cmd[0] = FS;
+    cmd[1] = 'R';
+    cmd[2] = kRegisterRead;
+    for (size_t i = 0; i < 3; ++i) cmd[3 + i] = i < reg.size() ? reg[i] : '0';
+    SendFrame(cmd, FinishFsFrame(cmd, 6));
+    if (wait == WaitShort) SleepMs(100);
+    ReceiveReply(app.ResponseBuffer, wait);
+    return app.ResponseBuffer + 5;
+}
+
+std::string ReadRegisterText(std::string_view reg, size_t length, ReplyWait wait) {
+    auto lock = LockLink();
+    const uint8_t* content = ReadRegister(reg, wait);
+    length = std::min(length, kResponseBufferSize - 5);
+    return std::string(reinterpret_cast<const char*>(content), length);
+}
+
+bool LongReplyGatherer::Add(const uint8_t* chunk, size_t length) {
+    if (Complete() || full_) return true;
+    size_t from = 0;
+    if (total_ < 0) {
+        total_ = 0;
+        for (size_t i = 5; i < 9 && i < length && chunk[i] >= '0' && chunk[i] <= '9'; ++i)
+            total_ = total_ * 10 + (chunk[i] - '0');
+        from = std::min<size_t>(9, length);
+    }
+    size_t count = length - from;
+    if (count > capacity_ - gathered_) {
+        count = capacity_ - gathered_;
+        full_ = true;
+    }
+    std::memcpy(destination_ + gathered_, chunk + from, count);
+    gathered_ += count;
+    if (gathered_ == capacity_ && !Complete()) full_ = true;
+    return Complete() || full_;
+}
+
+bool LongReplyGatherer::Complete() const {
+    return total_ >= 0 && static_cast<long>(gathered_) - 2 >= total_;
+}
+
+long ReadLongRegister(std::string_view reg, uint8_t* destination, size_t capacity,
+                      int maxEmptyPolls) {
+    auto lock = LockLink();
+    AppState& app = App();
+    uint8_t* cmd = app.CommandBuffer;
+    cmd[0] = FS;
+    cmd[1] = 'R';
+    cmd[2] = kRegisterRead;
+    for (size_t i = 0; i < 3; ++i) cmd[3 + i] = i < reg.size() ? reg[i] : '0';
+    SendFrame(cmd, FinishFsFrame(cmd, 6));
+
+    LongReplyGatherer gatherer(destination, capacity);
+    int emptyPolls = 0;
+    for (;;) {
+        uint16_t n = ReceiveReply(app.ResponseBuffer, WaitShort);
+        if (n == 0) {
+            if (++emptyPolls > maxEmptyPolls || !IsPortOpen()) return -1;
+            continue;
+        }
+        if (gatherer.Add(app.ResponseBuffer, n)) break;
+    }
+    return gatherer.Complete() ? static_cast<long>(gatherer.Gathered()) : -1;
+}
+
+void SendBlockRead(std::string_view parameter) {
+    uint8_t* cmd = App().CommandBuffer;
+    size_t length = std::min(parameter.size(), kCommandBufferSize - 4);
+    cmd[0] = FS;
+    cmd[1] = 'R';
+    cmd[2] = kBlockRead;
+    std::memcpy(cmd + 3, parameter.data(), length);
+    SendFrame(cmd, FinishFsFrame(cmd, 3 + length));
+}
+
+uint16_t ReadBlock(std::string_view parameter, int pauseMs, uint8_t* destination, ReplyWait wait) {
+    auto lock = LockLink();
+    SendBlockRead(parameter);
+    SleepMs(pauseMs);
+    return ReceiveReply(destination, wait);
+}
+
+uint8_t NibbleValue(uint8_t digit) {
+    return static_cast<uint8_t>(digit > '9' ? digit - 55 : digit - '0');
+}
+
+bool QueryStatus(uint8_t destination[kStatusNibbles], ReplyWait wait) {
+    auto lock = LockLink();
+    AppState& app = App();
+    SendStatusRequest();
+    if (ReceiveReply(app.ResponseBuffer, wait) == 0) return false;
+    for (size_t i = 0; i < kStatusNibbles; ++i) {
+        app.ResponseBuffer[i + 1] = NibbleValue(app.ResponseBuffer[i + 1]);
+        destination[i] = app.ResponseBuffer[i + 1];
+    }
+    return true;
+}
+
+bool WaitIdle() {
+    for (;;) {
+        SleepMs(500);
+        auto lock = LockLink();
+        SendStatusRequest();
+        SleepMs(500);
+        uint16_t n = ReceiveReply(App().ResponseBuffer, WaitNormal);
+        if (n == 0) {
+            SleepMs(1000);
+            n = ReceiveReply(App().ResponseBuffer, WaitNormal);
+            if (n == 0) return false;
+        }
+        if ((NibbleValue(App().ResponseBuffer[6]) & 1) == 0) return true;
+    }
+}
+
+bool InMit() {
+    auto lock = LockLink();
+    if (StatusWithSecondWait() == 0) return false;
+    return (NibbleValue(App().ResponseBuffer[1]) & 8) != 0;
+}
+
+bool UserProgrammed() {
+    auto lock = LockLink();
+    SendStatusRequest();
+    ReceiveReply(App().ResponseBuffer, WaitNormal);
+    return (NibbleValue(App().ResponseBuffer[3]) & 8) == 0;
+}
+
+uint8_t SpeedCode(int speed) {
+    switch (speed) {
+        case 9600:
+            return '9';
+        case 19200:
+            return '6';
+        case 38400:
+            return '7';
+        case 57600:
+            return '5';
+        case 115200:
+            return '8';
+        case 230400:
+            return '3';
+        default:
+            return 0;
+    }
+}
+
+bool ChangeSpeed(int speed) {
+    uint8_t reply[kResponseBufferSize];
+    uint16_t length;
+    {
+        auto lock = LockLink();
+        AppState& app = App();
+        uint8_t* cmd = app.CommandBuffer;
+        cmd[0] = FS;
+        cmd[1] = 'C';
+        cmd[2] = kSpeedChange;
+        cmd[3] = SpeedCode(speed);
+        std::memcpy(cmd + 4, "0000", 4);
+        SendFrame(cmd, FinishFsFrame(cmd, 8));
+        length = ReceiveReply(app.ResponseBuffer, WaitNormal);
+        std::memcpy(reply, app.ResponseBuffer, sizeof reply);
+    }
+    // The box waits for the operator: never with the link lock held.
+    if (!CheckReply(length, reply, true)) return false;
+
+    std::string text = "Mudança de velocidade efetuada com sucesso!\r\n";
+    if (!OlderFirmwareNeedsPowerCycle()) {
+        ShowWarning(text, DialogIcon::Information);
+        return true;
+    }
+    text += "É necessário desligar e ligar a impressora.";
+    ShowWarning(text, DialogIcon::Information);
+    while (IsCtsOn() && !ShuttingDown()) SleepMs(100);
+    return true;
+}
+
+}  // namespace orbidex

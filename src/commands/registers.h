@@ -1,0 +1,81 @@
+#pragma once
+// Register reads (FS R 200, FS R 201), the GS 6 status helpers, the speed change (FS C 213)
+// and the beep. Every function takes the link lock for its own exchange; a caller that reads
+// ResponseBuffer afterwards (ReadRegister's pointer) holds LockLink() around both.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/exchange.h"
+#include "platform/beep.h"  // Beep(): the platform's simple beep
+
+namespace orbidex {
+
+constexpr size_t kStatusNibbles = 14;
+
+// FS R 200 for a three-digit register; returns the content, App().ResponseBuffer + 5. Never
+// reports an error: after a time-out the content reads "9" followed by zero bytes.
+const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait = WaitNormal);
+// The first `length` content bytes of a register, copied under the link lock.
+std::string ReadRegisterText(std::string_view reg, size_t length, ReplyWait wait = WaitNormal);
+
+// Joins a long register that arrives in several chunks: the first chunk's bytes 5-8 give the
+// length in four decimal digits and its data starts at byte 9; later chunks are appended
+// whole. Complete once the bytes gathered minus 2 reach the length. Never writes past
+// `capacity`: a destination that fills up ends the read (Full()).
+class LongReplyGatherer {
+  public:
+    LongReplyGatherer(uint8_t* destination, size_t capacity)
+        : destination_(destination), capacity_(capacity) {}
+    // Takes one chunk; true when the read is over (complete or full).
+    bool Add(const uint8_t* chunk, size_t length);
+    bool Complete() const;
+    bool Full() const { return full_; }
+    size_t Gathered() const { return gathered_; }
+    // The announced length, or -1 before the first chunk.
+    long TotalLength() const { return total_; }
+
+  private:
+    uint8_t* destination_;
+    size_t capacity_;
+    size_t gathered_ = 0;
+    long total_ = -1;
+    bool full_ = false;
+};
+
+// FS R 200 for a long register, gathered with WaitShort polls; gives up after more than
+// `maxEmptyPolls` polls without data (counted over the whole read). Returns the bytes gathered
+// when the read completed, -1 otherwise.
+long ReadLongRegister(std::string_view reg, uint8_t* destination, size_t capacity,
+                      int maxEmptyPolls = 200);
+
+// FS R 201 (block read) with its ASCII parameter ("0010002", "0020000000", "022000123"...).
+// SendBlockRead only sends (the caller holds the link lock and takes the chunks itself);
+// ReadBlock sends, sleeps `pauseMs` (the answer is long) and takes one reply into
+// `destination` (room for 2048 bytes), returning its length.
+void SendBlockRead(std::string_view parameter);
+uint16_t ReadBlock(std::string_view parameter, int pauseMs, uint8_t* destination,
+                   ReplyWait wait = WaitNormal);
+
+// Value of one GS 6 status digit: '0'-'9' give 0-9, anything above '9' the character minus 55.
+uint8_t NibbleValue(uint8_t digit);
+
+// GS 6; on success the fourteen nibble values are in `destination`.
+bool QueryStatus(uint8_t destination[kStatusNibbles], ReplyWait wait = WaitNormal);
+// Repeats GS 6 until the busy bit (nibble 5, value 1) is clear; false when the printer stops
+// answering.
+bool WaitIdle();
+// In technical intervention mode (nibble 0, value 8).
+bool InMit();
+// An owner is programmed (nibble 2, value 8 clear); false on a time-out.
+bool UserProgrammed();
+
+// Speed code of FS C 213: 9600 '9', 19200 '6', 38400 '7', 57600 '5', 115200 '8', 230400 '3';
+// any other speed 0.
+uint8_t SpeedCode(int speed);
+// FS C 213. On success tells the operator, and on a TR-10 or TR-20T below firmware 10400
+// waits until the printer is switched off (CTS drops) or the application shuts down.
+bool ChangeSpeed(int speed);
+
+}  // namespace orbidex
