@@ -36,6 +36,16 @@ uint16_t StatusWithSecondWait() {
     return n;
 }
 
+// FS R 200 and the three register digits.
+void SendRegisterRead(std::string_view reg) {
+    uint8_t* cmd = App().CommandBuffer;
+    cmd[0] = FS;
+    cmd[1] = 'R';
+    cmd[2] = kRegisterRead;
+    for (size_t i = 0; i < 3; ++i) cmd[3 + i] = i < reg.size() ? reg[i] : '0';
+    SendFrame(cmd, FinishFsFrame(cmd, 6));
+}
+
 bool OlderFirmwareNeedsPowerCycle() {
     return IsOlderPair(App().PrinterModel.load()) && App().FirmwareVersion.load() < 10400;
 }
@@ -45,12 +55,7 @@ bool OlderFirmwareNeedsPowerCycle() {
 const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait) {
     auto lock = LockLink();
     AppState& app = App();
-    uint8_t* cmd = app.CommandBuffer;
-    cmd[0] = FS;
-    cmd[1] = 'R';
-    cmd[2] = kRegisterRead;
-    for (size_t i = 0; i < 3; ++i) cmd[3 + i] = i < reg.size() ? reg[i] : '0';
-    SendFrame(cmd, FinishFsFrame(cmd, 6));
+    SendRegisterRead(reg);
     if (wait == WaitShort) SleepMs(100);
     ReceiveReply(app.ResponseBuffer, wait);
     return app.ResponseBuffer + 5;
@@ -91,12 +96,7 @@ long ReadLongRegister(std::string_view reg, uint8_t* destination, size_t capacit
                       int maxEmptyPolls) {
     auto lock = LockLink();
     AppState& app = App();
-    uint8_t* cmd = app.CommandBuffer;
-    cmd[0] = FS;
-    cmd[1] = 'R';
-    cmd[2] = kRegisterRead;
-    for (size_t i = 0; i < 3; ++i) cmd[3 + i] = i < reg.size() ? reg[i] : '0';
-    SendFrame(cmd, FinishFsFrame(cmd, 6));
+    SendRegisterRead(reg);
 
     LongReplyGatherer gatherer(destination, capacity);
     int emptyPolls = 0;
