@@ -1,0 +1,387 @@
+// orbidex-vprinter: one fiscal printer of any of the nine models on a pseudo-terminal.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/printer_model.h"
+#include "vprinter/pty_printer.h"
+
+using namespace orbidex;
+using namespace orbidex::vprinter;
+
+namespace {
+
+const char kUsage[] =
+    "Usage: orbidex-vprinter [OPTIONS]\n"
+    "\n"
+    "Emulates one fiscal printer on a pseudo-terminal, announced so that Orbidex finds it.\n"
+    "\n"
+    "Options:\n"
+    "  --model NAME          TR-10, TR-20T, TR-10 USB, TR-30 L, TR-30 H, TR-30 M (default),\n"
+    "                        VEGA 1, VEGA 2, VEGA 3\n"
+    "  --speed BPS           line speed: 9600 (default), 19200, 38400, 57600, 115200, 230400\n"
+    "  --firmware VERSION    01.04.00 or 10400 (default)\n"
+    "  --serial TEXT         serial number (up to 21 characters)\n"
+    "  --ecf N               ECF number, 1 to 999\n"
+    "  --port-coding PORT    fiscal, serial or usb: the port register 144 reports\n"
+    "  --mit on|off          technical intervention mode\n"
+    "  --state FILE          load the printer's state from FILE and save it there on exit\n"
+    "  --link PATH           keep a symlink to the device at PATH\n"
+    "  --no-pacing           write replies at once instead of at the line speed\n"
+    "  --no-announce         do not announce the device to Orbidex's port map\n"
+    "Faults:\n"
+    "  --silent              never answer\n"
+    "  --delay MS            answer after MS milliseconds\n"
+    "  --split N[:MS]        cut every reply into N pieces, MS (default 100) apart\n"
+    "  --error CODE:COMMAND  answer error CODE to FS command COMMAND (--error 088:201)\n"
+    "  --garbage             answer noise\n"
+    "\n"
+    "Options given on the command line win over the state file.\n";
+
+const char kControlHelp[] =
+    "Control lines (standard input):\n"
+    "  paper-end [on|off]    near-end [on|off]     drawer [on|off]\n"
+    "  cheque [on|off]       slip [on|off]         cover [on|off]\n"
+    "  impact-cover [on|off] cabinet [on|off]      mit [on|off]\n"
+    "  busy MS               off                   on\n"
+    "  silent [on|off]       delay MS              error CODE:COMMAND | error clear\n"
+    "  status                help                  quit\n"
+    "A switch without on/off toggles.\n";
+
+struct Options {
+    std::optional<int> model, speed, firmware, ecf, portType;
+    std::optional<bool> mit;
+    std::optional<std::string> serial;
+    std::string stateFile;
+    PtyOptions pty;
+    Faults faults;
+};
+
+bool ParseInt(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    value = std::stoi(text);
+    return true;
+}
+
+bool ParseFirmware(std::string text, int& value) {
+    if (text.size() == 8 && text[2] == '.' && text[5] == '.')
+        text = text.substr(0, 2) + text.substr(3, 2) + text.substr(6, 2);
+    return ParseInt(text, value) && value <= 999999;
+}
+
+bool ParseErrorFault(const std::string& text, Faults& faults) {
+    size_t colon = text.find(':');
+    int code = 0, command = 0;
+    if (colon != 3 || !ParseInt(text.substr(0, 3), code) ||
+        !ParseInt(text.substr(colon + 1), command) || command < 200 || command > 255)
+        return false;
+    faults.errorFor[command] = text.substr(0, 3);
+    return true;
+}
+
+bool ParseOnOff(const std::string& text, bool& value) {
+    if (text == "on")
+        value = true;
+    else if (text == "off")
+        value = false;
+    else
+        return false;
+    return true;
+}
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "orbidex-vprinter: %s\n\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+std::optional<int> ParseArgs(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        auto need = [&](const char* what) -> std::string {
+            auto v = value();
+            if (!v) throw std::runtime_error(arg + " needs " + what);
+            return *v;
+        };
+        int n = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s\n%s", kUsage, kControlHelp);
+            return 0;
+        } else if (arg == "--model") {
+            std::string name = need("a model name");
+            int model = ModelFromText(name);
+            if (model == 0) return Usage("unknown model \"" + name + "\"");
+            o.model = model;
+        } else if (arg == "--speed") {
+            std::string text = need("a speed");
+            if (!ParseInt(text, n) ||
+                (n != 9600 && n != 19200 && n != 38400 && n != 57600 && n != 115200 && n != 230400))
+                return Usage("unsupported speed " + text);
+            o.speed = n;
+        } else if (arg == "--firmware") {
+            std::string text = need("a version");
+            if (!ParseFirmware(text, n)) return Usage("bad firmware version " + text);
+            o.firmware = n;
+        } else if (arg == "--serial") {
+            std::string text = need("a serial number");
+            if (text.size() > 21) return Usage("serial number longer than 21 characters");
+            o.serial = text;
+        } else if (arg == "--ecf") {
+            std::string text = need("a number");
+            if (!ParseInt(text, n) || n < 1 || n > 999) return Usage("bad ECF number " + text);
+            o.ecf = n;
+        } else if (arg == "--port-coding") {
+            std::string text = need("fiscal, serial or usb");
+            if (text == "fiscal")
+                o.portType = 0;
+            else if (text == "serial")
+                o.portType = 1;
+            else if (text == "usb")
+                o.portType = 2;
+            else
+                return Usage("port coding must be fiscal, serial or usb");
+        } else if (arg == "--mit") {
+            bool on = false;
+            if (!ParseOnOff(need("on or off"), on)) return Usage("--mit takes on or off");
+            o.mit = on;
+        } else if (arg == "--state") {
+            o.stateFile = need("a file");
+        } else if (arg == "--link") {
+            o.pty.linkPath = need("a path");
+        } else if (arg == "--no-pacing") {
+            o.pty.pacing = false;
+        } else if (arg == "--no-announce") {
+            o.pty.announce = false;
+        } else if (arg == "--silent") {
+            o.faults.silent = true;
+        } else if (arg == "--garbage") {
+            o.faults.garbage = true;
+        } else if (arg == "--delay") {
+            std::string text = need("milliseconds");
+            if (!ParseInt(text, n)) return Usage("bad delay " + text);
+            o.faults.delayMs = static_cast<uint32_t>(n);
+        } else if (arg == "--split") {
+            std::string text = need("N[:MS]");
+            size_t colon = text.find(':');
+            int pause = 100;
+            if (!ParseInt(text.substr(0, colon), n) || n < 1 ||
+                (colon != std::string::npos && !ParseInt(text.substr(colon + 1), pause)))
+                return Usage("bad split " + text);
+            o.faults.splitPieces = static_cast<size_t>(n);
+            o.faults.splitPauseMs = static_cast<uint32_t>(pause);
+        } else if (arg == "--error") {
+            std::string text = need("CODE:COMMAND");
+            if (!ParseErrorFault(text, o.faults)) return Usage("bad error fault " + text);
+        } else {
+            return Usage("unknown option " + arg);
+        }
+    }
+    return std::nullopt;
+}
+
+void ApplyOptions(const Options& o, PrinterState& s) {
+    if (o.model) s.model = *o.model;
+    if (o.speed) s.speed = *o.speed;
+    if (o.firmware) s.firmware = *o.firmware;
+    if (o.serial) s.serial = *o.serial;
+    if (o.ecf) s.ecfNumber = *o.ecf;
+    if (o.portType) s.portType = *o.portType;
+    if (o.mit) s.mit = *o.mit;
+}
+
+bool SaveState(PtyPrinter& printer, const std::string& path) {
+    if (path.empty()) return true;
+    StateFile file = printer.WithEngine([](Engine& e) { return e.SaveState(); });
+    std::string error;
+    if (!file.Write(path, &error)) {
+        std::fprintf(stderr, "orbidex-vprinter: cannot save the state: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void PrintStatus(PtyPrinter& printer) {
+    std::string device = printer.Device();
+    int other = printer.OtherSideSpeed();
+    printer.WithEngine([&](Engine& e) {
+        const PrinterState& s = e.State();
+        std::printf(
+            "%s, firmware %06d, ECF %03d, %s, %d bit/s (other side %d), status %s, COO %06d%s\n",
+            std::string(ModelText(s.model)).c_str(), s.firmware, s.ecfNumber,
+            device.empty() ? "switched off" : device.c_str(), s.speed, other,
+            e.StatusDigits().c_str(), s.coo, s.mit ? ", MIT" : "");
+    });
+}
+
+// One control line; false for "quit".
+bool Control(const std::string& line, PtyPrinter& printer, const std::string& stateFile) {
+    std::istringstream in(line);
+    std::string word, arg;
+    in >> word >> arg;
+    if (word.empty()) return true;
+    auto toggle = [&](bool& flag) {
+        bool value = !flag;
+        if (!arg.empty() && !ParseOnOff(arg, value)) {
+            std::printf("%s takes on or off\n", word.c_str());
+            return;
+        }
+        flag = value;
+    };
+    struct Switch {
+        const char* name;
+        bool Conditions::*member;
+    };
+    static const Switch kSwitches[] = {
+        {"paper-end", &Conditions::paperEnd},
+        {"near-end", &Conditions::paperNearEnd},
+        {"drawer", &Conditions::drawerOpen},
+        {"cheque", &Conditions::chequeInserted},
+        {"slip", &Conditions::slipInserted},
+        {"cover", &Conditions::thermalCoverOpen},
+        {"impact-cover", &Conditions::impactCoverOpen},
+        {"cabinet", &Conditions::cabinetOpen},
+    };
+    for (const Switch& sw : kSwitches) {
+        if (word == sw.name) {
+            printer.WithEngine([&](Engine& e) { toggle(e.State().conditions.*sw.member); });
+            PrintStatus(printer);
+            return true;
+        }
+    }
+    int n = 0;
+    if (word == "mit") {
+        printer.WithEngine([&](Engine& e) { toggle(e.State().mit); });
+        PrintStatus(printer);
+    } else if (word == "silent") {
+        printer.WithEngine([&](Engine& e) { toggle(e.GetFaults().silent); });
+    } else if (word == "delay" && ParseInt(arg, n)) {
+        printer.WithEngine([&](Engine& e) { e.GetFaults().delayMs = static_cast<uint32_t>(n); });
+    } else if (word == "error" && arg == "clear") {
+        printer.WithEngine([&](Engine& e) { e.GetFaults().errorFor.clear(); });
+    } else if (word == "error") {
+        bool ok =
+            printer.WithEngine([&](Engine& e) { return ParseErrorFault(arg, e.GetFaults()); });
+        if (!ok) std::printf("usage: error CODE:COMMAND (error 088:201) or error clear\n");
+    } else if (word == "busy" && ParseInt(arg, n)) {
+        printer.WithEngine([&](Engine& e) { e.MarkBusy(static_cast<uint32_t>(n)); });
+    } else if (word == "off") {
+        printer.SwitchOff();
+        SaveState(printer, stateFile);
+        std::printf("switched off\n");
+    } else if (word == "on") {
+        std::string error;
+        if (!printer.SwitchOn(&error))
+            std::printf("cannot switch on: %s\n", error.c_str());
+        else
+            std::printf("switched on at %s\n", printer.Device().c_str());
+    } else if (word == "status") {
+        PrintStatus(printer);
+    } else if (word == "help") {
+        std::printf("%s", kControlHelp);
+    } else if (word == "quit" || word == "exit") {
+        return false;
+    } else {
+        std::printf("unknown control line; \"help\" lists them\n");
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    try {
+        if (auto status = ParseArgs(argc, argv, options)) return *status;
+    } catch (const std::exception& e) {
+        return Usage(e.what());
+    }
+
+    // Signals are taken from a descriptor, so the serving thread never sees them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+
+    PtyPrinter printer({}, options.pty);
+    if (!options.stateFile.empty() && access(options.stateFile.c_str(), F_OK) == 0) {
+        StateFile file;
+        std::string error;
+        if (!StateFile::Read(options.stateFile, file, &error)) {
+            std::fprintf(stderr, "orbidex-vprinter: cannot read the state: %s\n", error.c_str());
+            return 1;
+        }
+        printer.WithEngine([&](Engine& e) { e.LoadState(file); });
+    }
+    std::string problem;
+    printer.WithEngine([&](Engine& e) {
+        ApplyOptions(options, e.State());
+        e.GetFaults() = options.faults;
+        if (!EncodePortRegister(e.State().model, e.State().portType))
+            problem = std::string(ModelText(e.State().model)) + " has no such port";
+    });
+    if (!problem.empty()) return Usage(problem);
+
+    std::string error;
+    if (!printer.Start(&error)) {
+        std::fprintf(stderr, "orbidex-vprinter: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("orbidex-vprinter: %s\n", printer.Device().c_str());
+    if (!printer.AnnouncedPath().empty())
+        std::printf("announced as %s\n", printer.AnnouncedPath().c_str());
+    if (!options.pty.linkPath.empty()) std::printf("link %s\n", options.pty.linkPath.c_str());
+    PrintStatus(printer);
+    std::fflush(stdout);
+
+    bool stdinOpen = true;
+    std::string pending;
+    for (;;) {
+        pollfd fds[2] = {{signalFd, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents & POLLIN) break;
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buffer[512];
+            ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                stdinOpen = false;  // keep serving until a signal
+                continue;
+            }
+            pending.append(buffer, static_cast<size_t>(n));
+            size_t nl;
+            bool quit = false;
+            while (!quit && (nl = pending.find('\n')) != std::string::npos) {
+                std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                quit = !Control(line, printer, options.stateFile);
+            }
+            if (quit) break;
+        }
+    }
+    printer.Stop();
+    bool saved = SaveState(printer, options.stateFile);
+    std::printf("orbidex-vprinter: stopped\n");
+    return saved ? 0 : 1;
+}
