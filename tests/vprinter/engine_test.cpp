@@ -1,24 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "app/printer_model.h"
+#include "support/frames.h"
 #include "vprinter/engine.h"
 
 using namespace orbidex;
 using namespace orbidex::vprinter;
+using orbidex::test::FsFrame;
 
 namespace {
-
-std::string FsFrame(char letter, uint8_t code, std::string_view fields) {
-    std::string f;
-    f += static_cast<char>(kFS);
-    f += letter;
-    f += static_cast<char>(code);
-    f += fields;
-    uint8_t x = 0;
-    for (char c : f) x ^= static_cast<uint8_t>(c);
-    f += static_cast<char>(x);
-    return f;
-}
 
 std::string Gs6() {
     return std::string{static_cast<char>(kGS), 6};

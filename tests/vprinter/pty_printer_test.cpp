@@ -11,21 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/serial_port.h"
+#include "support/frames.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"
 
 using namespace orbidex;
 using namespace orbidex::vprinter;
+using orbidex::test::FsFrame;
 
 namespace {
-
-std::string FsFrame(char letter, uint8_t code, std::string_view fields) {
-    std::string f{static_cast<char>(kFS), letter, static_cast<char>(code)};
-    f += fields;
-    uint8_t x = 0;
-    for (char c : f) x ^= static_cast<uint8_t>(c);
-    return f + static_cast<char>(x);
-}
 
 // The other side of the line, kept to plain termios so a test can wait with a deadline.
 class LineClient {
