@@ -210,6 +210,7 @@ void PtyPrinter::Run() {
     uint8_t buffer[4096];
     for (;;) {
         int timeoutMs = -1;
+        short events = POLLIN;
         int master;
         {
             std::lock_guard lock(mutex_);
@@ -231,7 +232,7 @@ void PtyPrinter::Run() {
                         if (allowance == 0 || engine_->TakeOutput(unsent_, allowance) == 0) break;
                     }
                     ssize_t n = ::write(master_, unsent_.data(), unsent_.size());
-                    if (n <= 0) break;  // pty full (EAGAIN): try again shortly
+                    if (n <= 0) break;  // pty full (EAGAIN): wait until it drains
                     unsent_.erase(0, static_cast<size_t>(n));
                     if (options_.pacing) credit_ -= static_cast<double>(n);
                 }
@@ -241,7 +242,11 @@ void PtyPrinter::Run() {
             auto wake = engine_->NextWakeMs();
             const uint64_t engineNow = engine_->NowMs();
             if (master_ >= 0 && !unsent_.empty()) {
-                timeoutMs = 2;
+                if (options_.pacing && credit_ < 1.0)
+                    timeoutMs =
+                        std::max(1, static_cast<int>(std::ceil((1.0 - credit_) / bytesPerMs)));
+                else
+                    events |= POLLOUT;  // the other side is not reading
             } else if (wake) {
                 timeoutMs = *wake > engineNow ? static_cast<int>(*wake - engineNow) : 0;
                 if (timeoutMs == 0 && options_.pacing && master_ >= 0)
@@ -250,7 +255,7 @@ void PtyPrinter::Run() {
                 if (master_ < 0) timeoutMs = -1;  // switched off: wait for a poke
             }
         }
-        pollfd fds[2] = {{master, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        pollfd fds[2] = {{master, events, 0}, {wakeFd_, POLLIN, 0}};
         if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return;
         if (fds[1].revents & POLLIN) {
             uint64_t count;
