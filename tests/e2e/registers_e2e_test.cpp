@@ -1,6 +1,11 @@
 // The register and status commands against the virtual printer over a pty.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 
 #include "app/app_state.h"
@@ -8,6 +13,7 @@
 #include "commands/registers.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
+#include "platform/port_map.h"
 #include "platform/shutdown.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"
@@ -161,4 +167,41 @@ TEST_F(RegistersE2e, OlderFirmwareWaitsForThePowerCycle) {
     EXPECT_EQ(printer->StateCopy().speed, 115200);
     Open(115200);
     EXPECT_EQ(ReadRegisterText("082", 6), "010054");
+}
+
+TEST_F(RegistersE2e, AnnouncedPrinterIsFoundThroughThePortMap) {
+    namespace fs = std::filesystem;
+    const fs::path runtime =
+        fs::path(::testing::TempDir()) / ("vp-e2e-runtime-" + std::to_string(getpid()));
+    fs::create_directories(runtime);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedValue = saved ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const char* savedPorts = std::getenv("ORBIDEX_PORTS");
+    const std::string savedPortsValue = savedPorts ? savedPorts : "";
+    ::unsetenv("ORBIDEX_PORTS");
+    {
+        PtyOptions options = test::VirtualPrinter::NoPacing();
+        options.announce = true;
+        PrinterState state;
+        state.model = ModelVEGA1;
+        test::VirtualPrinter announced(state, options);
+        std::string com;
+        for (const PortMapEntry& e : PortMap())
+            if (e.device == announced.Pty().AnnouncedPath()) com = e.name;
+        ASSERT_FALSE(com.empty());
+        ListPorts();
+        EXPECT_NE(std::find(App().PortList.begin(), App().PortList.end(), com),
+                  App().PortList.end());
+        std::string error;
+        ASSERT_EQ(OpenPort(com, 9600, false, &error), 0) << error;
+        EXPECT_EQ(ReadRegisterText("082", 6), "010063");
+        ClosePort();
+    }
+    if (saved)
+        ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    if (savedPorts) ::setenv("ORBIDEX_PORTS", savedPortsValue.c_str(), 1);
+    fs::remove_all(runtime);
 }
