@@ -1,0 +1,155 @@
+#include "fiscal/macro_file.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "link/exchange.h"
+
+namespace orbidex {
+namespace {
+
+std::string Label10(std::string_view label) {
+    std::string s(label);
+    s.resize(10, ' ');
+    return s;
+}
+
+bool StartsWithAt(std::string_view text, size_t pos, std::string_view what) {
+    return pos <= text.size() && text.substr(pos, what.size()) == what;
+}
+
+bool IsFsFrame(const std::string& frame, char letter, uint8_t code) {
+    return frame.size() >= 3 && static_cast<uint8_t>(frame[0]) == FS && frame[1] == letter &&
+           static_cast<uint8_t>(frame[2]) == code;
+}
+
+void Overwrite(std::string& frame, size_t offset, std::string_view value, size_t width) {
+    if (frame.size() < offset + width || value.size() < width) return;
+    std::memcpy(frame.data() + offset, value.data(), width);
+}
+
+int DecimalDigit(std::string_view decimals, size_t index) {
+    if (decimals.size() <= index) return -1;
+    char c = decimals[index];
+    return c >= '0' && c <= '9' ? c - '0' : -1;
+}
+
+// "[nnn]" with nnn at most 255. Only this form is a code: a literal '[' of a recorded field
+// followed by other bytes (a CR LF above all) stays a '[' instead of swallowing them.
+bool IsNumericCode(std::string_view file, size_t pos) {
+    if (file.size() - pos < 5 || file[pos + 4] != ']') return false;
+    for (size_t k = 1; k <= 3; ++k)
+        if (file[pos + k] < '0' || file[pos + k] > '9') return false;
+    return file.substr(pos + 1, 3) <= "255";
+}
+
+}  // namespace
+
+std::string MacroHeader(int model) {
+    return ":" + Label10(model >= 1 && model <= 3 ? "TR-10" : "TR-30") + "\r\n";
+}
+
+std::string MacroDecimalsLine(std::string_view printerDecimals) {
+    std::string d(printerDecimals.substr(0, 2));
+    d.resize(2, ' ');
+    return "QV:" + d + "\r\n";
+}
+
+bool MacroHeaderAccepted(std::string_view file) {
+    if (file.size() < 11 || file[0] != ':') return false;
+    std::string_view label = file.substr(1, 10);
+    for (const char* accepted : {"TR-10", "TR-30", "TR-20T", "TR-30 L/H"})
+        if (label == Label10(accepted)) return true;
+    return false;
+}
+
+MacroReader::MacroReader(std::string_view file) : file_(file), pos_(kMacroHeaderSize) {
+    if (StartsWithAt(file_, pos_, "QV:") && file_.size() >= pos_ + 5) {
+        decimals_ = std::string(file_.substr(pos_ + 3, 2));
+        pos_ = 20;
+    } else {
+        decimals_ = "32";
+    }
+}
+
+bool MacroReader::Next(std::string& frame) {
+    // Stop at the end marker or once the last byte of the file is reached.
+    if (file_.empty() || pos_ >= file_.size() - 1) return false;
+    if (StartsWithAt(file_, pos_, kMacroEndMarker)) return false;
+    pos_ = DecodeMacroLine(file_, pos_, frame);
+    pos_ += 2;  // CR LF
+    return true;
+}
+
+size_t DecodeMacroLine(std::string_view file, size_t pos, std::string& frame) {
+    frame.clear();
+    while (pos < file.size() && file[pos] != '\r') {
+        char c = file[pos];
+        if (c != '[') {
+            frame += c;
+            ++pos;
+            continue;
+        }
+        if (StartsWithAt(file, pos, "[ESC]")) {
+            frame += static_cast<char>(ESC);
+            pos += 5;
+        } else if (StartsWithAt(file, pos, "[FS]")) {
+            frame += static_cast<char>(FS);
+            pos += 4;
+        } else if (StartsWithAt(file, pos, "[CR]")) {
+            frame += '\r';
+            pos += 4;
+        } else if (StartsWithAt(file, pos, "[LF]")) {
+            frame += '\n';
+            pos += 4;
+        } else if (StartsWithAt(file, pos, "[255]")) {
+            frame += static_cast<char>(0xFF);
+            pos += 5;
+        } else if (IsNumericCode(file, pos)) {
+            int value =
+                (file[pos + 1] - '0') * 100 + (file[pos + 2] - '0') * 10 + (file[pos + 3] - '0');
+            frame += static_cast<char>(value);
+            pos += 5;
+        } else {
+            frame += '[';
+            ++pos;
+        }
+    }
+    return pos < file.size() ? pos : file.size();
+}
+
+void ShiftDecimals(std::string& frame, size_t offset, size_t width, int from, int to) {
+    if (from < 0 || to < 0 || from == to || frame.size() < offset + width) return;
+    std::string field = frame.substr(offset, width);
+    int places = to - from;
+    size_t n = static_cast<size_t>(places > 0 ? places : -places);
+    if (n >= width) {
+        field.assign(width, '0');
+    } else if (places > 0) {
+        field = field.substr(n) + std::string(n, '0');
+    } else {
+        field = std::string(n, '0') + field.substr(0, width - n);
+    }
+    frame.replace(offset, width, field);
+}
+
+void RewriteMacroFrame(std::string& frame, std::string_view recordedDecimals,
+                       std::string_view currentDecimals, std::string_view lastDocumentCoo,
+                       std::string_view lastVoucherCoo) {
+    const int recordedQty = DecimalDigit(recordedDecimals, 0);
+    const int recordedValue = DecimalDigit(recordedDecimals, 1);
+    const int currentQty = DecimalDigit(currentDecimals, 0);
+    const int currentValue = DecimalDigit(currentDecimals, 1);
+    if (IsFsFrame(frame, 'F', 212)) {
+        Overwrite(frame, 7, lastDocumentCoo, 6);
+    } else if (IsFsFrame(frame, 'F', 218)) {
+        Overwrite(frame, 3, lastVoucherCoo, 6);
+    } else if (IsFsFrame(frame, 'F', 201)) {
+        ShiftDecimals(frame, 5, 7, recordedQty, currentQty);
+        ShiftDecimals(frame, 12, 8, recordedValue, currentValue);
+    } else if (IsFsFrame(frame, 'F', 238)) {
+        ShiftDecimals(frame, 5, 8, recordedValue, currentValue);
+    }
+}
+
+}  // namespace orbidex
