@@ -198,22 +198,27 @@ std::string CmfdModelLabel(int model) {
     return "CMFD" + std::string(ModelText(model));
 }
 
-bool UsrLabelAccepted(const RegistrationRecord& record) {
+namespace {
+
+// The label must be one of the nine (TR-10 and TR-20T forms compared over 10 bytes, the others
+// over 15) or the old "MFDTR-10".
+bool LabelAccepted(const RegistrationRecord& record, std::string (*labelOf)(int)) {
     if (LabelIs(record, "MFDTR-10", 10)) return true;
     for (int model = ModelTR10; model <= ModelVEGA2; ++model) {
         size_t width = (model == ModelTR10 || model == ModelTR20T) ? 10 : 15;
-        if (LabelIs(record, ModelText(model), width)) return true;
+        if (LabelIs(record, labelOf(model), width)) return true;
     }
     return false;
 }
 
+}  // namespace
+
+bool UsrLabelAccepted(const RegistrationRecord& record) {
+    return LabelAccepted(record, UsrModelLabel);
+}
+
 bool CmfdLabelAccepted(const RegistrationRecord& record) {
-    if (LabelIs(record, "MFDTR-10", 10)) return true;
-    for (int model = ModelTR10; model <= ModelVEGA2; ++model) {
-        size_t width = (model == ModelTR10 || model == ModelTR20T) ? 10 : 15;
-        if (LabelIs(record, CmfdModelLabel(model), width)) return true;
-    }
-    return false;
+    return LabelAccepted(record, CmfdModelLabel);
 }
 
 std::string ProposedRegistrationFileName(std::string_view printerSerial,
