@@ -1,0 +1,54 @@
+#pragma once
+// Bounded frame assembly for the command builders. A frame that would not fit CommandBuffer
+// (or a number that would not fit its field) marks the writer as failed; Finish() then
+// yields nothing and the builder refuses the command.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/app_state.h"
+#include "link/exchange.h"
+
+namespace orbidex {
+
+using Frame = std::vector<uint8_t>;
+
+class FrameWriter {
+public:
+    FrameWriter() = default;
+    // FS frame head: FS, letter, code.
+    FrameWriter(uint8_t control, char letter, uint8_t code);
+
+    FrameWriter& Byte(uint8_t value);
+    FrameWriter& Bytes(std::string_view bytes);
+    // value as `width` decimal digits, zero-filled; fails when it needs more digits.
+    FrameWriter& Number(int64_t value, int width);
+    // A digit text right-aligned and zero-filled; fails on a non-digit or when too long.
+    FrameWriter& DigitText(std::string_view digits, int width);
+    // Left-aligned, blank-padded; fails when longer than width.
+    FrameWriter& Padded(std::string_view text, int width);
+    // Text followed by 0xFF; fails when the text itself holds 0xFF (the Windows-1252 'ÿ'),
+    // which would end it early on the wire.
+    FrameWriter& Terminated(std::string_view text);
+    FrameWriter& Fail() {
+        ok_ = false;
+        return *this;
+    }
+
+    bool ok() const { return ok_; }
+    size_t size() const { return bytes_.size(); }
+
+    // With the check byte (FS frames) or without (ESC frames). Empty when anything failed
+    // or the frame would pass kCommandBufferSize.
+    std::optional<Frame> Finish(bool withCheckByte = true);
+
+private:
+    bool Room(size_t n);
+
+    Frame bytes_;
+    bool ok_ = true;
+};
+
+}  // namespace orbidex

@@ -1,0 +1,214 @@
+#include "commands/vouchers.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "app/app_state.h"
+#include "commands/transact.h"
+#include "platform/dialogs.h"
+
+namespace orbidex {
+namespace {
+
+constexpr uint8_t kCan = 0x18;
+
+std::atomic<bool> cancelAuthentication{false};
+
+void KeepCoo(std::string& field, const Reply& reply) {
+    auto lock = LockLink();
+    field = reply.Text(9, 6);
+}
+
+// Register "138": a model name right-aligned in ten characters.
+std::string EmulationMode() {
+    auto frame = FrameWriter(FS, 'R', 200).Bytes("138").Finish();
+    Reply reply = Transact(*frame);
+    std::string content = reply.Text(5, 10);
+    if (content.find("TR-05") != std::string::npos) return "TR-05";
+    if (content.find("TR-03") != std::string::npos) return "TR-03";
+    return {};
+}
+
+}  // namespace
+
+std::optional<Frame> OpenCreditDebitVoucherFrame(int method, int instalments,
+                                                 std::string_view couponCoo, int64_t amount,
+                                                 const ConsumerData& consumer) {
+    FrameWriter writer(FS, 'F', 212);
+    writer.Number(method, 2).Number(instalments, 2).DigitText(couponCoo, 6).Number(amount, 12);
+    AppendConsumerData(writer, consumer);
+    return writer.Finish();
+}
+
+bool OpenCreditDebitVoucher(int method, int instalments, std::string_view couponCoo,
+                            int64_t amount, const ConsumerData& consumer) {
+    Reply reply;
+    if (!Execute(OpenCreditDebitVoucherFrame(method, instalments, couponCoo, amount, consumer),
+                 &reply)) {
+        return false;
+    }
+    KeepCoo(App().LastVoucherCoo, reply);
+    return true;
+}
+
+std::optional<Frame> DocumentTextFrame(uint8_t code, std::string_view text, int bitmap) {
+    FrameWriter writer(FS, 'F', code);
+    AppendPromoBitmap(writer, bitmap);
+    writer.Terminated(text);
+    return writer.Finish();
+}
+
+bool VoucherText(std::string_view text, int bitmap) {
+    return Execute(DocumentTextFrame(213, text, bitmap));
+}
+
+bool ManagementReportText(std::string_view text, int bitmap) {
+    return Execute(DocumentTextFrame(231, text, bitmap));
+}
+
+std::optional<Frame> BareFrame(uint8_t code) { return FrameWriter(FS, 'F', code).Finish(); }
+bool CloseCreditDebitVoucher() { return Execute(BareFrame(214)); }
+bool ReprintVoucher() { return Execute(BareFrame(217)); }
+bool CloseManagementReport() { return Execute(BareFrame(232)); }
+
+std::optional<Frame> VoucherInstalmentCopyFrame(const ConsumerData& consumer) {
+    FrameWriter writer(FS, 'F', 215);
+    AppendConsumerData(writer, consumer);
+    return writer.Finish();
+}
+
+bool VoucherInstalmentCopy(const ConsumerData& consumer) {
+    return Execute(VoucherInstalmentCopyFrame(consumer));
+}
+
+std::optional<Frame> ReverseVoucherFrame(std::string_view voucherCoo,
+                                         const ConsumerData& consumer) {
+    FrameWriter writer(FS, 'F', 218);
+    writer.DigitText(voucherCoo, 6);
+    AppendConsumerData(writer, consumer);
+    return writer.Finish();
+}
+
+bool ReverseVoucher(std::string_view voucherCoo, const ConsumerData& consumer) {
+    Reply reply;
+    if (!Execute(ReverseVoucherFrame(voucherCoo, consumer), &reply)) return false;
+    KeepCoo(App().LastVoucherCoo, reply);
+    return true;
+}
+
+std::optional<Frame> CashMovementFrame(bool supply, int64_t amount, std::string_view text) {
+    FrameWriter writer(FS, 'F', supply ? 236 : 227);
+    writer.Number(amount, 11).Terminated(text);
+    return writer.Finish();
+}
+
+bool CashMovement(bool supply, int64_t amount, std::string_view text) {
+    return Execute(CashMovementFrame(supply, amount, text));
+}
+
+std::optional<Frame> OpenManagementReportFrame(int report) {
+    return FrameWriter(FS, 'F', 230).Number(report, 2).Finish();
+}
+
+bool OpenManagementReport(int report, bool copyCoo) {
+    Reply reply;
+    if (!Execute(OpenManagementReportFrame(report), &reply)) return false;
+    if (copyCoo) KeepCoo(App().LastDocumentCoo, reply);
+    return true;
+}
+
+std::optional<Frame> PrintBarcodeFrame(const BarcodeRecord& barcode) {
+    // The data ends with a zero byte and the vertical text with SYN: neither may hold them.
+    if (barcode.data.size() > 50 || barcode.verticalText.size() > 600 ||
+        barcode.data.find('\0') != std::string::npos ||
+        barcode.verticalText.find('\x16') != std::string::npos) {
+        return std::nullopt;
+    }
+    FrameWriter writer(FS, 'F', 231);
+    writer.Byte(ESC)
+        .Byte(barcode.vertical ? 'a' : 'b')
+        .DigitText(barcode.symbology, 2)
+        .DigitText(std::string_view(&barcode.width, 1), 1)
+        .DigitText(barcode.height, 3)
+        .Byte(barcode.humanReadable ? '1' : '0')
+        .Bytes(barcode.data)
+        .Byte(0);
+    if (barcode.vertical) {
+        writer.Byte(0x16).Byte(0x12).Bytes(barcode.verticalText).Byte(0x16).Byte(0x13);
+    }
+    writer.Byte('\n').Byte(0xFF);
+    return writer.Finish();
+}
+
+bool PrintBarcode(const BarcodeRecord& barcode) { return Execute(PrintBarcodeFrame(barcode)); }
+
+std::optional<Frame> PrintXReportFrame() { return FrameWriter(FS, 'F', 235).Byte('0').Finish(); }
+bool PrintXReport() { return Execute(PrintXReportFrame()); }
+
+std::optional<Frame> PrintZReportFrame(std::string_view dateTime) {
+    if (dateTime.size() != 12) return std::nullopt;
+    return FrameWriter(FS, 'F', 234).DigitText(dateTime, 12).Finish();
+}
+
+bool PrintZReport(std::string_view dateTime) { return Execute(PrintZReportFrame(dateTime)); }
+
+std::string ZReportDateTimeNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%d%m%y%H%M%S", &local);
+    return text;
+}
+
+std::optional<Frame> AuthenticateFrame(std::string_view text, AuthenticationSide side) {
+    if (text.size() > 18) return std::nullopt;
+    FrameWriter writer;
+    writer.Byte(ESC).Byte(static_cast<uint8_t>(side)).Bytes(text);
+    writer.Byte(side == AuthenticationSide::FrontSlip ? 0xFF : '\n');
+    return writer.Finish(false);
+}
+
+bool Authenticate(std::string_view text, AuthenticationSide side) {
+    cancelAuthentication = false;
+    auto frame = AuthenticateFrame(text, side);
+    if (!frame) {
+        ShowError(kFrameTooLongText);
+        return false;
+    }
+    std::string emulation = EmulationMode();
+    Reply reply;
+    {
+        auto lock = LockLink();
+        AppState& app = App();
+        std::memcpy(app.CommandBuffer, frame->data(), frame->size());
+        SendFrame(app.CommandBuffer, frame->size());
+        for (;;) {
+            uint16_t length = ReceiveReply(app.ResponseBuffer, WaitShort);
+            if (cancelAuthentication.exchange(false)) {
+                app.CommandBuffer[0] = kCan;
+                SendFrame(app.CommandBuffer, 1);
+                ReceiveReply(app.ResponseBuffer, WaitNormal);
+                return true;
+            }
+            if (length != 0) {
+                reply.length = length;
+                std::memcpy(reply.bytes.data(), app.ResponseBuffer, reply.bytes.size());
+                break;
+            }
+        }
+    }
+    if (emulation == "TR-05" && reply.Text(2, 2) != "00") {
+        ShowError("Erro ao Autenticar!\r\nCódigo de Erro (Modo 2): " + reply.Text(2, 2));
+        return false;
+    }
+    if (emulation == "TR-03" && reply.Text(0, 2) == ":E") {
+        ShowError("Erro ao Autenticar!\r\nCódigo de Erro (Modo 3): " + reply.Text(2, 2));
+        return false;
+    }
+    return true;
+}
+
+void CancelAuthentication() { cancelAuthentication = true; }
+
+}  // namespace orbidex
