@@ -17,7 +17,12 @@ namespace {
 constexpr size_t kFrameLogSize = 256;
 
 bool IsControl(uint8_t b) {
-    return b == kFS || b == kESC || b == kGS;
+    return b == kFS || b == kESC || b == kGS || b == kCAN;
+}
+
+// Bytes before the fields: FS, letter, code; ESC or GS and its code; CAN alone.
+size_t HeaderLength(uint8_t control) {
+    return control == kFS ? 3 : control == kCAN ? 1 : 2;
 }
 
 }  // namespace
@@ -37,7 +42,7 @@ std::string Padded(std::string_view text, size_t width) {
 
 std::string_view Frame::Fields() const {
     std::string_view all(bytes);
-    size_t header = key.control == kFS ? 3 : 2;
+    size_t header = HeaderLength(key.control);
     if (all.size() <= header) return {};
     size_t end = all.size();
     if (key.control == kFS && hasCheckByte) --end;
@@ -140,7 +145,7 @@ void Engine::ParseInput(bool forceQuiet) {
         if (input_.empty()) return;
 
         const uint8_t control = static_cast<uint8_t>(input_[0]);
-        const size_t header = control == kFS ? 3 : 2;
+        const size_t header = HeaderLength(control);
         if (input_.size() < header) {
             waitGapMs_ = kQuietGapMs;
             if (!quiet(kQuietGapMs)) return;
@@ -153,7 +158,7 @@ void Engine::ParseInput(bool forceQuiet) {
         if (control == kFS) {
             key.letter = static_cast<uint8_t>(input_[1]);
             key.code = static_cast<uint8_t>(input_[2]);
-        } else {
+        } else if (control != kCAN) {
             key.code = static_cast<uint8_t>(input_[1]);
         }
         FramingRule rule;

@@ -56,13 +56,15 @@ class Engine;
 constexpr uint8_t kFS = 0x1C;
 constexpr uint8_t kESC = 0x1B;
 constexpr uint8_t kGS = 0x1D;
+// CAN stands alone: it cancels a waiting authentication.
+constexpr uint8_t kCAN = 0x18;
 // Longest frame the printer takes unless a command's rule allows more (raw uploads).
 constexpr size_t kMaxFrame = 1024;
 // A frame without a fixed length ends when the line has been quiet this long.
 constexpr uint32_t kQuietGapMs = 15;
 
 // What identifies a command: FS frames by letter and code; ESC and GS frames by their code
-// byte (letter 0).
+// byte (letter 0); CAN by itself (letter and code 0).
 struct CommandKey {
     uint8_t control = 0;
     uint8_t letter = 0;

@@ -15,7 +15,7 @@ namespace orbidex::vprinter {
 
 namespace {
 
-constexpr uint8_t kCan = 0x18;
+constexpr uint8_t kCan = kCAN;
 constexpr uint8_t kSO = 0x0E;
 constexpr uint8_t kDC4 = 0x14;
 constexpr size_t kColumns = 48;

@@ -8,10 +8,14 @@
 namespace orbidex::vprinter {
 
 std::unique_ptr<Module> MakeRegistersModule();
+std::unique_ptr<Module> MakeFiscalModule();
+std::unique_ptr<Module> MakeDownloadsModule();
 
 std::vector<std::unique_ptr<Module>> MakeModules() {
     std::vector<std::unique_ptr<Module>> modules;
     modules.push_back(MakeRegistersModule());
+    modules.push_back(MakeFiscalModule());
+    modules.push_back(MakeDownloadsModule());
     return modules;
 }
 

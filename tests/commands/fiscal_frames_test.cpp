@@ -181,7 +181,7 @@ TEST(VoucherFrames, TextsCashMovementsAndReports) {
     EXPECT_EQ(*ReverseVoucherFrame("000042", {}), WithCheck("\x1C\x46\xDA" "000042\xFF\xFF\xFF"));
     auto ccd = OpenCreditDebitVoucherFrame(3, 1, "000041", 1550, {});
     ASSERT_TRUE(ccd);
-    EXPECT_EQ(ccd->size(), 29u + 3u);
+    EXPECT_EQ(ccd->size(), 29u);  // the three empty texts leave their 0xFF bytes
     EXPECT_EQ(*AuthenticateFrame("AUT", AuthenticationSide::Right), Bytes("\x1By" "AUT\n"));
     EXPECT_EQ(*AuthenticateFrame("AUT", AuthenticationSide::FrontSlip), Bytes("\x1B}AUT\xFF"));
 }
