@@ -145,17 +145,29 @@ bool FileSink::Close() {
 
 // ---- DocumentFilter
 
-const std::array<const char*, 18> DocumentFilter::kCaptions = {
-    "Redução Z",         "Leitura X",        "Cupom Fiscal",     "CF Bilhete Pass.",
-    "Cupom Adicional",   "CF Cancelamento",  "CCD",              "Via Adic. CCD",
-    "",                  "Reimpr. CCD",      "Estorno CCD",      "Cupom Não Fiscal",
-    "CNF Cancelamento",  "Sangria",          "Suprimento",       "Estorno pagamento",
-    "Relatório Gerencial", "Leitura Mem. Fiscal"};
+const std::array<const char*, 18> DocumentFilter::kCaptions = {"Redução Z",
+                                                               "Leitura X",
+                                                               "Cupom Fiscal",
+                                                               "CF Bilhete Pass.",
+                                                               "Cupom Adicional",
+                                                               "CF Cancelamento",
+                                                               "CCD",
+                                                               "Via Adic. CCD",
+                                                               "",
+                                                               "Reimpr. CCD",
+                                                               "Estorno CCD",
+                                                               "Cupom Não Fiscal",
+                                                               "CNF Cancelamento",
+                                                               "Sangria",
+                                                               "Suprimento",
+                                                               "Estorno pagamento",
+                                                               "Relatório Gerencial",
+                                                               "Leitura Mem. Fiscal"};
 
 const std::array<const char*, 18> DocumentFilter::kNames = {
-    "rz",      "lx",          "cf",          "cfbp",        "cf-adic",  "cf-canc",
-    "ccd",     "ccd-via",     "",            "ccd-reimpr",  "ccd-estorno", "cnf",
-    "cnf-canc", "sangria",    "suprimento",  "estorno-pag", "rg",       "lmf"};
+    "rz",       "lx",      "cf",         "cfbp",        "cf-adic",     "cf-canc",
+    "ccd",      "ccd-via", "",           "ccd-reimpr",  "ccd-estorno", "cnf",
+    "cnf-canc", "sangria", "suprimento", "estorno-pag", "rg",          "lmf"};
 
 DocumentFilter DocumentFilter::Initial() {
     DocumentFilter filter;
@@ -168,8 +180,7 @@ void DocumentFilter::Set(int position, bool on) {
     flags[static_cast<size_t>(position - 1)] = on ? '1' : '0';
 }
 
-std::optional<DocumentFilter> DocumentFilter::FromNames(std::string_view names,
-                                                        std::string* bad) {
+std::optional<DocumentFilter> DocumentFilter::FromNames(std::string_view names, std::string* bad) {
     DocumentFilter filter;
     while (!names.empty()) {
         size_t comma = names.find(',');
@@ -265,8 +276,7 @@ std::optional<Frame> DownloadFilteredFrame(std::string_view start, std::string_v
 
 // ---- operations
 
-bool ReadFiscalMemory(char kind, std::string_view start, std::string_view end,
-                      ByteSink* sink) {
+bool ReadFiscalMemory(char kind, std::string_view start, std::string_view end, ByteSink* sink) {
     auto frame = ReadFiscalMemoryFrame(kind, start, end);
     bool toFile = kind == '0' || kind == '1';
     if (!frame || (toFile && !sink)) return Execute(std::nullopt);
@@ -373,8 +383,8 @@ bool DownloadByRange(std::string_view start, std::string_view end, ByteSink& sin
     return Finish(outcome);
 }
 
-bool DownloadFiltered(std::string_view start, std::string_view end, ByteSink& sink,
-                      char selector, const DocumentFilter& filter) {
+bool DownloadFiltered(std::string_view start, std::string_view end, ByteSink& sink, char selector,
+                      const DocumentFilter& filter) {
     auto frame = DownloadFilteredFrame(start, end, selector, filter);
     if (!frame) return Execute(frame);
     Outcome outcome;

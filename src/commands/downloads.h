@@ -16,7 +16,7 @@ namespace orbidex {
 // Where a streamed answer goes. Write returns false when the bytes could not be stored;
 // error() then says why.
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     virtual bool Write(const uint8_t* data, size_t length) = 0;
     virtual std::string error() const { return {}; }
@@ -24,7 +24,7 @@ public:
 
 // A file written with checked, unbuffered writes.
 class FileSink : public ByteSink {
-public:
+  public:
     // Creates or truncates the file; nullopt (and the reason in *error) when it cannot.
     static std::optional<FileSink> Create(const std::string& path, std::string* error = nullptr);
     FileSink(FileSink&& other) noexcept;
@@ -37,7 +37,7 @@ public:
     bool Close();
     uint64_t written() const { return written_; }
 
-private:
+  private:
     explicit FileSink(int fd) : fd_(fd) {}
     int fd_ = -1;
     uint64_t written_ = 0;
@@ -77,8 +77,7 @@ bool ChunkEndsDetailTape(std::string_view subRegister, const uint8_t* chunk, siz
 // --- frames
 
 // kind: '0' summary streamed, '1' complete streamed, '2' summary printed, '3' complete printed.
-std::optional<Frame> ReadFiscalMemoryFrame(char kind, std::string_view start,
-                                           std::string_view end);
+std::optional<Frame> ReadFiscalMemoryFrame(char kind, std::string_view start, std::string_view end);
 // selector '2' COO range, '1' date range.
 std::optional<Frame> PrintDetailTapeFrame(char selector, std::string_view start,
                                           std::string_view end);
@@ -90,8 +89,7 @@ std::optional<Frame> DownloadFilteredFrame(std::string_view start, std::string_v
 // --- operations (hold the link for their whole length)
 
 // The to-file choice follows the kind ('0' and '1'); sink is needed for those only.
-bool ReadFiscalMemory(char kind, std::string_view start, std::string_view end,
-                      ByteSink* sink);
+bool ReadFiscalMemory(char kind, std::string_view start, std::string_view end, ByteSink* sink);
 bool PrintDetailTape(char selector, std::string_view start, std::string_view end);
 
 enum class DetailTapeVariant { ByCoo, ByRange, Filtered };
@@ -99,8 +97,8 @@ DetailTapeVariant ChooseDetailTapeVariant(int model, int firmwareVersion);
 
 bool DownloadByCoo(std::string_view start, std::string_view end, ByteSink& sink);
 bool DownloadByRange(std::string_view start, std::string_view end, ByteSink& sink);
-bool DownloadFiltered(std::string_view start, std::string_view end, ByteSink& sink,
-                      char selector, const DocumentFilter& filter);
+bool DownloadFiltered(std::string_view start, std::string_view end, ByteSink& sink, char selector,
+                      const DocumentFilter& filter);
 // Picks the variant by App().PrinterModel and FirmwareVersion.
 bool DownloadDetailTape(char selector, std::string_view start, std::string_view end,
                         const DocumentFilter& filter, ByteSink& sink);

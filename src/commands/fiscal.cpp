@@ -21,9 +21,21 @@ bool OpenDocument(bool nonFiscal, const ConsumerData& consumer) {
     return true;
 }
 
-bool PrintInmetroLegend() { return Execute(ConfigFrame(215, '1')); }
-bool SetRoundingMode(char mode) { return Execute(ConfigFrame(219, mode)); }
-bool SetQuantityDecimals(char digit) { return Execute(ConfigFrame(217, digit)); }
+char ReadDocumentKind(std::string_view reg) {
+    auto frame = FrameWriter(FS, 'R', 200).DigitText(reg, 3).Finish();
+    if (!frame) return '9';
+    return static_cast<char>(Transact(*frame).bytes[5]);
+}
+
+bool PrintInmetroLegend() {
+    return Execute(ConfigFrame(215, '1'));
+}
+bool SetRoundingMode(char mode) {
+    return Execute(ConfigFrame(219, mode));
+}
+bool SetQuantityDecimals(char digit) {
+    return Execute(ConfigFrame(217, digit));
+}
 
 bool SellItem(const SaleItem& item) {
     // Build the item first so that a refused item sends no configuration either.
@@ -61,7 +73,9 @@ void CancelSubtotalAdjustment(bool surcharge, char documentKind) {
     Execute(CancelSubtotalAdjustmentFrame(surcharge, documentKind));
 }
 
-void CancelDocument(char documentKind) { Execute(CancelDocumentFrame(documentKind)); }
+void CancelDocument(char documentKind) {
+    Execute(CancelDocumentFrame(documentKind));
+}
 
 bool Totalize(const Adjustment& adjustment, char documentKind, std::string* total) {
     Reply reply;
@@ -81,8 +95,7 @@ bool AddPayment(int method, int64_t amount, std::string_view text, char document
     return true;
 }
 
-bool CloseDocument(bool additionalCoupon, std::string_view message, int bitmap,
-                   char documentKind) {
+bool CloseDocument(bool additionalCoupon, std::string_view message, int bitmap, char documentKind) {
     return Execute(CloseDocumentFrame(additionalCoupon, message, bitmap, documentKind));
 }
 

@@ -55,9 +55,9 @@ struct SaleItem {
     std::string code;      // at most 14
     std::string unit;      // at most 3
     std::string description;
-    bool inmetro = false;            // FS C 215 first
-    char calculationMode = '0';      // 'A' or 'T' sends FS C 219
-    char nextItemDecimals = '0';     // '2'..'5' sends FS C 217
+    bool inmetro = false;         // FS C 215 first
+    char calculationMode = '0';   // 'A' or 'T' sends FS C 219
+    char nextItemDecimals = '0';  // '2'..'5' sends FS C 217
 };
 
 std::optional<Frame> SellItemFrame(const SaleItem& item);
@@ -69,6 +69,10 @@ bool SellItem(const SaleItem& item);
 
 std::optional<Frame> AdjustSoldItemFrame(int itemNumber, const Adjustment& adjustment);
 bool AdjustSoldItem(int itemNumber, const Adjustment& adjustment);
+
+// The first character of register "046" or "056" (FS R 200): '0' when no document is open,
+// '2' a non-fiscal voucher, '1' or '5' a coupon or passenger ticket. '9' on silence.
+char ReadDocumentKind(std::string_view reg);
 
 // --- cancellations; documentKind is the first character of register "046" or "056"
 
@@ -105,10 +109,9 @@ std::optional<Frame> AddPaymentFrame(int method, int64_t amount, std::string_vie
 bool AddPayment(int method, int64_t amount, std::string_view text, char documentKind,
                 PaymentBalance* balance = nullptr);
 
-std::optional<Frame> CloseDocumentFrame(bool additionalCoupon, std::string_view message,
-                                        int bitmap, char documentKind);
-bool CloseDocument(bool additionalCoupon, std::string_view message, int bitmap,
-                   char documentKind);
+std::optional<Frame> CloseDocumentFrame(bool additionalCoupon, std::string_view message, int bitmap,
+                                        char documentKind);
+bool CloseDocument(bool additionalCoupon, std::string_view message, int bitmap, char documentKind);
 
 std::optional<Frame> ReversePaymentFrame(int oldMethod, int newMethod, int64_t amount,
                                          std::string_view text);

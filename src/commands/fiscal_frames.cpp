@@ -88,13 +88,27 @@ std::optional<Frame> AdjustSoldItemFrame(int itemNumber, const Adjustment& adjus
     return writer.Finish();
 }
 
-uint8_t CancelItemCode(char kind) { return kind == '2' ? 221 : 203; }
-uint8_t CancelItemAdjustmentCode(char kind) { return kind == '2' ? 222 : 205; }
-uint8_t CancelSubtotalAdjustmentCode(char kind) { return kind == '2' ? 224 : 208; }
-uint8_t CancelDocumentCode(char kind) { return kind == '2' ? 229 : 211; }
-uint8_t TotalizeCode(char kind) { return kind == '2' ? 223 : 206; }
-uint8_t AddPaymentCode(char kind) { return kind == '2' ? 225 : 209; }
-uint8_t CloseDocumentCode(char kind) { return kind == '1' || kind == '5' ? 210 : 226; }
+uint8_t CancelItemCode(char kind) {
+    return kind == '2' ? 221 : 203;
+}
+uint8_t CancelItemAdjustmentCode(char kind) {
+    return kind == '2' ? 222 : 205;
+}
+uint8_t CancelSubtotalAdjustmentCode(char kind) {
+    return kind == '2' ? 224 : 208;
+}
+uint8_t CancelDocumentCode(char kind) {
+    return kind == '2' ? 229 : 211;
+}
+uint8_t TotalizeCode(char kind) {
+    return kind == '2' ? 223 : 206;
+}
+uint8_t AddPaymentCode(char kind) {
+    return kind == '2' ? 225 : 209;
+}
+uint8_t CloseDocumentCode(char kind) {
+    return kind == '1' || kind == '5' ? 210 : 226;
+}
 
 std::optional<Frame> ItemNumberFrame(uint8_t code, int itemNumber) {
     return FrameWriter(FS, kFsF, code).Number(itemNumber, 3).Finish();
@@ -120,16 +134,15 @@ std::optional<Frame> TotalizeFrame(const Adjustment& adjustment, char kind) {
     return writer.Finish();
 }
 
-std::optional<Frame> AddPaymentFrame(int method, int64_t amount, std::string_view text,
-                                     char kind) {
+std::optional<Frame> AddPaymentFrame(int method, int64_t amount, std::string_view text, char kind) {
     FrameWriter writer(FS, kFsF, AddPaymentCode(kind));
     writer.Number(method, 2).Number(amount, 12);
     writer.Terminated(text);
     return writer.Finish();
 }
 
-std::optional<Frame> CloseDocumentFrame(bool additionalCoupon, std::string_view message,
-                                        int bitmap, char kind) {
+std::optional<Frame> CloseDocumentFrame(bool additionalCoupon, std::string_view message, int bitmap,
+                                        char kind) {
     uint8_t code = CloseDocumentCode(kind);
     FrameWriter writer(FS, kFsF, code);
     if (code == 210) writer.Byte(additionalCoupon ? '1' : '0');

@@ -16,7 +16,7 @@ namespace orbidex {
 using Frame = std::vector<uint8_t>;
 
 class FrameWriter {
-public:
+  public:
     FrameWriter() = default;
     // FS frame head: FS, letter, code.
     FrameWriter(uint8_t control, char letter, uint8_t code);
@@ -44,7 +44,7 @@ public:
     // or the frame would pass kCommandBufferSize.
     std::optional<Frame> Finish(bool withCheckByte = true);
 
-private:
+  private:
     bool Room(size_t n);
 
     Frame bytes_;

@@ -14,8 +14,7 @@ void OwnerCommandRecord::Set(size_t offset, size_t width, std::string_view text)
                 bytes.begin() + static_cast<long>(offset));
 }
 
-std::optional<Frame> WriteOwnerDataFrame(const OwnerCommandRecord& record,
-                                         bool transportFeatures) {
+std::optional<Frame> WriteOwnerDataFrame(const OwnerCommandRecord& record, bool transportFeatures) {
     using R = OwnerCommandRecord;
     FrameWriter writer(FS, 'M', 208);
     // On the wire the GT code comes before the 8-byte block.

@@ -24,8 +24,7 @@ struct OwnerCommandRecord {
 };
 
 // 84 bytes with the UF (transportFeatures), 82 without.
-std::optional<Frame> WriteOwnerDataFrame(const OwnerCommandRecord& record,
-                                         bool transportFeatures);
+std::optional<Frame> WriteOwnerDataFrame(const OwnerCommandRecord& record, bool transportFeatures);
 // Uses App().TransportFeatures; waits a second time on silence.
 bool WriteOwnerData(const OwnerCommandRecord& record);
 

@@ -9,7 +9,8 @@
 
 namespace orbidex {
 
-const char* const kFrameTooLongText = "Comando não enviado: texto ou valor excede o tamanho permitido.";
+const char* const kFrameTooLongText =
+    "Comando não enviado: texto ou valor excede o tamanho permitido.";
 
 std::string Reply::Text(size_t offset, size_t n) const {
     if (offset >= bytes.size()) return {};

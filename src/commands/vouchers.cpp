@@ -40,8 +40,8 @@ std::optional<Frame> OpenCreditDebitVoucherFrame(int method, int instalments,
     return writer.Finish();
 }
 
-bool OpenCreditDebitVoucher(int method, int instalments, std::string_view couponCoo,
-                            int64_t amount, const ConsumerData& consumer) {
+bool OpenCreditDebitVoucher(int method, int instalments, std::string_view couponCoo, int64_t amount,
+                            const ConsumerData& consumer) {
     Reply reply;
     if (!Execute(OpenCreditDebitVoucherFrame(method, instalments, couponCoo, amount, consumer),
                  &reply)) {
@@ -66,10 +66,18 @@ bool ManagementReportText(std::string_view text, int bitmap) {
     return Execute(DocumentTextFrame(231, text, bitmap));
 }
 
-std::optional<Frame> BareFrame(uint8_t code) { return FrameWriter(FS, 'F', code).Finish(); }
-bool CloseCreditDebitVoucher() { return Execute(BareFrame(214)); }
-bool ReprintVoucher() { return Execute(BareFrame(217)); }
-bool CloseManagementReport() { return Execute(BareFrame(232)); }
+std::optional<Frame> BareFrame(uint8_t code) {
+    return FrameWriter(FS, 'F', code).Finish();
+}
+bool CloseCreditDebitVoucher() {
+    return Execute(BareFrame(214));
+}
+bool ReprintVoucher() {
+    return Execute(BareFrame(217));
+}
+bool CloseManagementReport() {
+    return Execute(BareFrame(232));
+}
 
 std::optional<Frame> VoucherInstalmentCopyFrame(const ConsumerData& consumer) {
     FrameWriter writer(FS, 'F', 215);
@@ -140,17 +148,25 @@ std::optional<Frame> PrintBarcodeFrame(const BarcodeRecord& barcode) {
     return writer.Finish();
 }
 
-bool PrintBarcode(const BarcodeRecord& barcode) { return Execute(PrintBarcodeFrame(barcode)); }
+bool PrintBarcode(const BarcodeRecord& barcode) {
+    return Execute(PrintBarcodeFrame(barcode));
+}
 
-std::optional<Frame> PrintXReportFrame() { return FrameWriter(FS, 'F', 235).Byte('0').Finish(); }
-bool PrintXReport() { return Execute(PrintXReportFrame()); }
+std::optional<Frame> PrintXReportFrame() {
+    return FrameWriter(FS, 'F', 235).Byte('0').Finish();
+}
+bool PrintXReport() {
+    return Execute(PrintXReportFrame());
+}
 
 std::optional<Frame> PrintZReportFrame(std::string_view dateTime) {
     if (dateTime.size() != 12) return std::nullopt;
     return FrameWriter(FS, 'F', 234).DigitText(dateTime, 12).Finish();
 }
 
-bool PrintZReport(std::string_view dateTime) { return Execute(PrintZReportFrame(dateTime)); }
+bool PrintZReport(std::string_view dateTime) {
+    return Execute(PrintZReportFrame(dateTime));
+}
 
 std::string ZReportDateTimeNow() {
     std::time_t now = std::time(nullptr);
@@ -209,6 +225,8 @@ bool Authenticate(std::string_view text, AuthenticationSide side) {
     return true;
 }
 
-void CancelAuthentication() { cancelAuthentication = true; }
+void CancelAuthentication() {
+    cancelAuthentication = true;
+}
 
 }  // namespace orbidex

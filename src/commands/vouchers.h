@@ -18,8 +18,8 @@ std::optional<Frame> OpenCreditDebitVoucherFrame(int method, int instalments,
                                                  std::string_view couponCoo, int64_t amount,
                                                  const ConsumerData& consumer);
 // FS F 212; on success LastVoucherCoo gets reply bytes 9-14.
-bool OpenCreditDebitVoucher(int method, int instalments, std::string_view couponCoo,
-                            int64_t amount, const ConsumerData& consumer);
+bool OpenCreditDebitVoucher(int method, int instalments, std::string_view couponCoo, int64_t amount,
+                            const ConsumerData& consumer);
 
 // FS F 213 (voucher) or FS F 231 (management report): bitmap 0 none, 1-5.
 std::optional<Frame> DocumentTextFrame(uint8_t code, std::string_view text, int bitmap);
@@ -34,8 +34,7 @@ bool CloseManagementReport();
 std::optional<Frame> VoucherInstalmentCopyFrame(const ConsumerData& consumer);
 bool VoucherInstalmentCopy(const ConsumerData& consumer);
 
-std::optional<Frame> ReverseVoucherFrame(std::string_view voucherCoo,
-                                         const ConsumerData& consumer);
+std::optional<Frame> ReverseVoucherFrame(std::string_view voucherCoo, const ConsumerData& consumer);
 bool ReverseVoucher(std::string_view voucherCoo, const ConsumerData& consumer);
 
 // --- cash movements and reports

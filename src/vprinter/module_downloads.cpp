@@ -38,8 +38,8 @@ std::string DownloadHeader(std::string_view sub) {
 int DayFromShortDate(std::string_view ddmmyy) {
     if (ddmmyy.size() != 6 || !AllDigits(ddmmyy)) return 0;
     int64_t t = 0;
-    std::string full = std::string(ddmmyy.substr(0, 4)) + "20" + std::string(ddmmyy.substr(4, 2)) +
-                       "000000";
+    std::string full =
+        std::string(ddmmyy.substr(0, 4)) + "20" + std::string(ddmmyy.substr(4, 2)) + "000000";
     if (!ParsePrinterTime(full, t)) return 0;
     return static_cast<int>(2000 + Number(ddmmyy.substr(4, 2))) * 10000 +
            static_cast<int>(Number(ddmmyy.substr(2, 2))) * 100 +
@@ -67,7 +67,7 @@ struct Selection {
 
 // The chosen documents of the tape, one piece per document, then the end marker.
 class TapeStream final : public ReplyStream {
-public:
+  public:
     TapeStream(const std::vector<TapeRecord>& tape, Selection selection, std::string header)
         : tape_(tape), selection_(std::move(selection)), header_(std::move(header)) {}
 
@@ -91,7 +91,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const std::vector<TapeRecord>& tape_;
     Selection selection_;
     std::string header_;
@@ -101,7 +101,7 @@ private:
 
 // A short answer given in fixed pieces (the fiscal-memory reading).
 class PiecesStream final : public ReplyStream {
-public:
+  public:
     void Add(std::string piece, uint32_t pause) { pieces_.push_back({std::move(piece), pause}); }
     bool NextPiece(std::string& piece, uint32_t& pauseBeforeMs) override {
         if (next_ >= pieces_.size()) return false;
@@ -111,13 +111,13 @@ public:
         return true;
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, uint32_t>> pieces_;
     size_t next_ = 0;
 };
 
 class DownloadsModule final : public Module {
-public:
+  public:
     const char* Name() const override { return "downloads"; }
 
     std::optional<FramingRule> Claims(const CommandKey& key) const override {
@@ -137,7 +137,7 @@ public:
         return BlockRead(frame, engine, *fiscal);
     }
 
-private:
+  private:
     // Reads a range of 6-character bounds: COOs, CRZs ("00" + 4 digits) or dates.
     static const char* ParseRange(std::string_view start, std::string_view end, bool byDate,
                                   int64_t& first, int64_t& last) {
@@ -176,8 +176,10 @@ private:
             return true;
         }
         // 22-byte header: the command, the request and a check byte.
-        std::string header = ":\xE9" "000" + std::string(1, kind) + std::string(start) +
-                             std::string(end) + "000\r";
+        std::string header =
+            ":\xE9"
+            "000" +
+            std::string(1, kind) + std::string(start) + std::string(end) + "00\r";
         uint8_t check = 0;
         for (char c : header) check ^= static_cast<uint8_t>(c);
         header += static_cast<char>(check);
@@ -223,17 +225,18 @@ private:
         if (sub != "022" && sub != "023" && sub != "024") return false;
         Selection selection;
         if (sub == "022") {
-            if (d.size() != 9 || !AllDigits(d.substr(3))) return Error(engine, frame, "074");
+            // Another layout is another module's block read.
+            if (d.size() != 9) return false;
+            if (!AllDigits(d.substr(3))) return Error(engine, frame, "074");
             selection.first = selection.last = Number(d.substr(3));
         } else if (sub == "023") {
-            if (d.size() != 15) return Error(engine, frame, "074");
-            if (const char* error =
-                    ParseRange(d.substr(3, 6), d.substr(9, 6), false, selection.first,
-                               selection.last))
+            if (d.size() != 15) return false;
+            if (const char* error = ParseRange(d.substr(3, 6), d.substr(9, 6), false,
+                                               selection.first, selection.last))
                 return Error(engine, frame, error);
         } else {
-            if (d.size() != 48 || d[15] != '1' || (d[16] != '1' && d[16] != '2'))
-                return Error(engine, frame, "074");
+            if (d.size() != 48) return false;
+            if (d[15] != '1' || (d[16] != '1' && d[16] != '2')) return Error(engine, frame, "074");
             selection.byDate = d[16] == '1';
             if (const char* error = ParseRange(d.substr(3, 6), d.substr(9, 6), selection.byDate,
                                                selection.first, selection.last))
@@ -258,6 +261,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Module> MakeDownloadsModule() { return std::make_unique<DownloadsModule>(); }
+std::unique_ptr<Module> MakeDownloadsModule() {
+    return std::make_unique<DownloadsModule>();
+}
 
 }  // namespace orbidex::vprinter

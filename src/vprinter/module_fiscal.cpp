@@ -102,15 +102,28 @@ int DayNumber(int64_t t) {  // yyyymmdd
                             Number(p.substr(0, 2)));
 }
 
-std::string Separator() { return std::string(kColumns, '-') + "\n"; }
+std::string Separator() {
+    return std::string(kColumns, '-') + "\n";
+}
 std::string Expanded(std::string_view text) {
     return std::string(1, static_cast<char>(kSO)) + std::string(text) +
            std::string(1, static_cast<char>(kDC4)) + "\n";
 }
-std::string Wide(std::string_view text) { return "\x1BW1" + std::string(text) + "\x1BW0\n"; }
+std::string Wide(std::string_view text) {
+    return "\x1BW1" + std::string(text) + "\x1BW0\n";
+}
 std::string Bold(int model, std::string_view text) {
-    if (IsOlderThree(model)) return "\x1B" "E1" + std::string(text) + "\x1B" "E0\n";
-    return "\x1B" "E" + std::string(text) + "\x1B" "F\n";
+    if (IsOlderThree(model))
+        return "\x1B"
+               "E1" +
+               std::string(text) +
+               "\x1B"
+               "E0\n";
+    return "\x1B"
+           "E" +
+           std::string(text) +
+           "\x1B"
+           "F\n";
 }
 
 bool ValidUf(std::string_view uf) {
@@ -195,12 +208,18 @@ using State = FiscalModule::State;
 
 char KindChar(Doc doc) {
     switch (doc) {
-        case Doc::None: return '0';
-        case Doc::Coupon: return '1';
-        case Doc::NonFiscal: return '2';
-        case Doc::Voucher: return '3';
-        case Doc::Report: return '4';
-        case Doc::Ticket: return '5';
+        case Doc::None:
+            return '0';
+        case Doc::Coupon:
+            return '1';
+        case Doc::NonFiscal:
+            return '2';
+        case Doc::Voucher:
+            return '3';
+        case Doc::Report:
+            return '4';
+        case Doc::Ticket:
+            return '5';
     }
     return '0';
 }
@@ -208,17 +227,22 @@ char KindChar(Doc doc) {
 const char* OpenError(Doc doc) {
     switch (doc) {
         case Doc::Coupon:
-        case Doc::Ticket: return "078";
-        case Doc::NonFiscal: return "079";
-        case Doc::Voucher: return "080";
-        case Doc::Report: return "081";
-        case Doc::None: break;
+        case Doc::Ticket:
+            return "078";
+        case Doc::NonFiscal:
+            return "079";
+        case Doc::Voucher:
+            return "080";
+        case Doc::Report:
+            return "081";
+        case Doc::None:
+            break;
     }
     return "000";
 }
 
 class Fiscal {
-public:
+  public:
     Fiscal(State& s, Engine& e, const Frame& f) : s(s), e(e), f(f), ps(e.State()) {}
 
     bool Dispatch();
@@ -227,7 +251,7 @@ public:
         e.MarkBusy(1000);
     }
 
-private:
+  private:
     State& s;
     Engine& e;
     const Frame& f;
@@ -273,8 +297,8 @@ private:
     }
 
     std::string Footer() const {
-        std::string serial = ps.serial.empty() ? "VP" + std::string(ModelIdentifier(Model()))
-                                               : ps.serial;
+        std::string serial =
+            ps.serial.empty() ? "VP" + std::string(ModelIdentifier(Model())) : ps.serial;
         std::string t = Separator();
         t += "ECF-IF VIRTUAL " + std::string(ModelText(Model())) +
              " ECF:" + Digits(ps.ecfNumber, 3) + "\n";
@@ -329,8 +353,7 @@ private:
     }
 
     // A whole document at once (reports, cash movements, reversals...).
-    void Issue(Doc doc, int type, const std::string& title, const std::string& body,
-               bool fiscal) {
+    void Issue(Doc doc, int type, const std::string& title, const std::string& body, bool fiscal) {
         Begin(doc, type, title, fiscal);
         s.stream += body;
         Store();
@@ -385,11 +408,20 @@ private:
         if (!any) return true;
         int64_t percent = Number(field.substr(1, 4));
         switch (kind) {
-            case '0': delta = -(base * percent + 5000) / 10000; break;
-            case '1': delta = -amount; break;
-            case '2': delta = (base * percent + 5000) / 10000; break;
-            case '3': delta = amount; break;
-            default: return false;
+            case '0':
+                delta = -(base * percent + 5000) / 10000;
+                break;
+            case '1':
+                delta = -amount;
+                break;
+            case '2':
+                delta = (base * percent + 5000) / 10000;
+                break;
+            case '3':
+                delta = amount;
+                break;
+            default:
+                return false;
         }
         if (kind == '0' || kind == '2') {
             if (field.substr(5).find_first_not_of('0') != std::string_view::npos) return false;
@@ -456,42 +488,78 @@ bool Fiscal::Dispatch() {
     }
     if (k.letter == 'M') return k.code == 208 ? Owner() : RegisterMfd();
     switch (k.code) {
-        case 200: return Open(false);
-        case 219: return Open(true);
-        case 201: return SellItem();
-        case 202: return AdjustItem();
-        case 203: return CancelItem(false);
-        case 221: return CancelItem(true);
-        case 204: return CancelItemQuantity();
-        case 205: return CancelItemAdjustment(false);
-        case 222: return CancelItemAdjustment(true);
-        case 206: return Totalize(false);
-        case 223: return Totalize(true);
-        case 208: return CancelSubtotalAdjustment(false);
-        case 224: return CancelSubtotalAdjustment(true);
-        case 209: return Pay(false);
-        case 225: return Pay(true);
-        case 210: return Close(false);
-        case 226: return Close(true);
-        case 211: return Cancel(false);
-        case 229: return Cancel(true);
-        case 212: return Voucher();
-        case 213: return DocumentText(Doc::Voucher, "084");
-        case 214: return CloseVoucher();
-        case 215: return VoucherCopy();
-        case 217: return Reprint();
-        case 218: return ReverseVoucher();
-        case 220: return RegisterNonFiscal();
-        case 227: return CashMovement(false);
-        case 236: return CashMovement(true);
-        case 228: return ReversePayment();
-        case 230: return OpenReport();
-        case 231: return DocumentText(Doc::Report, "085");
-        case 232: return CloseReport();
-        case 234: return ZReport();
-        case 235: return XReport();
-        case 237: return OpenTicket();
-        case 238: return SellTicketItem();
+        case 200:
+            return Open(false);
+        case 219:
+            return Open(true);
+        case 201:
+            return SellItem();
+        case 202:
+            return AdjustItem();
+        case 203:
+            return CancelItem(false);
+        case 221:
+            return CancelItem(true);
+        case 204:
+            return CancelItemQuantity();
+        case 205:
+            return CancelItemAdjustment(false);
+        case 222:
+            return CancelItemAdjustment(true);
+        case 206:
+            return Totalize(false);
+        case 223:
+            return Totalize(true);
+        case 208:
+            return CancelSubtotalAdjustment(false);
+        case 224:
+            return CancelSubtotalAdjustment(true);
+        case 209:
+            return Pay(false);
+        case 225:
+            return Pay(true);
+        case 210:
+            return Close(false);
+        case 226:
+            return Close(true);
+        case 211:
+            return Cancel(false);
+        case 229:
+            return Cancel(true);
+        case 212:
+            return Voucher();
+        case 213:
+            return DocumentText(Doc::Voucher, "084");
+        case 214:
+            return CloseVoucher();
+        case 215:
+            return VoucherCopy();
+        case 217:
+            return Reprint();
+        case 218:
+            return ReverseVoucher();
+        case 220:
+            return RegisterNonFiscal();
+        case 227:
+            return CashMovement(false);
+        case 236:
+            return CashMovement(true);
+        case 228:
+            return ReversePayment();
+        case 230:
+            return OpenReport();
+        case 231:
+            return DocumentText(Doc::Report, "085");
+        case 232:
+            return CloseReport();
+        case 234:
+            return ZReport();
+        case 235:
+            return XReport();
+        case 237:
+            return OpenTicket();
+        case 238:
+            return SellTicketItem();
         case 239: {
             std::string uf(Fields());
             if (!ValidUf(uf)) return Error("168");
@@ -525,9 +593,9 @@ bool Fiscal::AddItemLine(Item item) {
     std::string number = Digits(static_cast<int64_t>(s.items.size()), 3);
     s.stream += number + " " + Padded(it.code, 14) + " " + it.description + "\n";
     int valueDecimals = ps.valueDecimals == 3 ? 3 : 2;
-    std::string qty = it.quantity == 0 ? "" : Amount(it.quantity, it.quantityDecimals) + " " +
-                                                   it.unit + " x " +
-                                                   Amount(it.unitValue, valueDecimals);
+    std::string qty = it.quantity == 0 ? ""
+                                       : Amount(it.quantity, it.quantityDecimals) + " " + it.unit +
+                                             " x " + Amount(it.unitValue, valueDecimals);
     s.stream += RightAligned("    " + qty + " " + TaxLabel(it.taxCode), Amount(it.gross));
     if (it.adjusted) {
         s.stream += RightAligned(it.adjustment < 0 ? "    desconto" : "    acrescimo",
@@ -671,8 +739,8 @@ bool Fiscal::CancelItemQuantity() {
     int64_t oldGross = item.gross;
     item.gross = item.gross * (item.quantity - qty) / item.quantity;
     item.quantity -= qty;
-    s.stream += RightAligned("cancelado parcial item " + Digits(n, 3),
-                             Amount(item.gross - oldGross));
+    s.stream +=
+        RightAligned("cancelado parcial item " + Digits(n, 3), Amount(item.gross - oldGross));
     return Ok();
 }
 
@@ -687,16 +755,16 @@ bool Fiscal::CancelItemAdjustment(bool nonFiscal) {
     Item& item = s.items[n - 1];
     if (item.cancelled) return Error("097");
     if (!item.adjusted) return Error("107");
-    s.stream += RightAligned("cancelado desc/acresc item " + Digits(n, 3),
-                             Amount(-item.adjustment));
+    s.stream +=
+        RightAligned("cancelado desc/acresc item " + Digits(n, 3), Amount(-item.adjustment));
     item.adjustment = 0;
     item.adjusted = false;
     return Ok();
 }
 
 bool Fiscal::Totalize(bool nonFiscal) {
-    bool right = nonFiscal ? s.doc == Doc::NonFiscal
-                           : (s.doc == Doc::Coupon || s.doc == Doc::Ticket);
+    bool right =
+        nonFiscal ? s.doc == Doc::NonFiscal : (s.doc == Doc::Coupon || s.doc == Doc::Ticket);
     if (!right) return Error(nonFiscal ? "083" : "082");
     if (s.phase != Phase::Sale) return Error("087");
     std::string_view d = Fields();
@@ -720,8 +788,8 @@ bool Fiscal::Totalize(bool nonFiscal) {
 }
 
 bool Fiscal::CancelSubtotalAdjustment(bool nonFiscal) {
-    bool right = nonFiscal ? s.doc == Doc::NonFiscal
-                           : (s.doc == Doc::Coupon || s.doc == Doc::Ticket);
+    bool right =
+        nonFiscal ? s.doc == Doc::NonFiscal : (s.doc == Doc::Coupon || s.doc == Doc::Ticket);
     if (!right) return Error(nonFiscal ? "083" : "082");
     if (s.phase != Phase::Totalized) return Error("114");
     char which = Fields().empty() ? 0 : Fields()[0];
@@ -735,8 +803,8 @@ bool Fiscal::CancelSubtotalAdjustment(bool nonFiscal) {
 }
 
 bool Fiscal::Pay(bool nonFiscal) {
-    bool right = nonFiscal ? s.doc == Doc::NonFiscal
-                           : (s.doc == Doc::Coupon || s.doc == Doc::Ticket);
+    bool right =
+        nonFiscal ? s.doc == Doc::NonFiscal : (s.doc == Doc::Coupon || s.doc == Doc::Ticket);
     if (!right) return Error(nonFiscal ? "083" : "082");
     if (s.phase != Phase::Totalized && s.phase != Phase::Paying) return Error("119");
     std::string_view d = Fields();
@@ -759,8 +827,8 @@ bool Fiscal::Pay(bool nonFiscal) {
 }
 
 bool Fiscal::Close(bool nonFiscal) {
-    bool right = nonFiscal ? s.doc == Doc::NonFiscal
-                           : (s.doc == Doc::Coupon || s.doc == Doc::Ticket);
+    bool right =
+        nonFiscal ? s.doc == Doc::NonFiscal : (s.doc == Doc::Coupon || s.doc == Doc::Ticket);
     if (!right) return Error(nonFiscal ? "083" : "082");
     if (s.phase != Phase::Finished) return Error("120");
     std::string_view d = Fields();
@@ -910,12 +978,14 @@ bool Fiscal::OpenTicket() {
         out.erase(out.find_last_not_of(' ') + 1);
         return out;
     };
-    if (!s.ticketOrigin.empty()) s.stream += "Origem: " + trim(d.substr(0, 34)) + "/" + s.ticketOrigin + "\n";
-    else s.stream += "Origem: " + trim(d.substr(0, 34)) + "\n";
+    if (!s.ticketOrigin.empty())
+        s.stream += "Origem: " + trim(d.substr(0, 34)) + "/" + s.ticketOrigin + "\n";
+    else
+        s.stream += "Origem: " + trim(d.substr(0, 34)) + "\n";
     s.stream += "Destino: " + trim(d.substr(34, 34)) + "/" + std::string(d.substr(68, 2)) + "\n";
     s.stream += "Linha: " + trim(d.substr(70, 39)) + "\n";
-    s.stream += "Plataforma: " + trim(d.substr(157, 4)) + " Poltrona: " + trim(d.substr(161, 3)) +
-                "\n";
+    s.stream +=
+        "Plataforma: " + trim(d.substr(157, 4)) + " Poltrona: " + trim(d.substr(161, 3)) + "\n";
     s.stream += "Embarque: " + DateText(boarding, true) + "\n";
     if (!passenger[0].empty()) s.stream += "RG: " + passenger[0] + "\n";
     if (!passenger[1].empty()) s.stream += "Nome: " + passenger[1] + "\n";
@@ -962,6 +1032,13 @@ bool Fiscal::DocumentText(Doc wanted, const char* notOpen) {
     if (s.doc != wanted) return Error(notOpen);
     std::string_view d = Fields();
     if (d.size() < 4 || d.back() != '\xFF') return Error("014");
+    if (d[0] == '\x1B' && (d[1] == 'a' || d[1] == 'b')) {
+        // A barcode: its escape sequence goes to the mechanism as it came.
+        if (wanted != Doc::Report) return Error("182");
+        s.stream.append(d.substr(0, d.size() - 1));
+        e.MarkBusy(100);
+        return Ok();
+    }
     std::string_view bitmap = d.substr(0, 3);
     if (bitmap[0] == '\x1B') s.stream += "[logotipo " + std::string(1, bitmap[2]) + "]\n";
     s.stream.append(d.substr(3, d.size() - 4));
@@ -1094,12 +1171,12 @@ bool Fiscal::ZReport() {
     record.dayDiscounts = s.dayDiscounts;
     ps.zPending = false;  // the pending Z is this one
     Begin(Doc::Report, DocZReport, "REDUCAO Z", false);
-    s.stream += "MOVIMENTO DO DIA: " +
-                (s.dayOpened ? Digits(s.dayOpened % 100, 2) + "/" +
-                                   Digits(s.dayOpened / 100 % 100, 2) + "/" +
-                                   Digits(s.dayOpened / 10000, 4)
-                             : DateText(Now(), false)) +
-                "\n";
+    s.stream +=
+        "MOVIMENTO DO DIA: " +
+        (s.dayOpened ? Digits(s.dayOpened % 100, 2) + "/" + Digits(s.dayOpened / 100 % 100, 2) +
+                           "/" + Digits(s.dayOpened / 10000, 4)
+                     : DateText(Now(), false)) +
+        "\n";
     s.stream += DayTotals();
     Store();
     s.fiscalMemory.push_back(record);
@@ -1188,7 +1265,8 @@ std::optional<FramingRule> FiscalModule::Claims(const CommandKey& key) const {
         if (key.code == 'Y' || key.code == 'y') {
             return FramingRule{.terminator = '\n', .maxLength = 64, .checkByte = false};
         }
-        if (key.code == '}') return FramingRule{.terminator = 0xFF, .maxLength = 64, .checkByte = false};
+        if (key.code == '}')
+            return FramingRule{.terminator = 0xFF, .maxLength = 64, .checkByte = false};
         return std::nullopt;
     }
     if (key.control != kFS) return std::nullopt;
@@ -1199,18 +1277,52 @@ std::optional<FramingRule> FiscalModule::Claims(const CommandKey& key) const {
     if (key.letter == 'M' && key.code == 208) return FramingRule{};
     if (key.letter != 'F') return std::nullopt;
     switch (key.code) {
-        case 203: case 205: case 221: case 222: return FramingRule{.length = 7};
-        case 204: return FramingRule{.length = 14};
-        case 206: case 223: return FramingRule{.length = 17};
-        case 208: case 224: return FramingRule{.length = 5};
-        case 211: case 229: case 214: case 217: case 232: return FramingRule{.length = 4};
-        case 202: return FramingRule{.length = 19};
-        case 220: return FramingRule{.length = 29};
-        case 230: case 239: return FramingRule{.length = 6};
-        case 234: return FramingRule{.length = 16};
-        case 235: return FramingRule{.length = 5};
-        case 200: case 201: case 209: case 210: case 212: case 213: case 215: case 218:
-        case 219: case 225: case 226: case 227: case 228: case 231: case 236: case 237:
+        case 203:
+        case 205:
+        case 221:
+        case 222:
+            return FramingRule{.length = 7};
+        case 204:
+            return FramingRule{.length = 14};
+        case 206:
+        case 223:
+            return FramingRule{.length = 17};
+        case 208:
+        case 224:
+            return FramingRule{.length = 5};
+        case 211:
+        case 229:
+        case 214:
+        case 217:
+        case 232:
+            return FramingRule{.length = 4};
+        case 202:
+            return FramingRule{.length = 19};
+        case 220:
+            return FramingRule{.length = 29};
+        case 230:
+        case 239:
+            return FramingRule{.length = 6};
+        case 234:
+            return FramingRule{.length = 16};
+        case 235:
+            return FramingRule{.length = 5};
+        case 200:
+        case 201:
+        case 209:
+        case 210:
+        case 212:
+        case 213:
+        case 215:
+        case 218:
+        case 219:
+        case 225:
+        case 226:
+        case 227:
+        case 228:
+        case 231:
+        case 236:
+        case 237:
         case 238:
             return FramingRule{};
     }
@@ -1225,19 +1337,25 @@ std::optional<std::string> FiscalModule::Register(int number, const Engine&) con
     std::string kind(1, KindChar(s_->doc));
     char phase = '0' + static_cast<int>(s_->phase);
     switch (number) {
-        case 46: return kind + phase;
-        case 56: return kind + phase + Digits(s_->due - s_->paid < 0 ? 0 : s_->due - s_->paid, 12);
+        case 46:
+            return kind + phase;
+        case 56:
+            return kind + phase + Digits(s_->due - s_->paid < 0 ? 0 : s_->due - s_->paid, 12);
     }
     return std::nullopt;
 }
 
 void FiscalModule::AddStatus(StatusNibbles&, const Engine&) const {}
 
-const std::vector<TapeRecord>& FiscalModule::Tape() const { return s_->tape; }
+const std::vector<TapeRecord>& FiscalModule::Tape() const {
+    return s_->tape;
+}
 const std::vector<FiscalMemoryRecord>& FiscalModule::FiscalMemory() const {
     return s_->fiscalMemory;
 }
-std::string FiscalModule::MfdSerial() const { return s_->mfdSerial; }
+std::string FiscalModule::MfdSerial() const {
+    return s_->mfdSerial;
+}
 
 std::string FiscalModule::MfdRegistrations() const {
     auto bcd = [](int v) { return static_cast<char>(((v / 10) << 4) | (v % 10)); };
@@ -1267,7 +1385,9 @@ void FiscalModule::SlipInserted(Engine& engine) {
     engine.Reply(Engine::FsReply(s_->authCode, "000"));
 }
 
-bool FiscalModule::DocumentOpen() const { return s_->doc != Doc::None; }
+bool FiscalModule::DocumentOpen() const {
+    return s_->doc != Doc::None;
+}
 
 void FiscalModule::IssuePrintedReading(Engine& engine, int type, const std::string& title,
                                        const std::string& body) {
@@ -1332,8 +1452,8 @@ void FiscalModule::Save(StateSection& out) const {
     out.SetInt("mfd.count", static_cast<int64_t>(s.mfds.size()));
     for (size_t i = 0; i < s.mfds.size(); ++i) {
         out.Set("mfd." + std::to_string(i), s.mfds[i].serial + " " +
-                                                 std::to_string(s.mfds[i].user) + " " +
-                                                 std::to_string(s.mfds[i].time));
+                                                std::to_string(s.mfds[i].user) + " " +
+                                                std::to_string(s.mfds[i].time));
     }
 }
 
@@ -1384,8 +1504,8 @@ void FiscalModule::Load(const StateSection& in) {
         char serial[64] = {};
         MfdRegistration r;
         long long t = 0;
-        if (std::sscanf(in.Get("mfd." + std::to_string(i)).c_str(), "%63s %d %lld", serial,
-                        &r.user, &t) != 3)
+        if (std::sscanf(in.Get("mfd." + std::to_string(i)).c_str(), "%63s %d %lld", serial, &r.user,
+                        &t) != 3)
             continue;
         r.serial = serial;
         r.time = t;
@@ -1393,16 +1513,24 @@ void FiscalModule::Load(const StateSection& in) {
     }
 }
 
-void FiscalModule::PowerOn(Engine&) { s_->authPending = false; }
+void FiscalModule::PowerOn(Engine&) {
+    s_->authPending = false;
+}
 
-FiscalModule* FindFiscalModule(Engine& engine) { return engine.FindModule<FiscalModule>(); }
+FiscalModule* FindFiscalModule(Engine& engine) {
+    return engine.FindModule<FiscalModule>();
+}
 
 void InsertSlip(Engine& engine) {
     if (FiscalModule* m = FindFiscalModule(engine)) m->SlipInserted(engine);
 }
 
-void RemoveSlip(Engine& engine) { engine.State().conditions.slipInserted = false; }
+void RemoveSlip(Engine& engine) {
+    engine.State().conditions.slipInserted = false;
+}
 
-std::unique_ptr<Module> MakeFiscalModule() { return std::make_unique<FiscalModule>(); }
+std::unique_ptr<Module> MakeFiscalModule() {
+    return std::make_unique<FiscalModule>();
+}
 
 }  // namespace orbidex::vprinter

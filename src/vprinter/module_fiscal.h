@@ -60,7 +60,7 @@ void InsertSlip(Engine& engine);
 void RemoveSlip(Engine& engine);
 
 class FiscalModule final : public Module {
-public:
+  public:
     FiscalModule();
     ~FiscalModule() override;
 
@@ -90,7 +90,7 @@ public:
 
     struct State;
 
-private:
+  private:
     std::unique_ptr<State> s_;
 };
 

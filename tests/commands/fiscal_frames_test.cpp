@@ -12,7 +12,9 @@
 namespace orbidex {
 namespace {
 
-Frame Bytes(std::string_view text) { return Frame(text.begin(), text.end()); }
+Frame Bytes(std::string_view text) {
+    return Frame(text.begin(), text.end());
+}
 
 // The frame's content followed by the XOR of all of it.
 Frame WithCheck(std::string_view content) {
@@ -23,7 +25,9 @@ Frame WithCheck(std::string_view content) {
     return frame;
 }
 
-std::string S(const Frame& frame) { return std::string(frame.begin(), frame.end()); }
+std::string S(const Frame& frame) {
+    return std::string(frame.begin(), frame.end());
+}
 
 Adjustment Percent(AdjustAction action, int64_t hundredths) {
     return Adjustment{action, AdjustUnit::Percentage, hundredths};
@@ -49,8 +53,15 @@ TEST(FiscalFrames, ArrozItemIs58Bytes) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->size(), 58u);
     EXPECT_EQ(*frame, WithCheck("\x1C\x46\xC9"
-                                "17" "0001000" "00000250" "1" "00000000000" "13"
-                                "123           " "kg " "ARROZ\xFF"));
+                                "17"
+                                "0001000"
+                                "00000250"
+                                "1"
+                                "00000000000"
+                                "13"
+                                "123           "
+                                "kg "
+                                "ARROZ\xFF"));
 }
 
 TEST(FiscalFrames, PercentageDiscountOnItemAndTotal) {
@@ -61,7 +72,8 @@ TEST(FiscalFrames, PercentageDiscountOnItemAndTotal) {
     EXPECT_EQ(S(*frame).substr(20, 12), "010500000000");
     auto total = TotalizeFrame(Percent(AdjustAction::Discount, 1050), '1');
     ASSERT_TRUE(total);
-    EXPECT_EQ(*total, WithCheck("\x1C\x46\xCE" "0105000000000"));
+    EXPECT_EQ(*total, WithCheck("\x1C\x46\xCE"
+                                "0105000000000"));
     auto fromLetters = Adjustment::FromLetters('A', 'V', "150");
     ASSERT_TRUE(fromLetters);
     EXPECT_EQ(S(*AdjustSoldItemFrame(2, *fromLetters)).substr(3, 15), "002300000000150");
@@ -81,16 +93,21 @@ TEST(FiscalFrames, CodeChoiceByDocumentKind) {
         EXPECT_EQ((*TotalizeFrame({}, c.kind))[2], c.totalize);
         EXPECT_EQ((*CancelDocumentFrame(c.kind))[2], c.cancelDocument);
     }
-    EXPECT_EQ(*ItemNumberFrame(CancelItemCode('2'), 7), WithCheck("\x1C\x46\xDD" "007"));
+    EXPECT_EQ(*ItemNumberFrame(CancelItemCode('2'), 7), WithCheck("\x1C\x46\xDD"
+                                                                  "007"));
 }
 
 TEST(FiscalFrames, PaymentWithoutTextAndClosingWithoutMessage) {
-    EXPECT_EQ(*AddPaymentFrame(1, 1550, "", '1'),
-              WithCheck("\x1C\x46\xD1" "01" "000000001550" "\xFF"));
-    EXPECT_EQ(*CloseDocumentFrame(true, "", 0, '1'),
-              WithCheck(std::string("\x1C\x46\xD2" "1", 4) + std::string(3, '\0') + "\xFF"));
-    EXPECT_EQ(*CloseDocumentFrame(false, "OBRIGADO", 2, '2'),
-              WithCheck("\x1C\x46\xE2\x1B" "B2OBRIGADO\xFF"));
+    EXPECT_EQ(*AddPaymentFrame(1, 1550, "", '1'), WithCheck("\x1C\x46\xD1"
+                                                            "01"
+                                                            "000000001550"
+                                                            "\xFF"));
+    EXPECT_EQ(*CloseDocumentFrame(true, "", 0, '1'), WithCheck(std::string("\x1C\x46\xD2"
+                                                                           "1",
+                                                                           4) +
+                                                               std::string(3, '\0') + "\xFF"));
+    EXPECT_EQ(*CloseDocumentFrame(false, "OBRIGADO", 2, '2'), WithCheck("\x1C\x46\xE2\x1B"
+                                                                        "B2OBRIGADO\xFF"));
 }
 
 TEST(FiscalFrames, ReversalWithLongTextKeepsItsCheckByte) {
@@ -99,14 +116,19 @@ TEST(FiscalFrames, ReversalWithLongTextKeepsItsCheckByte) {
     auto frame = ReversePaymentFrame(1, 2, 500, text);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->size(), 21u + text.size());
-    EXPECT_EQ(*frame, WithCheck("\x1C\x46\xE4" "01" "02" "000000000500" + text + "\xFF"));
+    EXPECT_EQ(*frame, WithCheck("\x1C\x46\xE4"
+                                "01"
+                                "02"
+                                "000000000500" +
+                                text + "\xFF"));
 }
 
 TEST(FiscalFrames, TicketOriginByModelAndFirmware) {
     EXPECT_FALSE(TicketNeedsOrigin(ModelTR10, 10200));
     EXPECT_TRUE(TicketNeedsOrigin(ModelTR10, 10300));
     EXPECT_TRUE(TicketNeedsOrigin(ModelTR30M, 10000));
-    EXPECT_EQ(*SetTicketOriginFrame("SP"), WithCheck("\x1C\x46\xEF" "SP"));
+    EXPECT_EQ(*SetTicketOriginFrame("SP"), WithCheck("\x1C\x46\xEF"
+                                                     "SP"));
 
     TicketTrip trip;
     trip.originCity = "SAO PAULO";
@@ -150,9 +172,15 @@ TEST(VoucherFrames, BarcodesHorizontalAndVertical) {
     auto frame = PrintBarcodeFrame(ean);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->size(), 28u);
-    EXPECT_EQ(*frame,
-              WithCheck(std::string("\x1C\x46\xE7\x1B" "b" "01" "3" "080" "1" "789000000001", 24) +
-                        std::string(1, '\0') + "\x0A\xFF"));
+    EXPECT_EQ(*frame, WithCheck(std::string("\x1C\x46\xE7\x1B"
+                                            "b"
+                                            "01"
+                                            "3"
+                                            "080"
+                                            "1"
+                                            "789000000001",
+                                            24) +
+                                std::string(1, '\0') + "\x0A\xFF"));
 
     BarcodeRecord vertical = ean;
     vertical.vertical = true;
@@ -168,21 +196,29 @@ TEST(VoucherFrames, BarcodesHorizontalAndVertical) {
 TEST(VoucherFrames, TextsCashMovementsAndReports) {
     EXPECT_EQ(*DocumentTextFrame(231, "LINHA\r\n", 0),
               WithCheck(std::string("\x1C\x46\xE7\0\0\0LINHA\r\n\xFF", 14)));
-    EXPECT_EQ(*DocumentTextFrame(213, "", 2), WithCheck("\x1C\x46\xD5\x1B" "B2\xFF"));
+    EXPECT_EQ(*DocumentTextFrame(213, "", 2), WithCheck("\x1C\x46\xD5\x1B"
+                                                        "B2\xFF"));
     auto withdrawal = CashMovementFrame(false, 12345, "");
     ASSERT_TRUE(withdrawal);
     EXPECT_EQ(withdrawal->size(), 16u);
-    EXPECT_EQ(*withdrawal, WithCheck("\x1C\x46\xE3" "00000012345" "\xFF"));
+    EXPECT_EQ(*withdrawal, WithCheck("\x1C\x46\xE3"
+                                     "00000012345"
+                                     "\xFF"));
     EXPECT_EQ((*CashMovementFrame(true, 1, ""))[2], 236);
-    EXPECT_EQ(*PrintXReportFrame(), WithCheck("\x1C\x46\xEB" "0"));
-    EXPECT_EQ(*PrintZReportFrame("020311143005"), WithCheck("\x1C\x46\xEA" "020311143005"));
-    EXPECT_EQ(*OpenManagementReportFrame(1), WithCheck("\x1C\x46\xE6" "01"));
+    EXPECT_EQ(*PrintXReportFrame(), WithCheck("\x1C\x46\xEB"
+                                              "0"));
+    EXPECT_EQ(*PrintZReportFrame("020311143005"), WithCheck("\x1C\x46\xEA"
+                                                            "020311143005"));
+    EXPECT_EQ(*OpenManagementReportFrame(1), WithCheck("\x1C\x46\xE6"
+                                                       "01"));
     EXPECT_EQ(VoucherInstalmentCopyFrame({})->size(), 7u);
-    EXPECT_EQ(*ReverseVoucherFrame("000042", {}), WithCheck("\x1C\x46\xDA" "000042\xFF\xFF\xFF"));
+    EXPECT_EQ(*ReverseVoucherFrame("000042", {}), WithCheck("\x1C\x46\xDA"
+                                                            "000042\xFF\xFF\xFF"));
     auto ccd = OpenCreditDebitVoucherFrame(3, 1, "000041", 1550, {});
     ASSERT_TRUE(ccd);
     EXPECT_EQ(ccd->size(), 29u);  // the three empty texts leave their 0xFF bytes
-    EXPECT_EQ(*AuthenticateFrame("AUT", AuthenticationSide::Right), Bytes("\x1By" "AUT\n"));
+    EXPECT_EQ(*AuthenticateFrame("AUT", AuthenticationSide::Right), Bytes("\x1By"
+                                                                          "AUT\n"));
     EXPECT_EQ(*AuthenticateFrame("AUT", AuthenticationSide::FrontSlip), Bytes("\x1B}AUT\xFF"));
 }
 
@@ -198,12 +234,18 @@ TEST(RegistrationFrames, OwnerDataShortAndLong) {
     ASSERT_TRUE(shortFrame && longFrame);
     EXPECT_EQ(shortFrame->size(), 82u);
     EXPECT_EQ(longFrame->size(), 84u);
-    std::string body = "12.345.678/0001-95  " "111222333           " "4455                "
-                       "ABCDEFGHIJ" "BLK00001";
+    std::string body =
+        "12.345.678/0001-95  "
+        "111222333           "
+        "4455                "
+        "ABCDEFGHIJ"
+        "BLK00001";
     EXPECT_EQ(*shortFrame, WithCheck("\x1C\x4D\xD0" + body));
     EXPECT_EQ(*longFrame, WithCheck("\x1C\x4D\xD0" + body + "  "));
-    EXPECT_EQ(*RegisterMfdFrame("BLK00001"), WithCheck("\x1C\x4D\xCF" "BLK00001"));
-    EXPECT_EQ(*ReadMfdSerialFrame(), WithCheck("\x1C\x52\xC9" "0020000000"));
+    EXPECT_EQ(*RegisterMfdFrame("BLK00001"), WithCheck("\x1C\x4D\xCF"
+                                                       "BLK00001"));
+    EXPECT_EQ(*ReadMfdSerialFrame(), WithCheck("\x1C\x52\xC9"
+                                               "0020000000"));
 }
 
 TEST(DownloadFrames, HeadersOfTheThreeVariants) {
@@ -217,27 +259,31 @@ TEST(DownloadFrames, HeadersOfTheThreeVariants) {
 }
 
 TEST(DownloadFrames, RequestsAndFilter) {
-    EXPECT_EQ(*DownloadByCooFrame(5), WithCheck("\x1C\x52\xC9" "022000005"));
-    EXPECT_EQ(*DownloadByRangeFrame("000005", "000007"),
-              WithCheck("\x1C\x52\xC9" "023000005000007"));
+    EXPECT_EQ(*DownloadByCooFrame(5), WithCheck("\x1C\x52\xC9"
+                                                "022000005"));
+    EXPECT_EQ(*DownloadByRangeFrame("000005", "000007"), WithCheck("\x1C\x52\xC9"
+                                                                   "023000005000007"));
     DocumentFilter onlyCoupon;
     onlyCoupon.Set(3, true);
     EXPECT_EQ(onlyCoupon.Text(), "001" + std::string(28, '0'));
     auto filtered = DownloadFilteredFrame("010311", "020311", '1', onlyCoupon);
     ASSERT_TRUE(filtered);
     EXPECT_EQ(filtered->size(), 52u);
-    EXPECT_EQ(*filtered,
-              WithCheck("\x1C\x52\xC9" "024010311020311" "11" "001" + std::string(28, '0')));
+    EXPECT_EQ(*filtered, WithCheck("\x1C\x52\xC9"
+                                   "024010311020311"
+                                   "11"
+                                   "001" +
+                                   std::string(28, '0')));
     EXPECT_EQ(DocumentFilter::Initial().Text(), "001101100001111110" + std::string(13, '0'));
     EXPECT_EQ(DocumentFilter::FromNames("cf,Relatório Gerencial")->Text(),
               "001000000000000010" + std::string(13, '0'));
     std::string bad;
     EXPECT_FALSE(DocumentFilter::FromNames("cf,xyz", &bad));
     EXPECT_EQ(bad, "xyz");
-    EXPECT_EQ(*ReadFiscalMemoryFrame('0', "000001", "002029"),
-              WithCheck("\x1C\x46\xE9" "0000001002029"));
-    EXPECT_EQ(*PrintDetailTapeFrame('2', "000010", "000020"),
-              WithCheck("\x1C\x4D\xD2" "2000010000020"));
+    EXPECT_EQ(*ReadFiscalMemoryFrame('0', "000001", "002029"), WithCheck("\x1C\x46\xE9"
+                                                                         "0000001002029"));
+    EXPECT_EQ(*PrintDetailTapeFrame('2', "000010", "000020"), WithCheck("\x1C\x4D\xD2"
+                                                                        "2000010000020"));
     EXPECT_FALSE(ReadFiscalMemoryFrame('4', "000001", "002029"));
 }
 
@@ -266,7 +312,9 @@ TEST(DownloadFrames, EndRules) {
     EXPECT_FALSE(ends("022", "ab\xFF\x0D"));
     EXPECT_TRUE(ends("023", "data\xFF\x0D"));
     EXPECT_TRUE(ends("024", "\xFF\x0Dtail"));
-    EXPECT_FALSE(ends("023", "a\xFF" "b\xFF\x0D"));  // only the first 0xFF counts
+    EXPECT_FALSE(ends("023",
+                      "a\xFF"
+                      "b\xFF\x0D"));  // only the first 0xFF counts
     EXPECT_FALSE(ends("024", "data\xFF"));
 }
 
