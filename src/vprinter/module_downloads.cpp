@@ -15,15 +15,8 @@ constexpr uint8_t kBlockRead = 201;
 constexpr uint32_t kEndPauseMs = 250;
 const char kEndMarker[] = "\xFF\x0D";
 
-bool AllDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 int64_t Number(std::string_view text) {
-    int64_t value = 0;
-    for (char c : text) value = value * 10 + (c - '0');
-    return value;
+    return DigitValue(text);
 }
 
 std::string DownloadHeader(std::string_view sub) {
@@ -46,19 +39,13 @@ int DayFromShortDate(std::string_view ddmmyy) {
            static_cast<int>(Number(ddmmyy.substr(0, 2)));
 }
 
-int DayOf(int64_t t) {
-    std::string p = FormatPrinterTime(t);
-    return static_cast<int>(Number(p.substr(4, 4)) * 10000 + Number(p.substr(2, 2)) * 100 +
-                            Number(p.substr(0, 2)));
-}
-
 struct Selection {
     bool byDate = false;
     int64_t first = 0, last = 0;
     std::string filter;  // 31 flags, empty for all types
 
     bool Takes(const TapeRecord& r) const {
-        int64_t key = byDate ? DayOf(r.time) : r.coo;
+        int64_t key = byDate ? DayNumber(r.time) : r.coo;
         if (key < first || key > last) return false;
         if (filter.empty()) return true;
         return r.type >= 1 && r.type <= 31 && filter[static_cast<size_t>(r.type - 1)] == '1';

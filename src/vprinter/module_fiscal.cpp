@@ -13,6 +13,23 @@
 
 namespace orbidex::vprinter {
 
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int64_t DigitValue(std::string_view digits) {
+    int64_t value = 0;
+    for (char c : digits) value = value * 10 + (c - '0');
+    return value;
+}
+
+int DayNumber(int64_t printerTime) {
+    std::string p = FormatPrinterTime(printerTime);
+    return static_cast<int>(DigitValue(p.substr(4, 4)) * 10000 + DigitValue(p.substr(2, 2)) * 100 +
+                            DigitValue(p.substr(0, 2)));
+}
+
 namespace {
 
 constexpr uint8_t kCan = kCAN;
@@ -46,15 +63,8 @@ struct MfdRegistration {
     int64_t time = 0;
 };
 
-bool AllDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 int64_t Number(std::string_view text) {
-    int64_t value = 0;
-    for (char c : text) value = value * 10 + (c - '0');
-    return value;
+    return DigitValue(text);
 }
 
 std::string Amount(int64_t cents, int decimals = 2) {
@@ -94,12 +104,6 @@ std::string DateText(int64_t t, bool withTime) {
 std::string ShortDate(int64_t t) {
     std::string p = FormatPrinterTime(t);
     return p.substr(0, 4) + p.substr(6, 2);
-}
-
-int DayNumber(int64_t t) {  // yyyymmdd
-    std::string p = FormatPrinterTime(t);
-    return static_cast<int>(Number(p.substr(4, 4)) * 10000 + Number(p.substr(2, 2)) * 100 +
-                            Number(p.substr(0, 2)));
 }
 
 std::string Separator() {

@@ -53,6 +53,11 @@ struct FiscalMemoryRecord {
 
 class FiscalModule;
 
+// Field helpers shared by the fiscal and download modules.
+bool AllDigits(std::string_view text);  // false for an empty text
+int64_t DigitValue(std::string_view digits);
+int DayNumber(int64_t printerTime);  // yyyymmdd of a printer time
+
 // Test and control-line hooks of the fiscal module.
 FiscalModule* FindFiscalModule(Engine& engine);
 // Puts an authentication slip under the head: a waiting authentication completes.
