@@ -1,0 +1,279 @@
+#include "app/detection.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/printer_model.h"
+#include "app/register_text.h"
+#include "commands/registers.h"
+#include "link/exchange.h"
+#include "link/port.h"
+#include "platform/clock.h"
+
+namespace orbidex {
+
+const char* const kOfflineStatusText = " MODO OFFLINE ";
+namespace {
+const char* const kUnknownSerial = "????????";
+}  // namespace
+
+std::string SerialStatusText(const std::string& serial) { return " Núm. Série: " + serial; }
+
+std::string ConnectedStatusText(const std::string& serial, const std::string& firmwareText,
+                                const std::string& printerNumber) {
+    return " Núm. Série: " + serial + "    SB: V." + firmwareText + "    Núm. ECF: " +
+           printerNumber;
+}
+
+std::string DestroyedStatusText() { return std::string(" Núm. Série ECF: ") + kUnknownSerial; }
+
+const std::vector<std::string>& OfflineModelItems() {
+    static const std::vector<std::string> items = {"MODELO...", "TR-10",   "TR-20T",
+                                                   "TR-30 L",   "TR-30 H", "TR-30 M",
+                                                   "VEGA 1",    "VEGA 2"};
+    return items;
+}
+
+std::string ChooseModelOffline(const std::string& comboText, bool* chequeEnabled) {
+    int model = ModelFromText(comboText);
+    App().PrinterModel = model;
+    if (model == ModelNone) return " MODO OFFLINE";
+    if (chequeEnabled) *chequeEnabled = HasChequeUnit(model);
+    return "  " + comboText + "  (MODO OFFLINE)";
+}
+
+std::string FirmwareText(const std::string& register083) {
+    std::string digits = register083.substr(0, 6);
+    digits.resize(6, '0');
+    return digits.substr(0, 2) + "." + digits.substr(2, 2) + "." + digits.substr(4, 2);
+}
+
+int FirmwareNumber(const std::string& register083) {
+    int value = 0;
+    for (char c : register083.substr(0, 6)) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop) {
+    AppState& app = App();
+    app.PrinterModel = ModelNone;
+    ListPorts();
+    const std::vector<std::string> ports = app.PortList;
+
+    observer.SetConnectionLabel(ConnectionLabel::Port, "");
+    observer.SetConnectionLabel(ConnectionLabel::Speed, "");
+    observer.SetConnectionLabel(ConnectionLabel::PortType, "");
+    observer.SetModelCombo({"Detectando..."}, 0, false);
+    PrinterIdentity identity = app.Identity();
+    identity.modelIdentifier.clear();
+    app.SetIdentity(identity);
+
+    std::string foundPort;
+    int foundSpeed = 0;
+    for (const std::string& port : ports) {
+        for (int speed : kDetectionSpeeds) {
+            if (stop) return 1;
+            // A port that cannot be opened (taken, vanished, no rights) is skipped rather
+            // than ending the whole scan.
+            if (OpenPort(port, speed, false) != 0) break;
+            PurgePort();
+            std::string id = RegisterText("082", WaitShort, 6);
+            int model = ModelFromIdentifier(id);
+            if (model != ModelNone) {
+                identity = app.Identity();
+                identity.modelIdentifier = id;
+                app.SetIdentity(identity);
+                app.PrinterModel = model;
+                observer.SetModelCombo({std::string(ModelText(model))}, 0, false);
+                foundPort = port;
+                foundSpeed = speed;
+                break;
+            }
+            ClosePort();
+            SleepMs(50);
+        }
+        if (app.PrinterModel != ModelNone) break;
+    }
+    if (app.PrinterModel == ModelNone) return 1;
+
+    const int model = app.PrinterModel;
+    observer.SetConnectionLabel(ConnectionLabel::Port, foundPort);
+    observer.SetConnectionLabel(ConnectionLabel::Speed, std::to_string(foundSpeed));
+    if (!stop) observer.SetChequeControls(HasChequeUnit(model));
+
+    PurgePort();
+    identity = app.Identity();
+    identity.PrinterSerial = RegisterText("078", WaitNormal, 21);
+    std::string version = RegisterText("083", WaitNormal, 6);
+    identity.firmwareText = FirmwareText(version);
+    app.FirmwareVersion = FirmwareNumber(version);
+    identity.printerNumber = RegisterText("107", WaitNormal, 3);
+    identity.portName = foundPort;
+    identity.speed = foundSpeed;
+    app.SetIdentity(identity);
+    app.TransportFeatures = true;
+
+    std::string port = RegisterText("144", WaitNormal, 1);
+    auto coding = DecodePortRegister(model, port.empty() ? '\0' : port[0]);
+    if (!coding) return 0;
+    identity = app.Identity();
+    identity.portType = coding->portType;
+    identity.portLabel = coding->label;
+    app.SetIdentity(identity);
+    observer.SetConnectionLabel(ConnectionLabel::PortType, coding->label);
+    return 0;
+}
+
+ThreadTestaImpr::ThreadTestaImpr(DetectionObserver& observer) : observer_(observer) {}
+
+ThreadTestaImpr::~ThreadTestaImpr() {
+    Terminate();
+    WaitFor();
+    PrinterIdentity identity = App().Identity();
+    identity.PrinterSerial = kUnknownSerial;
+    App().SetIdentity(identity);
+    Indicators bar = indicators_;
+    bar.textFlag = true;
+    bar.statusText = DestroyedStatusText();
+    observer_.ApplyIndicators(bar);
+}
+
+void ThreadTestaImpr::Start() {
+    stop_ = false;
+    thread_ = std::thread([this] { Execute(); });
+}
+
+void ThreadTestaImpr::WaitFor() {
+    if (thread_.joinable()) thread_.join();
+}
+
+bool ThreadTestaImpr::SleepUnlessStopped(int milliseconds) {
+    for (int waited = 0; waited < milliseconds && !stop_; waited += 10) SleepMs(10);
+    return !stop_;
+}
+
+void ThreadTestaImpr::Apply() { observer_.ApplyIndicators(indicators_); }
+
+bool ThreadTestaImpr::RequestStatus() {
+    auto lock = LockLink();
+    uint8_t nibbles[14];
+    if (!QueryStatus(nibbles, WaitMedium)) return false;
+    std::memcpy(lastStatus_, nibbles, sizeof lastStatus_);
+    return true;
+}
+
+namespace {
+
+void SetUnknownSerial() {
+    PrinterIdentity identity = App().Identity();
+    identity.PrinterSerial = kUnknownSerial;
+    App().SetIdentity(identity);
+}
+
+// The detection thread runs below normal priority, like the rest of the background work.
+void LowerThreadPriority() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
+}
+
+}  // namespace
+
+void ThreadTestaImpr::WatchConnection() {
+    AppState& app = App();
+    const bool noted = IsCtsOn();
+    while (!stop_) {
+        if (!suspended_ && IsCtsOn() != noted) break;
+        SleepMs(100);
+    }
+    if (stop_) return;
+
+    if (RequestStatus()) {
+        if (lost_) {
+            lost_ = false;
+            app.connected = false;
+            ClosePort();
+            return;
+        }
+        indicators_.light = (lastStatus_[5] & 2) ? LightYellow : LightGreen;
+        indicators_.searchEnabled = true;
+        indicators_.textFlag = false;
+        return;
+    }
+    indicators_.light = LightRed;
+    SetUnknownSerial();
+    indicators_.statusText = SerialStatusText(kUnknownSerial);
+    indicators_.textFlag = true;
+    app.ProgrammingCached = false;
+    app.MacroStateSaved = app.MacroState.load();
+    app.MacroState = 0;
+    lost_ = true;
+}
+
+void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
+    AppState& app = App();
+    if (DetectPrinter(observer_, stop_) != 0) {
+        if (stop_) {
+            *leaveLoop = true;
+            return;
+        }
+        SetUnknownSerial();
+        indicators_.statusText = SerialStatusText(kUnknownSerial);
+        indicators_.textFlag = true;
+        Apply();
+        ++failedScans_;
+        // Off-line mode from the first failed scan on.
+        observer_.SetConnectionLabel(ConnectionLabel::Port, "");
+        observer_.SetConnectionLabel(ConnectionLabel::Speed, "");
+        observer_.SetModelCombo(OfflineModelItems(), 0, true);
+        indicators_.statusText = kOfflineStatusText;
+        indicators_.textFlag = true;
+        indicators_.searchEnabled = true;
+        indicators_.light = LightRed;
+        Apply();
+        *leaveLoop = true;
+        return;
+    }
+    app.connected = true;
+    failedScans_ = 0;
+    PrinterIdentity identity = app.Identity();
+    indicators_.statusText = ConnectedStatusText(identity.PrinterSerial, identity.firmwareText,
+                                                 identity.printerNumber);
+    RequestStatus();
+    indicators_.light = (lastStatus_[5] & 2) ? LightYellow : LightGreen;
+    indicators_.textFlag = true;
+    indicators_.searchEnabled = true;
+    Apply();
+    app.MacroState = app.MacroStateSaved.load();
+}
+
+void ThreadTestaImpr::Execute() {
+    LowerThreadPriority();
+    AppState& app = App();
+    app.connected = false;
+    indicators_ = Indicators{};
+    Apply();
+    SleepUnlessStopped(200);
+
+    while (!stop_) {
+        bool leaveLoop = false;
+        if (app.connected) {
+            WatchConnection();
+        } else {
+            ScanOnce(&leaveLoop);
+        }
+        if (leaveLoop) break;
+        Apply();
+        SleepUnlessStopped(100);
+    }
+    if (stop_) return;
+    Apply();
+    while (!stop_) SleepMs(100);
+}
+
+}  // namespace orbidex

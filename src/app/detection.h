@@ -1,0 +1,105 @@
+#pragma once
+// Printer detection and the connection watch. The logic runs here, on the detection thread;
+// the main window only displays what it is told through DetectionObserver.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orbidex {
+
+// Detection speeds, in the order tried.
+constexpr std::array<int, 6> kDetectionSpeeds = {9600, 38400, 57600, 115200, 19200, 230400};
+
+enum LightState : int { LightRed = 0, LightYellow = 1, LightGreen = 2 };
+
+// What the indicator update applies: the light, the status-bar text when textFlag is set,
+// and the search button.
+struct Indicators {
+    int light = LightRed;
+    bool textFlag = false;
+    std::string statusText;
+    bool searchEnabled = false;
+};
+
+enum class ConnectionLabel { Port, Speed, PortType };  // lbPorta, lbSpeed, lbTipoPorta
+
+// Called on the detection thread (and by the manual model choice on the caller's thread).
+// Implementations must not block on the thread that joins the detection thread.
+class DetectionObserver {
+public:
+    virtual ~DetectionObserver() = default;
+    virtual void ApplyIndicators(const Indicators& indicators) = 0;
+    virtual void SetConnectionLabel(ConnectionLabel label, const std::string& text) = 0;
+    // cbModelo: its items, the selected index and whether the operator may choose.
+    virtual void SetModelCombo(const std::vector<std::string>& items, int selected,
+                               bool enabled) = 0;
+    // The cheque-related controls (btCheques and the other screens' cheque controls).
+    virtual void SetChequeControls(bool enabled) = 0;
+};
+
+// Status texts of the status bar.
+std::string SerialStatusText(const std::string& serial);  // " Núm. Série: " + serial
+std::string ConnectedStatusText(const std::string& serial, const std::string& firmwareText,
+                                const std::string& printerNumber);
+extern const char* const kOfflineStatusText;  // " MODO OFFLINE "
+std::string DestroyedStatusText();            // " Núm. Série ECF: ????????"
+
+// The items of cbModelo in off-line mode; the first selects nothing.
+const std::vector<std::string>& OfflineModelItems();
+
+// cbModeloChange: sets PrinterModel from the combo text (0 when none matches), and returns the
+// status-bar text; `chequeEnabled` gets whether btCheques is enabled (untouched for 0).
+std::string ChooseModelOffline(const std::string& comboText, bool* chequeEnabled);
+
+// The identity registers decoded ("083" as text and number).
+std::string FirmwareText(const std::string& register083);  // "010400" -> "01.04.00"
+int FirmwareNumber(const std::string& register083);         // "010400" -> 10400
+
+// Scans the ports; 0 when a printer was identified (the port stays open and AppState holds its
+// identity), 1 otherwise. A port that cannot be opened is skipped. `stop` ends the scan early.
+int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop);
+
+// The detection thread: scans, then watches the connection until asked to stop.
+class ThreadTestaImpr {
+public:
+    explicit ThreadTestaImpr(DetectionObserver& observer);
+    // Asks the thread to stop, waits for it and puts the "unknown serial" text on the bar.
+    ~ThreadTestaImpr();
+    ThreadTestaImpr(const ThreadTestaImpr&) = delete;
+    ThreadTestaImpr& operator=(const ThreadTestaImpr&) = delete;
+
+    void Start();
+    void Terminate() { stop_ = true; }
+    void WaitFor();
+    bool Terminated() const { return stop_.load(); }
+
+    // While suspended the watch neither polls CTS nor sends a status request.
+    void Suspend(bool suspended) { suspended_ = suspended; }
+
+    // Scans that found nothing, since the last success.
+    int FailedScans() const { return failedScans_.load(); }
+
+private:
+    void Execute();
+    void WatchConnection();
+    void ScanOnce(bool* leaveLoop);
+    bool RequestStatus();  // QueryStatus WaitMedium under the link lock; keeps the nibbles
+    bool SleepUnlessStopped(int milliseconds);
+    void Apply();
+
+    DetectionObserver& observer_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> suspended_{false};
+    std::atomic<int> failedScans_{0};
+    bool lost_ = false;
+    uint8_t lastStatus_[14] = {};
+    Indicators indicators_;
+};
+
+}  // namespace orbidex

@@ -1,0 +1,15 @@
+#pragma once
+// A register's content as text, read and copied under the link lock so that no other command
+// can overwrite the reply area in between.
+#include <cstddef>
+#include <string>
+
+#include "link/exchange.h"
+
+namespace orbidex {
+
+// The first `length` content characters of register `number` ("082"), up to the first zero
+// byte, converted from Windows-1252. A time-out gives the time-out reply's "9...".
+std::string RegisterText(const char* number, ReplyWait wait, size_t length);
+
+}  // namespace orbidex

@@ -1,0 +1,91 @@
+#include "app/status_screen.h"
+
+#include "app/printer_model.h"
+#include "app/register_text.h"
+#include "commands/registers.h"
+#include "link/exchange.h"
+
+namespace orbidex {
+
+const std::array<StatusLight, kStatusLightCount> kStatusLights = {{
+    {"Led01", "Em MIT", LightSource::Nibble, 0, 8},
+    {"Led02", "MF ausente", LightSource::Nibble, 0, 2},
+    {"Led03", "MFD ausente", LightSource::Nibble, 0, 1},
+    {"Led04", "MF esgotada / erro", LightSource::Nibble, 1, 8},
+    {"Led05", "MFD esgotada / erro", LightSource::Nibble, 1, 4},
+    {"Led06", "MFD não iniciada", LightSource::Nibble, 1, 1},
+    {"Led07", "Nenhum usuário prog.", LightSource::Nibble, 2, 8},
+    {"Led08", "Em jornada fiscal", LightSource::Nibble, 2, 1},
+    {"Led09", "RZ pendente", LightSource::Nibble, 3, 4},
+    {"Led10", "Documento aberto", LightSource::Nibble, 6, 2},
+    {"Led11", "ECF bloqueado", LightSource::Nibble, 8, 8},
+    {"Led12", "Aguardando ajuste RTC", LightSource::Nibble, 8, 2},
+    {"LedModoTranporte", "Modo Transporte habilitado", LightSource::Register142, 0, 0},
+    {"Led14", "MT inconsistente", LightSource::Nibble, 12, 1},
+    {"Led15", "MF desconexão", LightSource::Nibble, 12, 2},
+    {"Led16", "MFD desconexão", LightSource::Nibble, 12, 4},
+    {"Led17", "Erro RTC", LightSource::Nibble, 13, 2},
+    {"Led18", "Clichê danificado", LightSource::Nibble, 13, 1},
+    {"Led19", "Documento emitido após RZ", LightSource::Nibble, 2, 2},
+    {"Led20", "Já emitiu RZ hoje", LightSource::Nibble, 3, 8},
+    {"LedGabinete", "Gabinete violado", LightSource::Nibble, 10, 1},
+    {"LedBateria", "Bateria esgotada", LightSource::Nibble, 9, 1},
+    {"LedModoBuffering", "Modo pré-venda habilitado", LightSource::Register179, 0, 0},
+}};
+
+StatusVisibility StatusScreenVisibility(int model, bool mbSwitch) {
+    StatusVisibility v{};
+    v.cabinet = !IsOlderPair(model);
+    v.battery = IsVegaFamily(model);
+    v.preSale = IsVegaFamily(model) && mbSwitch;
+    return v;
+}
+
+std::array<bool, kStatusLightCount> StatusLights(const uint8_t nibbles[14], char register142,
+                                                 char register179) {
+    std::array<bool, kStatusLightCount> lit{};
+    for (size_t i = 0; i < kStatusLightCount; ++i) {
+        const StatusLight& light = kStatusLights[i];
+        switch (light.source) {
+            case LightSource::Nibble:
+                lit[i] = (nibbles[light.nibble] & light.bit) != 0;
+                break;
+            case LightSource::Register142:
+                lit[i] = register142 == '1';
+                break;
+            case LightSource::Register179:
+                lit[i] = register179 == '1';
+                break;
+        }
+    }
+    return lit;
+}
+
+std::string FiscalMemoryDateText(const std::string& register075) {
+    std::string d = register075.substr(0, 14);
+    d.resize(14, ' ');
+    return d.substr(0, 2) + "/" + d.substr(2, 2) + "/" + d.substr(4, 4) + " " + d.substr(8, 2) +
+           ":" + d.substr(10, 2) + ":" + d.substr(12, 2);
+}
+
+StatusReading ReadStatusScreen() {
+    StatusReading reading;
+    uint8_t nibbles[14];
+    {
+        auto lock = LockLink();
+        if (!QueryStatus(nibbles, WaitNormal)) return reading;
+    }
+    reading.ok = true;
+    const std::string r142 = RegisterText("142", WaitNormal, 1);
+    const std::string r179 = RegisterText("179", WaitNormal, 1);
+    reading.lights = StatusLights(nibbles, r142.empty() ? '\0' : r142[0],
+                                  r179.empty() ? '\0' : r179[0]);
+    reading.lastRecordDate = FiscalMemoryDateText(RegisterText("075", WaitNormal, 14));
+    reading.cnpj = RegisterText("090", WaitNormal, 18);
+    reading.ie = RegisterText("091", WaitNormal, 20);
+    reading.im = RegisterText("092", WaitNormal, 20);
+    reading.lastCoo = RegisterText("026", WaitNormal, 6);
+    return reading;
+}
+
+}  // namespace orbidex
