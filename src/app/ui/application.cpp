@@ -1,0 +1,57 @@
+#include "app/ui/application.h"
+
+#include <QApplication>
+
+#include "app/app_state.h"
+#include "app/startup.h"
+#include "app/ui/qt_platform.h"
+#include "link/port.h"
+#include "orbidex_version.h"
+#include "platform/shutdown.h"
+
+namespace orbidex {
+
+OrbidexWindows::~OrbidexWindows() {
+    RequestShutdown();
+    if (fmMain) fmMain->StopDetection();
+    ClosePort();
+}
+
+std::unique_ptr<OrbidexWindows> CreateWindows() {
+    auto windows = std::make_unique<OrbidexWindows>();
+    windows->fmMain = std::make_unique<TfmMain>();
+    windows->fmVisualizacao = std::make_unique<TfmVisualizacao>(windows->fmMain.get());
+    windows->fmStatus = std::make_unique<TfmStatus>(windows->fmMain.get());
+    windows->fmMain->SetScreen(Screen::Visualizacao, windows->fmVisualizacao.get());
+    windows->fmMain->SetScreen(Screen::Status, windows->fmStatus.get());
+    windows->fmMain->show();
+    return windows;
+}
+
+int RunOrbidex(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orbidex"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orbidex"));
+
+    static QtDialogs dialogs;
+    SetDialogs(&dialogs);
+    static QtSettingsStore settings;
+    SetSettings(&settings);
+    InstallQtBeep();
+
+    AppState& app = App();
+    app.switches = ParseSwitches(argc, argv);
+    if (app.switches.HP) RaiseProcessPriority();
+    app.versionText = ORBIDEX_VERSION_TEXT;
+    app.applicationFolder = ResolveApplicationFolder(ExecutableFolder());
+
+    std::unique_ptr<OrbidexWindows> windows = CreateWindows();
+    windows->fmMain->CompleteStartup();
+    const int status = application.exec();
+    windows.reset();
+    SetDialogs(nullptr);
+    SetSettings(nullptr);
+    return status;
+}
+
+}  // namespace orbidex

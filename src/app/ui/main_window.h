@@ -1,0 +1,133 @@
+#pragma once
+// TfmMain: the home window. It shows what detection reports, opens the other screens and
+// keeps the traffic viewer docked below itself.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMap>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <memory>
+
+#include "app/clock_display.h"
+#include "app/detection.h"
+#include "platform/dialogs.h"
+
+namespace orbidex {
+
+// A label that reports clicks (the speed icon).
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// The screens the main window's buttons open (those that exist).
+enum class Screen {
+    Programacao,   // btProgramacao
+    PrgLote,       // btProgLote
+    Intervencao,   // btIntervencao
+    GravaUSR,      // btGravaUSR
+    Fiscal,        // btFiscal
+    Status,        // btStatus
+    Sensores,      // btSensores
+    Cheques,       // btCheques
+    Relatorios,    // btRelatorios
+    Visualizacao,  // btVisualizarCOM
+};
+
+class TfmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfmMain(QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    // Registers a screen for its button (it is shown and hidden by the button).
+    void SetScreen(Screen screen, QWidget* window);
+    QWidget* ScreenWindow(Screen screen) const { return screens_.value(screen); }
+
+    // Start-up completion: the settings, then the detection thread.
+    void CompleteStartup();
+    // Stops and frees the detection thread (exit, and before a new one starts).
+    void StopDetection();
+    ThreadTestaImpr* Detection() const { return detection_.get(); }
+
+    // Handlers.
+    void btSearchPrinterClick();
+    void cbModeloChange();
+    void imgSerialSpeedClick();
+    void SpeedClick(int speed);
+    void TimerHoraPCTimer();
+    void cbHorarioVeraoVigenteClick();
+    void btVisualizarCOMClick();
+    void btSairClick();
+    void OpenScreen(Screen screen);
+
+    // Controls (the names of the original form).
+    QLabel* Label8;
+    QLabel* lbVersion;
+    QLabel* lbTipoPorta;
+    QLabel* lbPorta;
+    QLabel* lbSpeed;
+    ClickableLabel* imgSerialSpeed;
+    QComboBox* cbModelo;
+    QPushButton* btSearchPrinter;
+    QPushButton* btProgLote;
+    QPushButton* btProgramacao;
+    QPushButton* btVisualizarCOM;
+    QPushButton* btIntervencao;
+    QPushButton* btGravaUSR;
+    QPushButton* btFiscal;
+    QPushButton* btStatus;
+    QPushButton* btSensores;
+    QPushButton* btCheques;
+    QPushButton* btRelatorios;
+    QPushButton* btSair;
+    QCheckBox* cbHorarioVeraoVigente;
+    QLabel* LedRed;
+    QLabel* LedYellow;
+    QLabel* LedGreen;
+    QLabel* StatusBar;  // the status bar's one panel
+    QMenu* PopupMenu1;
+    QTimer* TimerHoraPC;
+
+    // The shared file dialogs' settings (each screen sets them before use).
+    FileDialogRequest sdSave;
+    FileDialogRequest odOpen;
+    FileDialogRequest opdOpenPicture;
+
+signals:
+    // Every TimerHoraPC tick: the texts of lbHoraPC, lbHoraImpr and lbDiferenca.
+    void clockTexts(const QString& pc, const QString& printer, const QString& difference);
+    // The cheque-related controls of the other screens follow btCheques.
+    void chequeControlsChanged(bool enabled);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class MainWindowObserver;
+    void BuildControls();
+    void ApplyIndicators(const Indicators& indicators);
+    void SetModelCombo(const QStringList& items, int selected, bool enabled);
+    void FormPaint();
+
+    std::unique_ptr<DetectionObserver> observer_;
+    std::unique_ptr<ThreadTestaImpr> detection_;
+    QMap<Screen, QPointer<QWidget>> screens_;
+    QMap<Screen, QPushButton*> buttons_;
+    QPoint lastPosition_;
+    bool positionKnown_ = false;
+};
+
+}  // namespace orbidex

@@ -1,0 +1,43 @@
+#pragma once
+// The Qt side of the platform: message boxes and file dialogs on the user-interface thread,
+// the settings store on QSettings, the beep and the priority raise.
+#include <QSettings>
+#include <mutex>
+
+#include "platform/dialogs.h"
+#include "platform/settings.h"
+
+namespace orbidex {
+
+// Runs every box and file dialog on the user-interface thread; a call from another thread
+// waits for the operator's answer. Never call it while holding the link lock.
+class QtDialogs : public Dialogs {
+public:
+    DialogAnswer Message(const std::string& title, const std::string& text, DialogIcon icon,
+                         DialogButtons buttons, DialogAnswer defaultAnswer) override;
+    std::optional<std::string> OpenFile(const FileDialogRequest& request) override;
+    std::optional<std::string> SaveFile(const FileDialogRequest& request) override;
+};
+
+// The VCL-style filter "Bitmaps (*.bmp)|*.bmp" as a Qt filter "Bitmaps (*.bmp)".
+QString QtFileFilter(const std::string& filter);
+
+// The store under organisation "KESTRA", application "VORNA", group "TR".
+class QtSettingsStore : public SettingsStore {
+public:
+    QtSettingsStore();
+    std::optional<int32_t> ReadInt(const std::string& name) override;
+    void WriteInt(const std::string& name, int32_t value) override;
+
+private:
+    std::mutex mutex_;
+    QSettings settings_;
+};
+
+// Installs QApplication::beep as the platform beep.
+void InstallQtBeep();
+
+// "-HP": raises the process priority where the system allows it; failure is ignored.
+void RaiseProcessPriority();
+
+}  // namespace orbidex

@@ -1,0 +1,57 @@
+#pragma once
+// TfmStatus ("Status Fiscais"): the 23 status lights and the owner's identifiers, read once
+// each time the screen is shown. The reads run on a worker so the window stays responsive.
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+#include <thread>
+
+#include "app/status_screen.h"
+
+namespace orbidex {
+
+class TfmStatus : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfmStatus(QWidget* mainWindow);
+    ~TfmStatus() override;
+
+    void btLerImprClick();
+    void btSairClick();
+    // Shows a reading (the worker's result, on the user-interface thread).
+    void ShowReading(const StatusReading& reading);
+    bool Reading() const { return reader_.joinable() && !readDone_; }
+
+    std::array<QLabel*, kStatusLightCount> leds{};    // Led01 ... LedModoBuffering
+    std::array<QLabel*, kStatusLightCount> labels{};  // their captions
+    QLabel* lbGabinete;
+    QLabel* lbBateria;
+    QLabel* lbModoBuffering;
+    QLabel* lbCNPJ;
+    QLabel* lbIE;
+    QLabel* lbIM;
+    QLabel* lbUltCOO;
+    QLabel* lbDataUltRegMF;
+    QPushButton* btLerImpr;
+    QPushButton* btSair;
+
+signals:
+    void readingShown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void FormShow();
+    void FormHide();
+    void SetLight(size_t index, bool on);
+
+    QPointer<QWidget> mainWindow_;
+    std::thread reader_;
+    std::atomic<bool> readDone_{true};
+};
+
+}  // namespace orbidex
