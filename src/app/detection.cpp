@@ -62,11 +62,17 @@ int FirmwareNumber(const std::string& register083) {
 }
 
 int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop) {
+    App().PrinterModel = ModelNone;
+    ListPorts();
+    const std::vector<std::string> ports = App().PortList;
+    return DetectPrinterOn(observer, stop, ports,
+                           std::vector<int>(kDetectionSpeeds.begin(), kDetectionSpeeds.end()));
+}
+
+int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
+                    const std::vector<std::string>& ports, const std::vector<int>& speeds) {
     AppState& app = App();
     app.PrinterModel = ModelNone;
-    ListPorts();
-    const std::vector<std::string> ports = app.PortList;
-
     observer.SetConnectionLabel(ConnectionLabel::Port, "");
     observer.SetConnectionLabel(ConnectionLabel::Speed, "");
     observer.SetConnectionLabel(ConnectionLabel::PortType, "");
@@ -78,7 +84,7 @@ int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop) {
     std::string foundPort;
     int foundSpeed = 0;
     for (const std::string& port : ports) {
-        for (int speed : kDetectionSpeeds) {
+        for (int speed : speeds) {
             if (stop) return 1;
             // A port that cannot be opened (taken, vanished, no rights) is skipped rather
             // than ending the whole scan.

@@ -63,6 +63,18 @@ int FirmwareNumber(const std::string& register083);         // "010400" -> 10400
 // Scans the ports; 0 when a printer was identified (the port stays open and AppState holds its
 // identity), 1 otherwise. A port that cannot be opened is skipped. `stop` ends the scan early.
 int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop);
+// The same scan over the given ports and speeds only (orbidexctl's --port and --speed).
+int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
+                    const std::vector<std::string>& ports, const std::vector<int>& speeds);
+
+// An observer that shows nothing (command line).
+class SilentDetectionObserver : public DetectionObserver {
+public:
+    void ApplyIndicators(const Indicators&) override {}
+    void SetConnectionLabel(ConnectionLabel, const std::string&) override {}
+    void SetModelCombo(const std::vector<std::string>&, int, bool) override {}
+    void SetChequeControls(bool) override {}
+};
 
 // The detection thread: scans, then watches the connection until asked to stop.
 class ThreadTestaImpr {

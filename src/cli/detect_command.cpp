@@ -1,0 +1,40 @@
+#include <cstdio>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/printer_model.h"
+#include "cli/cli.h"
+#include "cli/printer_session.h"
+
+namespace orbidex::cli {
+namespace {
+
+int RunDetect(const std::vector<std::string>& args) {
+    std::vector<std::string> rest = args;
+    PrinterSession session;
+    if (int status = session.TakeOptions(rest)) return status;
+    if (!rest.empty()) return Fail("unexpected argument \"" + rest[0] + "\"");
+    if (int status = session.Connect()) return status;
+    const PrinterIdentity id = App().Identity();
+    std::printf("port:        %s\n", id.portName.c_str());
+    std::printf("speed:       %d\n", id.speed);
+    std::printf("model:       %s\n", std::string(ModelText(App().PrinterModel)).c_str());
+    std::printf("serial:      %s\n", id.PrinterSerial.c_str());
+    std::printf("firmware:    %s\n", id.firmwareText.c_str());
+    std::printf("ECF number:  %s\n", id.printerNumber.c_str());
+    std::printf("port label:  %s\n", id.portLabel.c_str());
+    return 0;
+}
+
+const std::string kUsage = std::string(
+                               "Usage: orbidexctl detect [--port COMn] [--speed N]\n\n"
+                               "Finds the printer as the desktop window does and prints its port, "
+                               "speed, model,\nserial number, firmware, ECF number and port "
+                               "label.\n\nOptions:\n") +
+                           kPrinterOptionsHelp;
+
+CliRegistrar reg({"detect", "finds the printer and prints its identity", kUsage.c_str(),
+                  RunDetect});
+
+}  // namespace
+}  // namespace orbidex::cli

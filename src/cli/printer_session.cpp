@@ -1,0 +1,119 @@
+#include "cli/printer_session.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "app/app_state.h"
+#include "app/detection.h"
+#include "cli/cli.h"
+#include "link/exchange.h"
+#include "link/port.h"
+#include "platform/port_map.h"
+
+namespace orbidex::cli {
+
+const char* const kPrinterOptionsHelp =
+    "  --port COMn   use this port only (default: every port, as the desktop window does)\n"
+    "  --speed N     use this speed only: 9600, 19200, 38400, 57600, 115200 or 230400\n"
+    "                (default: each in the detection order)";
+
+namespace {
+
+std::string SpeedList(const std::vector<int>& speeds) {
+    std::string text;
+    for (int s : speeds) text += (text.empty() ? "" : ", ") + std::to_string(s);
+    return text;
+}
+
+std::string PortNames(const std::vector<std::string>& ports) {
+    std::string text;
+    for (const auto& p : ports) text += (text.empty() ? "" : ", ") + p;
+    return text;
+}
+
+}  // namespace
+
+PrinterSession::~PrinterSession() { ClosePort(); }
+
+int PrinterSession::TakeOptions(std::vector<std::string>& args) {
+    std::string& port = port_;
+    int& speed = speed_;
+    for (size_t i = 0; i < args.size();) {
+        const std::string& a = args[i];
+        if (a != "--port" && a != "--speed") {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size()) return Fail(a + " needs a value");
+        const std::string value = args[i + 1];
+        if (a == "--port") {
+            port = value;
+        } else {
+            speed = std::atoi(value.c_str());
+            if (std::find(kDetectionSpeeds.begin(), kDetectionSpeeds.end(), speed) ==
+                kDetectionSpeeds.end())
+                return Fail("unknown speed \"" + value +
+                            "\" (use 9600, 19200, 38400, 57600, 115200 or 230400)");
+        }
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    }
+    return 0;
+}
+
+int PrinterSession::Connect() {
+    const std::string& port = port_;
+    const int speed = speed_;
+
+    std::vector<std::string> ports;
+    if (!port.empty()) {
+        if (!PortDevice(port))
+            return Fail("no such port: " + port + " (orbidexctl ports lists them)");
+        std::string error;
+        if (OpenPort(port, speed ? speed : kDetectionSpeeds[0], true, &error) != 0)
+            return Fail("cannot open " + port + ": " + error);
+        ports.push_back(port);
+    } else {
+        ListPorts();
+        ports = App().PortList;
+        if (ports.empty())
+            return Fail("no serial ports found (start orbidex-vprinter, plug the printer in, or "
+                        "set ORBIDEX_PORTS)");
+    }
+    std::vector<int> speeds(kDetectionSpeeds.begin(), kDetectionSpeeds.end());
+    if (speed) speeds = {speed};
+
+    SilentDetectionObserver observer;
+    std::atomic<bool> stop{false};
+    if (DetectPrinterOn(observer, stop, ports, speeds) != 0)
+        return Fail("no printer found on " + PortNames(ports) + " at " + SpeedList(speeds) +
+                    " bit/s");
+    App().connected = true;
+    return 0;
+}
+
+std::string HexText(const unsigned char* bytes, size_t count) {
+    std::string text;
+    char item[4];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(item, sizeof item, "%02X", bytes[i]);
+        if (i) text += ' ';
+        text += item;
+    }
+    return text;
+}
+
+std::vector<unsigned char> Exchange(const std::vector<unsigned char>& frame) {
+    auto lock = LockLink();
+    AppState& app = App();
+    SendFrame(frame.data(), frame.size());
+    uint16_t length = ReceiveReply(app.ResponseBuffer, WaitNormal);
+    std::vector<unsigned char> reply(app.ResponseBuffer, app.ResponseBuffer + length);
+    while (length != 0) {
+        length = ReceiveReply(app.ResponseBuffer, WaitShort);
+        reply.insert(reply.end(), app.ResponseBuffer, app.ResponseBuffer + length);
+    }
+    return reply;
+}
+
+}  // namespace orbidex::cli

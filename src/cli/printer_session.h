@@ -1,0 +1,46 @@
+#pragma once
+// The printer connection every orbidexctl command that talks to a printer shares: it detects
+// the printer exactly as the desktop window does, or, with "--port COMn" and/or "--speed N",
+// tries only that port and/or speed.
+//
+//   int RunThing(const std::vector<std::string>& args) {
+//       std::vector<std::string> rest = args;
+//       PrinterSession session;
+//       if (int status = session.TakeOptions(rest)) return status;
+//       ...  // check the command's own arguments in `rest`
+//       if (int status = session.Connect()) return status;
+//       ...  // App().PrinterModel, App().Identity() and the open port are ready
+//   }
+#include <string>
+#include <vector>
+
+namespace orbidex::cli {
+
+// The lines to add to a command's usage text.
+extern const char* const kPrinterOptionsHelp;
+
+class PrinterSession {
+public:
+    PrinterSession() = default;
+    ~PrinterSession();  // closes the port
+    PrinterSession(const PrinterSession&) = delete;
+    PrinterSession& operator=(const PrinterSession&) = delete;
+
+    // Takes "--port" and "--speed" out of `args`. 0, or the exit status after printing why.
+    int TakeOptions(std::vector<std::string>& args);
+    // Finds and identifies the printer. 0, or the exit status after printing why.
+    int Connect();
+
+private:
+    std::string port_;
+    int speed_ = 0;
+};
+
+// Bytes as hexadecimal pairs separated by blanks ("1C 52 C8").
+std::string HexText(const unsigned char* bytes, size_t count);
+
+// Sends `frame` under the link lock and gathers the reply: the first chunk with the normal
+// wait, then any further chunks that follow at once. Empty on time-out.
+std::vector<unsigned char> Exchange(const std::vector<unsigned char>& frame);
+
+}  // namespace orbidex::cli

@@ -1,0 +1,55 @@
+#include <cstdio>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/status_screen.h"
+#include "cli/cli.h"
+#include "cli/printer_session.h"
+
+namespace orbidex::cli {
+namespace {
+
+int RunStatus(const std::vector<std::string>& args) {
+    std::vector<std::string> rest = args;
+    bool preSale = false;
+    for (auto it = rest.begin(); it != rest.end();) {
+        if (*it == "-MB") {
+            preSale = true;
+            it = rest.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    PrinterSession session;
+    if (int status = session.TakeOptions(rest)) return status;
+    if (!rest.empty()) return Fail("unexpected argument \"" + rest[0] + "\"");
+    if (int status = session.Connect()) return status;
+
+    const StatusReading reading = ReadStatusScreen();
+    if (!reading.ok) return Fail("the printer did not answer the status request (time-out)");
+    const StatusVisibility visible = StatusScreenVisibility(App().PrinterModel, preSale);
+    for (size_t i = 0; i < kStatusLightCount; ++i) {
+        if (i == kCabinetLight && !visible.cabinet) continue;
+        if (i == kBatteryLight && !visible.battery) continue;
+        if (i == kPreSaleLight && !visible.preSale) continue;
+        std::printf("[%s] %s\n", reading.lights[i] ? "x" : " ", kStatusLights[i].label);
+    }
+    std::printf("\nCNPJ: %s\nIE: %s\nIM: %s\nValor último COO: %s\n", reading.cnpj.c_str(),
+                reading.ie.c_str(), reading.im.c_str(), reading.lastCoo.c_str());
+    std::printf("Data do último registro na MF: %s\n", reading.lastRecordDate.c_str());
+    return 0;
+}
+
+const std::string kUsage =
+    std::string("Usage: orbidexctl status [-MB] [--port COMn] [--speed N]\n\n"
+                "Prints the status screen: each light the screen shows for this model, marked\n"
+                "[x] when lit, then the CNPJ, IE, IM, last COO and date of the last fiscal-\n"
+                "memory record.\n\nOptions:\n"
+                "  -MB           also show the pre-sale light (VEGA models), as the window's -MB\n") +
+    kPrinterOptionsHelp;
+
+CliRegistrar reg({"status", "prints the printer's status lights and fields", kUsage.c_str(),
+                  RunStatus});
+
+}  // namespace
+}  // namespace orbidex::cli
