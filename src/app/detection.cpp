@@ -193,13 +193,20 @@ void LowerThreadPriority() {
 void ThreadTestaImpr::WatchConnection() {
     AppState& app = App();
     const bool noted = IsCtsOn();
+    bool cameBack = false;
     while (!stop_) {
-        if (!suspended_ && IsCtsOn() != noted) break;
+        if (!suspended_) {
+            if (IsCtsOn() != noted) break;
+            // A line without modem lines cannot raise CTS again: its device coming back is
+            // the sign, and the answer can only come on a port opened anew.
+            cameBack = lost_ && PortCameBack();
+            if (cameBack) break;
+        }
         SleepMs(100);
     }
     if (stop_) return;
 
-    if (RequestStatus()) {
+    if (cameBack || RequestStatus()) {
         if (lost_) {
             lost_ = false;
             app.connected = false;

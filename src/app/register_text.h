@@ -1,6 +1,5 @@
 #pragma once
-// A register's content as text, read and copied under the link lock so that no other command
-// can overwrite the reply area in between.
+// A register's content as display text.
 #include <cstddef>
 #include <string>
 

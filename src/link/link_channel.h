@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct LinkChannel {
     }
 
     std::unique_ptr<SerialPort> port;
+    std::string name;  // the COM name it was opened by
     int speed = 0;
     int intervalMs = 0;
     std::thread reader;

@@ -1,5 +1,7 @@
 #include "link/port.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +119,7 @@ int OpenPort(const std::string& name, int speed, bool probeOnly, std::string* er
     if (!port) return 1;
     auto channel = std::make_shared<LinkChannel>();
     channel->port = std::move(port);
+    channel->name = name;
     channel->speed = speed;
     channel->intervalMs = ReadIntervalMs(speed);
     gDroppedBytes = 0;
@@ -158,6 +161,14 @@ bool IsCtsOn() {
 
 bool IsPortOpen() {
     return CurrentChannel() != nullptr;
+}
+
+bool PortCameBack() {
+    auto channel = CurrentChannel();
+    if (!channel || !channel->port->HungUp()) return false;
+    std::optional<std::string> device = PortDevice(channel->name);
+    struct stat info {};
+    return device && ::stat(device->c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 size_t QueuedBytes() {

@@ -32,6 +32,11 @@ bool IsCtsOn();
 
 bool IsPortOpen();
 
+// The open port's line hung up (a pseudo-terminal whose printer was switched off, an
+// unplugged adapter) and its COM name leads to a device again: the printer is back, but only
+// a new OpenPort reaches it. Such devices have no CTS to tell it.
+bool PortCameBack();
+
 // The read interval of a line speed, in milliseconds.
 int ReadIntervalMs(int speed);
 
