@@ -26,7 +26,7 @@ std::string FormatWallClock(int64_t wallSeconds) {
     const std::time_t t = static_cast<std::time_t>(wallSeconds);
     std::tm tm{};
     ::gmtime_r(&t, &tm);
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
                   tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return text;

@@ -192,21 +192,33 @@ void LowerThreadPriority() {
 
 void ThreadTestaImpr::WatchConnection() {
     AppState& app = App();
-    const bool noted = IsCtsOn();
+    // The CTS state is noted when the printer is found and after each change, so that a
+    // change between two rounds is not missed.
     bool cameBack = false;
     while (!stop_) {
         if (!suspended_) {
-            if (IsCtsOn() != noted) break;
+            const bool cts = IsCtsOn();
+            if (cts != ctsNoted_) {
+                ctsNoted_ = cts;
+                break;
+            }
             // A line without modem lines cannot raise CTS again: its device coming back is
             // the sign, and the answer can only come on a port opened anew.
-            cameBack = lost_ && PortCameBack();
+            cameBack = PortCameBack();
             if (cameBack) break;
         }
         SleepMs(100);
     }
     if (stop_) return;
 
-    if (cameBack || RequestStatus()) {
+    if (cameBack) {
+        if (!lost_) app.MacroStateSaved = app.MacroState.load();
+        lost_ = false;
+        app.connected = false;
+        ClosePort();
+        return;
+    }
+    if (RequestStatus()) {
         if (lost_) {
             lost_ = false;
             app.connected = false;
@@ -253,6 +265,7 @@ void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
         return;
     }
     app.connected = true;
+    ctsNoted_ = IsCtsOn();
     failedScans_ = 0;
     PrinterIdentity identity = app.Identity();
     indicators_.statusText = ConnectedStatusText(identity.PrinterSerial, identity.firmwareText,

@@ -110,6 +110,7 @@ private:
     std::atomic<bool> suspended_{false};
     std::atomic<int> failedScans_{0};
     bool lost_ = false;
+    bool ctsNoted_ = false;
     uint8_t lastStatus_[14] = {};
     Indicators indicators_;
 };
