@@ -21,20 +21,23 @@ namespace {
 const char* const kUnknownSerial = "????????";
 }  // namespace
 
-std::string SerialStatusText(const std::string& serial) { return " Núm. Série: " + serial; }
+std::string SerialStatusText(const std::string& serial) {
+    return " Núm. Série: " + serial;
+}
 
 std::string ConnectedStatusText(const std::string& serial, const std::string& firmwareText,
                                 const std::string& printerNumber) {
-    return " Núm. Série: " + serial + "    SB: V." + firmwareText + "    Núm. ECF: " +
-           printerNumber;
+    return " Núm. Série: " + serial + "    SB: V." + firmwareText +
+           "    Núm. ECF: " + printerNumber;
 }
 
-std::string DestroyedStatusText() { return std::string(" Núm. Série ECF: ") + kUnknownSerial; }
+std::string DestroyedStatusText() {
+    return std::string(" Núm. Série ECF: ") + kUnknownSerial;
+}
 
 const std::vector<std::string>& OfflineModelItems() {
-    static const std::vector<std::string> items = {"MODELO...", "TR-10",   "TR-20T",
-                                                   "TR-30 L",   "TR-30 H", "TR-30 M",
-                                                   "VEGA 1",    "VEGA 2"};
+    static const std::vector<std::string> items = {"MODELO...", "TR-10",   "TR-20T", "TR-30 L",
+                                                   "TR-30 H",   "TR-30 M", "VEGA 1", "VEGA 2"};
     return items;
 }
 
@@ -165,7 +168,9 @@ bool ThreadTestaImpr::SleepUnlessStopped(int milliseconds) {
     return !stop_;
 }
 
-void ThreadTestaImpr::Apply() { observer_.ApplyIndicators(indicators_); }
+void ThreadTestaImpr::Apply() {
+    observer_.ApplyIndicators(indicators_);
+}
 
 bool ThreadTestaImpr::RequestStatus() {
     auto lock = LockLink();
@@ -268,8 +273,8 @@ void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
     ctsNoted_ = IsCtsOn();
     failedScans_ = 0;
     PrinterIdentity identity = app.Identity();
-    indicators_.statusText = ConnectedStatusText(identity.PrinterSerial, identity.firmwareText,
-                                                 identity.printerNumber);
+    indicators_.statusText =
+        ConnectedStatusText(identity.PrinterSerial, identity.firmwareText, identity.printerNumber);
     RequestStatus();
     indicators_.light = (lastStatus_[5] & 2) ? LightYellow : LightGreen;
     indicators_.textFlag = true;

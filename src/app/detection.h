@@ -31,7 +31,7 @@ enum class ConnectionLabel { Port, Speed, PortType };  // lbPorta, lbSpeed, lbTi
 // Called on the detection thread (and by the manual model choice on the caller's thread).
 // Implementations must not block on the thread that joins the detection thread.
 class DetectionObserver {
-public:
+  public:
     virtual ~DetectionObserver() = default;
     virtual void ApplyIndicators(const Indicators& indicators) = 0;
     virtual void SetConnectionLabel(ConnectionLabel label, const std::string& text) = 0;
@@ -58,7 +58,7 @@ std::string ChooseModelOffline(const std::string& comboText, bool* chequeEnabled
 
 // The identity registers decoded ("083" as text and number).
 std::string FirmwareText(const std::string& register083);  // "010400" -> "01.04.00"
-int FirmwareNumber(const std::string& register083);         // "010400" -> 10400
+int FirmwareNumber(const std::string& register083);        // "010400" -> 10400
 
 // Scans the ports; 0 when a printer was identified (the port stays open and AppState holds its
 // identity), 1 otherwise. A port that cannot be opened is skipped. `stop` ends the scan early.
@@ -69,7 +69,7 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
 
 // An observer that shows nothing (command line).
 class SilentDetectionObserver : public DetectionObserver {
-public:
+  public:
     void ApplyIndicators(const Indicators&) override {}
     void SetConnectionLabel(ConnectionLabel, const std::string&) override {}
     void SetModelCombo(const std::vector<std::string>&, int, bool) override {}
@@ -78,7 +78,7 @@ public:
 
 // The detection thread: scans, then watches the connection until asked to stop.
 class ThreadTestaImpr {
-public:
+  public:
     explicit ThreadTestaImpr(DetectionObserver& observer);
     // Asks the thread to stop, waits for it and puts the "unknown serial" text on the bar.
     ~ThreadTestaImpr();
@@ -96,7 +96,7 @@ public:
     // Scans that found nothing, since the last success.
     int FailedScans() const { return failedScans_.load(); }
 
-private:
+  private:
     void Execute();
     void WatchConnection();
     void ScanOnce(bool* leaveLoop);

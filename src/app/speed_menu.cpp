@@ -30,6 +30,8 @@ std::array<bool, 6> SpeedMenuVisibility(int portType, int model) {
     return {};
 }
 
-bool SpeedClickSends(int speed, int portType) { return !(speed == 38400 && portType == 0); }
+bool SpeedClickSends(int speed, int portType) {
+    return !(speed == 38400 && portType == 0);
+}
 
 }  // namespace orbidex

@@ -78,8 +78,8 @@ StatusReading ReadStatusScreen() {
     reading.ok = true;
     const std::string r142 = RegisterText("142", WaitNormal, 1);
     const std::string r179 = RegisterText("179", WaitNormal, 1);
-    reading.lights = StatusLights(nibbles, r142.empty() ? '\0' : r142[0],
-                                  r179.empty() ? '\0' : r179[0]);
+    reading.lights =
+        StatusLights(nibbles, r142.empty() ? '\0' : r142[0], r179.empty() ? '\0' : r179[0]);
     reading.lastRecordDate = FiscalMemoryDateText(RegisterText("075", WaitNormal, 14));
     reading.cnpj = RegisterText("090", WaitNormal, 18);
     reading.ie = RegisterText("091", WaitNormal, 20);

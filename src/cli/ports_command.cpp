@@ -10,8 +10,9 @@ int RunPorts(const std::vector<std::string>& args) {
     if (!args.empty()) return Fail("ports takes no arguments");
     const std::vector<PortMapEntry> map = PortMap();
     if (map.empty())
-        return Fail("no serial ports found (start orbidex-vprinter, plug the printer in, or set "
-                    "ORBIDEX_PORTS)");
+        return Fail(
+            "no serial ports found (start orbidex-vprinter, plug the printer in, or set "
+            "ORBIDEX_PORTS)");
     for (const auto& entry : map)
         std::printf("%-6s %-24s %s\n", entry.name.c_str(), entry.device.c_str(),
                     entry.description.c_str());

@@ -34,7 +34,9 @@ std::string PortNames(const std::vector<std::string>& ports) {
 
 }  // namespace
 
-PrinterSession::~PrinterSession() { ClosePort(); }
+PrinterSession::~PrinterSession() {
+    ClosePort();
+}
 
 int PrinterSession::TakeOptions(std::vector<std::string>& args) {
     std::string& port = port_;
@@ -77,8 +79,9 @@ int PrinterSession::Connect() {
         ListPorts();
         ports = App().PortList;
         if (ports.empty())
-            return Fail("no serial ports found (start orbidex-vprinter, plug the printer in, or "
-                        "set ORBIDEX_PORTS)");
+            return Fail(
+                "no serial ports found (start orbidex-vprinter, plug the printer in, or "
+                "set ORBIDEX_PORTS)");
     }
     std::vector<int> speeds(kDetectionSpeeds.begin(), kDetectionSpeeds.end());
     if (speed) speeds = {speed};

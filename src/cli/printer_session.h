@@ -20,7 +20,7 @@ namespace orbidex::cli {
 extern const char* const kPrinterOptionsHelp;
 
 class PrinterSession {
-public:
+  public:
     PrinterSession() = default;
     ~PrinterSession();  // closes the port
     PrinterSession(const PrinterSession&) = delete;
@@ -31,7 +31,7 @@ public:
     // Finds and identifies the printer. 0, or the exit status after printing why.
     int Connect();
 
-private:
+  private:
     std::string port_;
     int speed_ = 0;
 };

@@ -14,7 +14,8 @@ int RunSend(const std::vector<std::string>& args) {
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
     if (rest.size() != 1)
-        return Fail("give one frame, e.g. orbidexctl send '[FS]R[200]082' (quote it for the shell)");
+        return Fail(
+            "give one frame, e.g. orbidexctl send '[FS]R[200]082' (quote it for the shell)");
     std::string error;
     const auto frame = ParseFrameNotation(rest[0], &error);
     if (!frame) return Fail("cannot read the frame: " + error);

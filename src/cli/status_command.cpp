@@ -41,11 +41,12 @@ int RunStatus(const std::vector<std::string>& args) {
 }
 
 const std::string kUsage =
-    std::string("Usage: orbidexctl status [-MB] [--port COMn] [--speed N]\n\n"
-                "Prints the status screen: each light the screen shows for this model, marked\n"
-                "[x] when lit, then the CNPJ, IE, IM, last COO and date of the last fiscal-\n"
-                "memory record.\n\nOptions:\n"
-                "  -MB           also show the pre-sale light (VEGA models), as the window's -MB\n") +
+    std::string(
+        "Usage: orbidexctl status [-MB] [--port COMn] [--speed N]\n\n"
+        "Prints the status screen: each light the screen shows for this model, marked\n"
+        "[x] when lit, then the CNPJ, IE, IM, last COO and date of the last fiscal-\n"
+        "memory record.\n\nOptions:\n"
+        "  -MB           also show the pre-sale light (VEGA models), as the window's -MB\n") +
     kPrinterOptionsHelp;
 
 CliRegistrar reg({"status", "prints the printer's status lights and fields", kUsage.c_str(),

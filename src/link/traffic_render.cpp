@@ -10,8 +10,7 @@ TrafficColour DirectionColour(TrafficDirection direction) {
 }
 
 void Append(std::vector<TrafficRun>& runs, TrafficColour colour, const std::string& text) {
-    if (!runs.empty() && runs.back().colour == colour && runs.back().text != "\n" &&
-        text != "\n") {
+    if (!runs.empty() && runs.back().colour == colour && runs.back().text != "\n" && text != "\n") {
         runs.back().text += text;
         return;
     }

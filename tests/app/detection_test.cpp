@@ -20,7 +20,7 @@ namespace {
 
 // Keeps everything the detection reports, for any thread.
 class RecordingObserver : public DetectionObserver {
-public:
+  public:
     void ApplyIndicators(const Indicators& indicators) override {
         std::lock_guard lock(mutex_);
         indicators_.push_back(indicators);
@@ -29,8 +29,7 @@ public:
         std::lock_guard lock(mutex_);
         labels_[static_cast<int>(label)] = text;
     }
-    void SetModelCombo(const std::vector<std::string>& items, int selected,
-                       bool enabled) override {
+    void SetModelCombo(const std::vector<std::string>& items, int selected, bool enabled) override {
         std::lock_guard lock(mutex_);
         comboItems_ = items;
         comboSelected_ = selected;
@@ -70,7 +69,7 @@ public:
         return cheques_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Indicators> indicators_;
     std::string labels_[3];
@@ -88,7 +87,7 @@ vprinter::PrinterState Printer(int model, int speed) {
 }
 
 class Detection : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetAppState(); }
     void TearDown() override {
         ClosePort();
@@ -101,7 +100,9 @@ protected:
     std::atomic<bool> stop{false};
 };
 
-std::vector<int> AllSpeeds() { return {kDetectionSpeeds.begin(), kDetectionSpeeds.end()}; }
+std::vector<int> AllSpeeds() {
+    return {kDetectionSpeeds.begin(), kDetectionSpeeds.end()};
+}
 
 }  // namespace
 
@@ -220,8 +221,8 @@ TEST(ManualModelChoice, SetsModelStatusTextAndChequeButton) {
 }
 
 TEST_F(Detection, LostWhenSwitchedOffAndFoundAgainWhenSwitchedOn) {
-    const std::string link = std::filesystem::temp_directory_path() /
-                             ("orbidex-detect-" + std::to_string(::getpid()));
+    const std::string link =
+        std::filesystem::temp_directory_path() / ("orbidex-detect-" + std::to_string(::getpid()));
     vprinter::PtyOptions options = test::VirtualPrinter::NoPacing();
     options.linkPath = link;
     test::VirtualPrinter printer(Printer(ModelTR30M, 9600), options);

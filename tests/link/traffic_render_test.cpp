@@ -36,13 +36,13 @@ TEST(TrafficRender, TextItemsAndColours) {
         const char* text;
         C colour;
     } cases[] = {
-        {D::Sent, 0x1D, "[GS]", C::Blue},       {D::Sent, 0x06, "[006]", C::Blue},
-        {D::Received, 0x1C, "[028]", C::Red},   {D::Sent, 0x1C, "[FS]", C::Blue},
-        {D::Sent, 0x1B, "[ESC]", C::Blue},      {D::Received, 0x1B, "[027]", C::Red},
-        {D::Sent, 0x20, "b", C::Black},         {D::Received, 0x20, "b", C::Black},
-        {D::Received, 0x0D, "[CR]", C::Red},    {D::Sent, 0x0A, "[LF]", C::Blue},
-        {D::Received, 'A', "A", C::Red},        {D::Sent, 0x7F, "\x7F", C::Blue},
-        {D::Received, 0x80, "[128]", C::Red},   {D::Sent, 0xFF, "[255]", C::Blue},
+        {D::Sent, 0x1D, "[GS]", C::Blue},     {D::Sent, 0x06, "[006]", C::Blue},
+        {D::Received, 0x1C, "[028]", C::Red}, {D::Sent, 0x1C, "[FS]", C::Blue},
+        {D::Sent, 0x1B, "[ESC]", C::Blue},    {D::Received, 0x1B, "[027]", C::Red},
+        {D::Sent, 0x20, "b", C::Black},       {D::Received, 0x20, "b", C::Black},
+        {D::Received, 0x0D, "[CR]", C::Red},  {D::Sent, 0x0A, "[LF]", C::Blue},
+        {D::Received, 'A', "A", C::Red},      {D::Sent, 0x7F, "\x7F", C::Blue},
+        {D::Received, 0x80, "[128]", C::Red}, {D::Sent, 0xFF, "[255]", C::Blue},
     };
     for (const auto& c : cases) {
         const TrafficRun item = TextItem(c.direction, c.byte);

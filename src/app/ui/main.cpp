@@ -1,4 +1,6 @@
 // Orbidex, the desktop application.
 #include "app/ui/application.h"
 
-int main(int argc, char** argv) { return orbidex::RunOrbidex(argc, argv); }
+int main(int argc, char** argv) {
+    return orbidex::RunOrbidex(argc, argv);
+}

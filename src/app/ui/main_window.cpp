@@ -32,7 +32,7 @@ void ClickableLabel::mousePressEvent(QMouseEvent* event) {
 // displays it. Nothing here waits for the user-interface thread, so the window may join the
 // detection thread at any time.
 class MainWindowObserver : public DetectionObserver {
-public:
+  public:
     explicit MainWindowObserver(TfmMain* window) : window_(window) {}
 
     void ApplyIndicators(const Indicators& indicators) override {
@@ -47,8 +47,7 @@ public:
             target->setText(value);
         });
     }
-    void SetModelCombo(const std::vector<std::string>& items, int selected,
-                       bool enabled) override {
+    void SetModelCombo(const std::vector<std::string>& items, int selected, bool enabled) override {
         QStringList list;
         for (const auto& item : items) list << QString::fromStdString(item);
         Post([list, selected, enabled](TfmMain* w) { w->SetModelCombo(list, selected, enabled); });
@@ -60,7 +59,7 @@ public:
         });
     }
 
-private:
+  private:
     template <typename Work>
     void Post(Work work) {
         QPointer<TfmMain> target = window_;
@@ -164,7 +163,9 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
                                     QGuiApplication::primaryScreen()->availableGeometry()));
 }
 
-TfmMain::~TfmMain() { StopDetection(); }
+TfmMain::~TfmMain() {
+    StopDetection();
+}
 
 void TfmMain::BuildControls() {
     auto* central = new QWidget(this);
@@ -248,7 +249,8 @@ void TfmMain::BuildControls() {
     left->addWidget(cbHorarioVeraoVigente);
     left->addStretch(1);
 
-    btVisualizarCOM = MakeButton("btVisualizarCOM", QStringLiteral("Visualizar\nComandos"), central);
+    btVisualizarCOM =
+        MakeButton("btVisualizarCOM", QStringLiteral("Visualizar\nComandos"), central);
     btIntervencao = MakeButton("btIntervencao", QStringLiteral("Ajustes/Interv."), central);
     btGravaUSR = MakeButton("btGravaUSR", QStringLiteral("Gravar Usuário"), central);
     btFiscal = MakeButton("btFiscal", QStringLiteral("   Fiscal          "), central);
@@ -281,11 +283,12 @@ void TfmMain::BuildControls() {
     connect(btSearchPrinter, &QPushButton::clicked, this, &TfmMain::btSearchPrinterClick);
     connect(cbModelo, &QComboBox::activated, this, &TfmMain::cbModeloChange);
     connect(imgSerialSpeed, &ClickableLabel::clicked, this, &TfmMain::imgSerialSpeedClick);
-    connect(cbHorarioVeraoVigente, &QCheckBox::clicked, this,
-            &TfmMain::cbHorarioVeraoVigenteClick);
+    connect(cbHorarioVeraoVigente, &QCheckBox::clicked, this, &TfmMain::cbHorarioVeraoVigenteClick);
 }
 
-void TfmMain::SetScreen(Screen screen, QWidget* window) { screens_[screen] = window; }
+void TfmMain::SetScreen(Screen screen, QWidget* window) {
+    screens_[screen] = window;
+}
 
 void TfmMain::CompleteStartup() {
     PrepareSharedState();
@@ -298,7 +301,9 @@ void TfmMain::CompleteStartup() {
     QCoreApplication::processEvents();
 }
 
-void TfmMain::StopDetection() { detection_.reset(); }
+void TfmMain::StopDetection() {
+    detection_.reset();
+}
 
 void TfmMain::ApplyIndicators(const Indicators& indicators) {
     LedRed->setVisible(indicators.light == LightRed);
@@ -381,7 +386,9 @@ void TfmMain::OpenScreen(Screen screen) {
     window->activateWindow();
 }
 
-void TfmMain::btSairClick() { QApplication::closeAllWindows(); }
+void TfmMain::btSairClick() {
+    QApplication::closeAllWindows();
+}
 
 void TfmMain::FormPaint() {
     const QPoint position = frameGeometry().topLeft();

@@ -22,12 +22,12 @@ namespace orbidex {
 // A label that reports clicks (the speed icon).
 class ClickableLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
@@ -47,7 +47,7 @@ enum class Screen {
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TfmMain(QWidget* parent = nullptr);
     ~TfmMain() override;
 
@@ -105,17 +105,17 @@ public:
     FileDialogRequest odOpen;
     FileDialogRequest opdOpenPicture;
 
-signals:
+  signals:
     // Every TimerHoraPC tick: the texts of lbHoraPC, lbHoraImpr and lbDiferenca.
     void clockTexts(const QString& pc, const QString& printer, const QString& difference);
     // The cheque-related controls of the other screens follow btCheques.
     void chequeControlsChanged(bool enabled);
 
-protected:
+  protected:
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     friend class MainWindowObserver;
     void BuildControls();
     void ApplyIndicators(const Indicators& indicators);

@@ -30,30 +30,42 @@ QString Text(const std::string& text) {
 
 QMessageBox::Icon BoxIcon(DialogIcon icon) {
     switch (icon) {
-        case DialogIcon::Information: return QMessageBox::Information;
-        case DialogIcon::Warning: return QMessageBox::Warning;
-        case DialogIcon::Error: return QMessageBox::Critical;
-        case DialogIcon::Question: return QMessageBox::Question;
-        case DialogIcon::None: break;
+        case DialogIcon::Information:
+            return QMessageBox::Information;
+        case DialogIcon::Warning:
+            return QMessageBox::Warning;
+        case DialogIcon::Error:
+            return QMessageBox::Critical;
+        case DialogIcon::Question:
+            return QMessageBox::Question;
+        case DialogIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
 
 QMessageBox::StandardButton BoxButton(DialogAnswer answer) {
     switch (answer) {
-        case DialogAnswer::Ok: return QMessageBox::Ok;
-        case DialogAnswer::Cancel: return QMessageBox::Cancel;
-        case DialogAnswer::Yes: return QMessageBox::Yes;
-        case DialogAnswer::No: return QMessageBox::No;
+        case DialogAnswer::Ok:
+            return QMessageBox::Ok;
+        case DialogAnswer::Cancel:
+            return QMessageBox::Cancel;
+        case DialogAnswer::Yes:
+            return QMessageBox::Yes;
+        case DialogAnswer::No:
+            return QMessageBox::No;
     }
     return QMessageBox::Ok;
 }
 
 QMessageBox::StandardButtons BoxButtons(DialogButtons buttons) {
     switch (buttons) {
-        case DialogButtons::Ok: return QMessageBox::Ok;
-        case DialogButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-        case DialogButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+        case DialogButtons::Ok:
+            return QMessageBox::Ok;
+        case DialogButtons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case DialogButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
         case DialogButtons::YesNoCancel:
             return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
@@ -62,11 +74,16 @@ QMessageBox::StandardButtons BoxButtons(DialogButtons buttons) {
 
 DialogAnswer Answer(int button, DialogAnswer fallback) {
     switch (button) {
-        case QMessageBox::Ok: return DialogAnswer::Ok;
-        case QMessageBox::Cancel: return DialogAnswer::Cancel;
-        case QMessageBox::Yes: return DialogAnswer::Yes;
-        case QMessageBox::No: return DialogAnswer::No;
-        default: return fallback;
+        case QMessageBox::Ok:
+            return DialogAnswer::Ok;
+        case QMessageBox::Cancel:
+            return DialogAnswer::Cancel;
+        case QMessageBox::Yes:
+            return DialogAnswer::Yes;
+        case QMessageBox::No:
+            return DialogAnswer::No;
+        default:
+            return fallback;
     }
 }
 
@@ -97,9 +114,8 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
 
 }  // namespace
 
-DialogAnswer QtDialogs::Message(const std::string& title, const std::string& text,
-                                DialogIcon icon, DialogButtons buttons,
-                                DialogAnswer defaultAnswer) {
+DialogAnswer QtDialogs::Message(const std::string& title, const std::string& text, DialogIcon icon,
+                                DialogButtons buttons, DialogAnswer defaultAnswer) {
     DialogAnswer answer = defaultAnswer;
     OnUiThread([&] {
         QMessageBox box(BoxIcon(icon), Text(title), Text(text), BoxButtons(buttons),
@@ -152,10 +168,14 @@ void InstallQtBeep() {
     // Queued from other threads: a beep is never worth waiting for.
     SetBeepHook([] {
         QCoreApplication* app = QCoreApplication::instance();
-        if (app) QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::AutoConnection);
+        if (app)
+            QMetaObject::invokeMethod(
+                app, [] { QApplication::beep(); }, Qt::AutoConnection);
     });
 }
 
-void RaiseProcessPriority() { ::setpriority(PRIO_PROCESS, 0, -5); }
+void RaiseProcessPriority() {
+    ::setpriority(PRIO_PROCESS, 0, -5);
+}
 
 }  // namespace orbidex

@@ -12,7 +12,7 @@ namespace orbidex {
 // Runs every box and file dialog on the user-interface thread; a call from another thread
 // waits for the operator's answer. Never call it while holding the link lock.
 class QtDialogs : public Dialogs {
-public:
+  public:
     DialogAnswer Message(const std::string& title, const std::string& text, DialogIcon icon,
                          DialogButtons buttons, DialogAnswer defaultAnswer) override;
     std::optional<std::string> OpenFile(const FileDialogRequest& request) override;
@@ -24,12 +24,12 @@ QString QtFileFilter(const std::string& filter);
 
 // The store under organisation "KESTRA", application "VORNA", group "TR".
 class QtSettingsStore : public SettingsStore {
-public:
+  public:
     QtSettingsStore();
     std::optional<int32_t> ReadInt(const std::string& name) override;
     void WriteInt(const std::string& name, int32_t value) override;
 
-private:
+  private:
     std::mutex mutex_;
     QSettings settings_;
 };

@@ -42,8 +42,8 @@ TfmStatus::TfmStatus(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(mainWi
     root->addLayout(grid);
 
     auto* fields = new QGridLayout;
-    auto addField = [&](int row, const char* captionName, const QString& caption,
-                        const char* name, const QString& text) {
+    auto addField = [&](int row, const char* captionName, const QString& caption, const char* name,
+                        const QString& text) {
         auto* c = new QLabel(caption, this);
         c->setObjectName(QString::fromLatin1(captionName));
         auto* value = new QLabel(text, this);

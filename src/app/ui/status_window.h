@@ -14,7 +14,7 @@ namespace orbidex {
 
 class TfmStatus : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfmStatus(QWidget* mainWindow);
     ~TfmStatus() override;
 
@@ -37,14 +37,14 @@ public:
     QPushButton* btLerImpr;
     QPushButton* btSair;
 
-signals:
+  signals:
     void readingShown();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     void FormShow();
     void FormHide();
     void SetLight(size_t index, bool on);

@@ -1,11 +1,11 @@
 #include "link/ui/viewer_window.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QScrollBar>
-#include <QGridLayout>
 #include <QShowEvent>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
@@ -18,9 +18,12 @@ constexpr int kBatchMs = 40;
 
 QColor Colour(TrafficColour colour) {
     switch (colour) {
-        case TrafficColour::Blue: return Qt::blue;
-        case TrafficColour::Red: return Qt::red;
-        case TrafficColour::Black: break;
+        case TrafficColour::Blue:
+            return Qt::blue;
+        case TrafficColour::Red:
+            return Qt::red;
+        case TrafficColour::Black:
+            break;
     }
     return Qt::black;
 }
@@ -167,7 +170,9 @@ void TfmVisualizacao::ClearPanes() {
     textPane_ = {};
 }
 
-void TfmVisualizacao::btLimparClick() { ClearPanes(); }
+void TfmVisualizacao::btLimparClick() {
+    ClearPanes();
+}
 
 void TfmVisualizacao::AsciiHex(QObject* sender) {
     const bool hex = sender == btHEX;

@@ -18,7 +18,7 @@ namespace orbidex {
 
 class TfmVisualizacao : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `mainWindow` is the window the viewer docks below (not its parent).
     explicit TfmVisualizacao(QWidget* mainWindow);
     ~TfmVisualizacao() override;
@@ -39,11 +39,11 @@ public:
     QPushButton* btHEX;
     QPushButton* btLimpar;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     struct Pending {
         TrafficDirection direction;
         std::vector<uint8_t> bytes;
