@@ -266,6 +266,11 @@ void TfmMain::BuildControls() {
     right->addStretch(1);
 
     StatusBar = MakeLabel("StatusBar", {}, this);
+    // The identity line is long; the bar keeps the window's width with a plain font.
+    QFont barFont = font();
+    barFont.setBold(false);
+    barFont.setPointSize(9);
+    StatusBar->setFont(barFont);
     statusBar()->addWidget(StatusBar, 1);
     statusBar()->setSizeGripEnabled(false);
 

@@ -1,0 +1,237 @@
+// The desktop windows on the offscreen platform, against virtual printers on ptys.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <cstdlib>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/detection.h"
+#include "app/printer_model.h"
+#include "app/status_screen.h"
+#include "app/ui/application.h"
+#include "app/ui/qt_platform.h"
+#include "link/port.h"
+#include "platform/dialogs.h"
+#include "platform/settings.h"
+#include "platform/shutdown.h"
+#include "support/pty_peer.h"
+#include "support/virtual_printer.h"
+#include "support/wait_until.h"
+
+using namespace orbidex;
+
+namespace {
+
+QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "test_app_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Waits for `condition` while the user-interface thread keeps running.
+bool WaitWithEvents(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    return test::WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return condition();
+        },
+        timeoutMs);
+}
+
+class Screens : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Application();
+        ResetAppState();
+        ResetShutdown();
+        App().versionText = "1.0.0";
+        App().applicationFolder = ::testing::TempDir();
+        SetSettings(&settings);
+        SetDialogs(&dialogs);
+    }
+    void TearDown() override {
+        windows.reset();
+        ClosePort();
+        ::unsetenv("ORBIDEX_PORTS");
+        SetSettings(nullptr);
+        SetDialogs(nullptr);
+        ResetShutdown();
+        ResetAppState();
+    }
+    void Start(const std::string& ports) {
+        ::setenv("ORBIDEX_PORTS", ports.c_str(), 1);
+        windows = CreateWindows();
+        windows->fmMain->CompleteStartup();
+    }
+
+    MemorySettings settings;
+    RecordingDialogs dialogs;
+    std::unique_ptr<OrbidexWindows> windows;
+};
+
+vprinter::PrinterState UserPortPrinter() {
+    vprinter::PrinterState state;
+    state.model = ModelTR30M;
+    state.speed = 115200;
+    state.portType = 1;
+    state.mit = true;
+    return state;
+}
+
+}  // namespace
+
+TEST_F(Screens, MainWindowConnectsAndShowsTheIdentity) {
+    settings.WriteInt("HorarioVerao", 1);
+    test::VirtualPrinter printer(UserPortPrinter());
+    Start("COM1=" + printer.Device());
+    TfmMain& main = *windows->fmMain;
+
+    EXPECT_EQ(main.windowTitle(), "PALVO KESTRA");
+    EXPECT_EQ(main.lbVersion->text(), "V.1.0.0");
+    EXPECT_EQ(main.btVisualizarCOM->text(), "Visualizar\nComandos");
+    EXPECT_EQ(main.btFiscal->text(), "   Fiscal          ");
+    EXPECT_EQ(main.btSair->text(), "     Sair       ");
+    EXPECT_TRUE(main.cbHorarioVeraoVigente->isChecked());
+    EXPECT_FALSE(windows->fmStatus->isVisible());
+    EXPECT_FALSE(windows->fmVisualizacao->isVisible());
+
+    ASSERT_TRUE(WaitWithEvents([&] { return main.LedGreen->isVisible(); }));
+    EXPECT_FALSE(main.LedRed->isVisible());
+    EXPECT_TRUE(main.imgSerialSpeed->isVisible());
+    EXPECT_TRUE(main.btSearchPrinter->isEnabled());
+    EXPECT_EQ(main.lbPorta->text(), "COM1");
+    EXPECT_EQ(main.lbSpeed->text(), "115200");
+    EXPECT_EQ(main.lbTipoPorta->text(), "Porta Usuário (Serial)");
+    EXPECT_EQ(main.cbModelo->currentText(), "TR-30 M");
+    EXPECT_FALSE(main.cbModelo->isEnabled());
+    EXPECT_EQ(main.StatusBar->text().toStdString(),
+              " Núm. Série: " + App().PrinterSerial() + "    SB: V.01.04.00    Núm. ECF: 001");
+
+    // The speed menu on the user serial port.
+    main.imgSerialSpeedClick();
+    std::vector<bool> visible;
+    for (QAction* item : main.PopupMenu1->actions()) visible.push_back(item->isVisible());
+    main.PopupMenu1->close();
+    EXPECT_EQ(visible, (std::vector<bool>{true, true, true, true, true, false}));
+
+    // The status screen reads the printer once shown, with the main window disabled.
+    main.btStatus->click();
+    TfmStatus& status = *windows->fmStatus;
+    ASSERT_TRUE(status.isVisible());
+    EXPECT_FALSE(main.isEnabled());
+    ASSERT_TRUE(WaitWithEvents([&] { return status.lbDataUltRegMF->isVisible(); }));
+    EXPECT_TRUE(status.leds[0]->property("lit").toBool());  // Em MIT
+    EXPECT_FALSE(status.leds[1]->property("lit").toBool());
+    EXPECT_FALSE(status.lbGabinete->isHidden());  // TR-30 M shows the cabinet light
+    EXPECT_TRUE(status.lbBateria->isHidden());
+    EXPECT_EQ(status.lbUltCOO->text(), "000000");
+    status.btSair->click();
+    EXPECT_FALSE(status.isVisible());
+    EXPECT_TRUE(main.isEnabled());
+}
+
+TEST_F(Screens, ViewerShowsTrafficOnlyWhileVisible) {
+    test::VirtualPrinter printer(UserPortPrinter());
+    Start("COM1=" + printer.Device());
+    TfmMain& main = *windows->fmMain;
+    TfmVisualizacao& viewer = *windows->fmVisualizacao;
+    ASSERT_TRUE(WaitWithEvents([&] { return main.LedGreen->isVisible(); }));
+
+    main.btVisualizarCOM->click();
+    ASSERT_TRUE(viewer.isVisible());
+    EXPECT_EQ(viewer.frameGeometry().top(), main.frameGeometry().bottom() + 1);
+    std::thread worker([] { ReadStatusScreen(); });  // traffic from another thread
+    worker.join();
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return viewer.RichEditVisualizacaoASCII->toPlainText().contains("[GS][006]"); }));
+    EXPECT_TRUE(viewer.RichEditVisualizacaoHEX->toPlainText().startsWith("1D 06 "));
+
+    main.btVisualizarCOM->click();
+    EXPECT_FALSE(viewer.isVisible());
+    const QString before = viewer.RichEditVisualizacaoASCII->toPlainText();
+    ReadStatusScreen();
+    QCoreApplication::processEvents();
+    viewer.RenderPending();
+    EXPECT_EQ(viewer.RichEditVisualizacaoASCII->toPlainText(), before);
+}
+
+TEST_F(Screens, OfflineChoiceAndTheFiscalPortSpeedItem) {
+    test::PtyPeer silent;
+    Start("COM1=" + silent.SlavePath());
+    TfmMain& main = *windows->fmMain;
+    ASSERT_TRUE(WaitWithEvents([&] { return main.cbModelo->isEnabled(); }));
+    EXPECT_EQ(main.cbModelo->count(), 8);
+    EXPECT_EQ(main.cbModelo->currentText(), "MODELO...");
+    EXPECT_EQ(main.StatusBar->text(), " MODO OFFLINE ");
+    EXPECT_TRUE(main.LedRed->isVisible());
+
+    // "Editar Dados" does nothing before a model is chosen.
+    main.btProgLote->click();
+    EXPECT_TRUE(main.isEnabled());
+
+    main.cbModelo->setCurrentIndex(main.cbModelo->findText("TR-20T"));
+    main.cbModeloChange();
+    EXPECT_EQ(App().PrinterModel, ModelTR20T);
+    EXPECT_EQ(main.StatusBar->text(), "  TR-20T  (MODO OFFLINE)");
+    EXPECT_TRUE(main.btCheques->isEnabled());
+
+    // 38400 on the fiscal port (port type 0) sends nothing and keeps the detection thread.
+    const size_t framesBefore = silent.Frames().size();
+    ThreadTestaImpr* detection = main.Detection();
+    main.SpeedClick(38400);
+    EXPECT_EQ(main.Detection(), detection);
+    EXPECT_EQ(silent.Frames().size(), framesBefore);
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+TEST(QtPlatform, MessageFromAWorkerRunsOnTheUserInterfaceThread) {
+    Application();
+    QtDialogs dialogs;
+    QThread* boxThread = nullptr;
+    QString shownText;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        boxThread = box->thread();
+        shownText = box->windowTitle() + "|" + box->text();
+        box->done(QMessageBox::No);
+    });
+    closer.start();
+    DialogAnswer answer = DialogAnswer::Cancel;
+    std::thread worker([&] {
+        answer = dialogs.Message("Aviso", "Continuar?\r\nSim", DialogIcon::Question,
+                                 DialogButtons::YesNo, DialogAnswer::Yes);
+    });
+    ASSERT_TRUE(WaitWithEvents([&] { return boxThread != nullptr; }));
+    worker.join();
+    EXPECT_EQ(boxThread, QApplication::instance()->thread());
+    EXPECT_EQ(shownText, "Aviso|Continuar?\nSim");
+    EXPECT_EQ(answer, DialogAnswer::No);
+}
+
+TEST(QtPlatform, SettingsLiveUnderKestraVornaTr) {
+    Application();
+    QStandardPaths::setTestModeEnabled(true);
+    {
+        QtSettingsStore store;
+        store.WriteInt("Estado", 7);
+        EXPECT_EQ(store.ReadInt("Estado"), 7);
+        EXPECT_EQ(store.ReadInt("Missing"), std::nullopt);
+    }
+    QSettings raw(QStringLiteral("KESTRA"), QStringLiteral("VORNA"));
+    EXPECT_EQ(raw.value(QStringLiteral("TR/Estado")).toInt(), 7);
+    raw.remove(QStringLiteral("TR"));
+    EXPECT_EQ(QtFileFilter("Bitmaps (*.bmp)|*.bmp"), "Bitmaps (*.bmp)");
+    EXPECT_EQ(QtFileFilter("Arquivos|*.c2k|Todos|*.*"), "Arquivos (*.c2k);;Todos (*.*)");
+}
