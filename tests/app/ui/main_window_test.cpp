@@ -30,6 +30,8 @@ using namespace orbidex;
 namespace {
 
 QApplication& Application() {
+    // Screens run without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "test_app_ui";
     static char* argv[] = {name, nullptr};
