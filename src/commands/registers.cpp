@@ -82,7 +82,7 @@ bool LongReplyGatherer::Add(const uint8_t* chunk, size_t length) {
         count = capacity_ - gathered_;
         full_ = true;
     }
-    std::memcpy(destination_ + gathered_, chunk + from, count);
+    if (count > 0) std::memcpy(destination_ + gathered_, chunk + from, count);
     gathered_ += count;
     if (gathered_ == capacity_ && !Complete()) full_ = true;
     return Complete() || full_;
