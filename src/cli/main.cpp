@@ -18,9 +18,13 @@ std::vector<CliCommand>& Table() {
 }
 }  // namespace
 
-void RegisterCliCommand(const CliCommand& command) { Table().push_back(command); }
+void RegisterCliCommand(const CliCommand& command) {
+    Table().push_back(command);
+}
 
-const std::vector<CliCommand>& CliCommands() { return Table(); }
+const std::vector<CliCommand>& CliCommands() {
+    return Table();
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "orbidexctl: %s\n", message.c_str());
@@ -34,10 +38,12 @@ namespace {
 void PrintHelp() {
     using namespace orbidex::cli;
     std::vector<CliCommand> commands = CliCommands();
-    std::sort(commands.begin(), commands.end(),
-              [](const CliCommand& a, const CliCommand& b) { return std::strcmp(a.name, b.name) < 0; });
+    std::sort(commands.begin(), commands.end(), [](const CliCommand& a, const CliCommand& b) {
+        return std::strcmp(a.name, b.name) < 0;
+    });
     std::printf("orbidexctl %s: Orbidex from the command line\n\n", ORBIDEX_VERSION_TEXT);
-    std::printf("Usage: orbidexctl COMMAND [ARGS...]\n       orbidexctl COMMAND --help\n\nCommands:\n");
+    std::printf(
+        "Usage: orbidexctl COMMAND [ARGS...]\n       orbidexctl COMMAND --help\n\nCommands:\n");
     for (const auto& c : commands) std::printf("  %-16s %s\n", c.name, c.summary);
 }
 

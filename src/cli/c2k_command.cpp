@@ -1,0 +1,80 @@
+#include <cstdio>
+#include <string>
+
+#include "cli/cli.h"
+#include "cli/columns.h"
+#include "platform/encoding.h"
+#include "programming/config_record.h"
+
+namespace orbidex::cli {
+namespace {
+
+std::string Text(std::string_view wire) {
+    return FromWire(TrimRight(wire));
+}
+
+void Line(const char* label, const std::string& value) {
+    std::printf("%s %s\n", PadColumns(label, 28).c_str(), value.c_str());
+}
+
+int RunC2k(const std::vector<std::string>& args) {
+    if (args.size() != 2 || args[0] != "show") return Fail("usage: orbidexctl c2k show FILE");
+    ConfigRecord r;
+    std::string error;
+    if (!ReadConfigFile(args[1], r, &error)) return Fail(error);
+    Line("Versão do formato:", Text(r.version));
+    Line("Modelo:", Text(r.modelLabel));
+    std::printf("Alíquotas:\n");
+    for (size_t i = 0; i < r.taxRates.size(); ++i) {
+        const auto& t = r.taxRates[i];
+        std::printf("  %02zu %s %s\n", i + 1, t.kind == 'S' ? "ISS " : "ICMS",
+                    FromWire(DecodeRateCell(t.rate)).c_str());
+    }
+    std::printf("Formas de pagamento:\n");
+    for (size_t i = 0; i < r.payments.size(); ++i) {
+        const auto& p = r.payments[i];
+        if (TrimRight(p.description).empty()) continue;
+        std::printf("  %02zu %s %s\n", i + 1, p.bound == 'V' ? "vinculada    " : "não vinculada",
+                    Text(p.description).c_str());
+    }
+    auto names = [](const char* title, const auto& list) {
+        std::printf("%s\n", title);
+        for (size_t i = 0; i < list.size(); ++i)
+            if (!TrimRight(list[i]).empty())
+                std::printf("  %02zu %s\n", i + 1, Text(list[i]).c_str());
+    };
+    names("Relatórios gerenciais:", r.managementReports);
+    names("Comprovantes não fiscais:", r.vouchers);
+    Line("Aplicativo:", Text(r.applicationName));
+    Line("Moeda (singular/plural):", Text(r.currencySingular) + " / " + Text(r.currencyPlural));
+    Line("Fração (singular/plural):", Text(r.fractionSingular) + " / " + Text(r.fractionPlural));
+    Line("Identificação da loja:", Text(r.storeId));
+    Line("Desconto em ISSQN:", std::string(1, r.discountOnIssqn));
+    Line("Descrição em uma linha:", std::string(1, r.descriptionOneLine));
+    Line("Zeros da quantidade:", std::string(1, r.quantityZeros));
+    Line("Terceiro zero do valor:", std::string(1, r.valueThirdZero));
+    Line("Cabeçalho antecipado:", std::string(1, r.headerInAdvance));
+    Line("Separação entre documentos:", Text(r.documentSeparation));
+    Line("Guilhotina:", std::string(1, r.guillotine));
+    Line("Linhas antes do corte:", Text(r.linesBeforeCut));
+    Line("Tipo de corte:", std::string(1, r.cutType));
+    Line("Razão social:", Text(r.companyName));
+    Line("Nome fantasia:", Text(r.tradeName));
+    std::string address = Text(r.addressBlock);
+    std::string flat;
+    for (char c : address) {
+        if (c == '\r') continue;
+        flat += c == '\n' ? std::string("\n") + std::string(29, ' ') : std::string(1, c);
+    }
+    Line("Endereço:", flat);
+    Line("Número do ECF:", Text(r.ecfNumber));
+    return 0;
+}
+
+CliRegistrar reg({"c2k", "shows a configuration file (.c2k)",
+                  "Usage: orbidexctl c2k show FILE\n\n"
+                  "Prints the programming data of a .c2k configuration file in readable form.",
+                  RunC2k});
+
+}  // namespace
+}  // namespace orbidex::cli

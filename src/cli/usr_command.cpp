@@ -1,0 +1,65 @@
+#include <cstdio>
+#include <string>
+
+#include "cli/cli.h"
+#include "cli/columns.h"
+#include "platform/atomic_file.h"
+#include "platform/encoding.h"
+#include "registration/registration_record.h"
+
+namespace orbidex::cli {
+namespace {
+
+std::string FieldText(const RegistrationRecord& record, const RegField& field) {
+    // Byte-valued fields: the two reason codes, the writer's version and the CRC.
+    if (field.offset == reg::OwnerReason.offset || field.offset == reg::MfdReason.offset) {
+        uint8_t b = record.Byte(field.offset);
+        return b == ' ' ? "" : std::to_string(b);
+    }
+    if (field.offset == reg::WriterVersion.offset)
+        return std::to_string(record.Byte(1927)) + "." + std::to_string(record.Byte(1928)) + "." +
+               std::to_string(record.Byte(1929));
+    if (field.offset == reg::Crc.offset) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04X", record.StoredCrc());
+        return text;
+    }
+    std::string wire = record.Get(field);
+    size_t end = wire.find_last_not_of(' ');
+    return FromWire(end == std::string::npos ? "" : wire.substr(0, end + 1));
+}
+
+int RunUsr(const std::vector<std::string>& args) {
+    if (args.size() != 2 || args[0] != "show") return Fail("usage: orbidexctl usr show FILE");
+    std::string bytes, error;
+    if (!ReadWholeFile(args[1], bytes, &error, 1 << 20)) return Fail(error);
+    RecordReadResult result = ReadRegistrationRecord(bytes);
+    if (!result.sizeOk) return Fail(args[1] + ": " + kRecordFormatInvalid);
+    const char* layout = result.layout == RecordLayout::Current ? "1932 bytes"
+                         : result.layout == RecordLayout::Old992
+                             ? "992 bytes (formato antigo)"
+                             : "987 bytes (formato antigo, sem CRC)";
+    std::printf("%s %s\n", PadColumns("Formato:", 32).c_str(), layout);
+    std::printf("%s %s%s\n", PadColumns("Rótulo aceito por:", 32).c_str(),
+                UsrLabelAccepted(result.record) ? ".usr " : "",
+                CmfdLabelAccepted(result.record) ? ".cmfd" : "");
+    for (const RegField& field : kRegistrationFields) {
+        if (field.offset == reg::Reserved130.offset) continue;
+        std::string label = std::string(field.name) + ":";
+        std::printf("%s %s\n", PadColumns(label, 32).c_str(),
+                    FieldText(result.record, field).c_str());
+    }
+    if (!result.valid) return Fail(args[1] + ": " + kRecordInconsistent);
+    return 0;
+}
+
+CliRegistrar reg(
+    {"usr", "shows a registration data file (.usr or .cmfd)",
+     "Usage: orbidexctl usr show FILE\n\n"
+     "Prints the fields of an owner-data (.usr) or MFD-registration (.cmfd) file, its\n"
+     "layout (current or one of the two old ones) and which import accepts its model\n"
+     "label. Exits non-zero with \"Arquivo inconsistente!\" when the CRC does not match.",
+     RunUsr});
+
+}  // namespace
+}  // namespace orbidex::cli
