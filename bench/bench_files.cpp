@@ -66,7 +66,27 @@ void BM_ConvertPrintStream100MB(benchmark::State& state) {
     state.counters["peak_rss_growth_MB"] = static_cast<double>(PeakRssKb() - before) / 1024.0;
     std::remove(out.c_str());
 }
-BENCHMARK(BM_ConvertPrintStream100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Wall-clock time: the file is read, converted, written, synced and renamed.
+BENCHMARK(BM_ConvertPrintStream100MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The converter alone on 16 MB held in memory: the part the code controls.
+void BM_PrintStreamConverterInMemory(benchmark::State& state) {
+    // The first 16 MB of the generated stream.
+    std::string data(16u << 20, '\0');
+    std::FILE* f = std::fopen(StreamFile().c_str(), "rb");
+    data.resize(f ? std::fread(data.data(), 1, data.size(), f) : 0);
+    if (f) std::fclose(f);
+    std::string out;
+    out.reserve(data.size() * 2 + 16);
+    for (auto _ : state) {
+        out.clear();
+        PrintStreamConverter converter(ModelTR30M);
+        converter.Feed(reinterpret_cast<const uint8_t*>(data.data()), data.size(), out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_PrintStreamConverterInMemory)->Unit(benchmark::kMillisecond);
 
 std::string TopLogoBitmap() {
     const size_t stride = 72;

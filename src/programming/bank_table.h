@@ -1,0 +1,17 @@
+#pragma once
+// The bank table file: the printer's own cheque-layout data, uploaded as a whole and never
+// examined or changed here.
+#include <string>
+#include <string_view>
+
+namespace orbidex {
+
+// "<application folder>/c2k/bancos.txt", where the file dialogs propose it.
+std::string DefaultBankTablePath(std::string_view applicationFolder);
+
+// The whole file, unchanged. Files above kMaxBankTableSize are refused before any upload (the
+// printer's table is a few kilobytes; a wrong file of gigabytes must not be read into memory).
+constexpr size_t kMaxBankTableSize = 1u << 20;
+bool ReadBankTable(const std::string& path, std::string& data, std::string* error = nullptr);
+
+}  // namespace orbidex
