@@ -2,7 +2,7 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "cli/columns.h"
+#include "cli/file_tools.h"
 #include "platform/encoding.h"
 #include "programming/config_record.h"
 

@@ -1,25 +1,12 @@
-#include <cstdio>
-#include <string>
-
 #include "cli/cli.h"
+#include "cli/file_tools.h"
 #include "registration/check_digits.h"
 
 namespace orbidex::cli {
 namespace {
 
 int RunCheckCnpj(const std::vector<std::string>& args) {
-    bool lenient = false;
-    std::vector<std::string> texts;
-    for (const auto& a : args) {
-        if (a == "--lenient")
-            lenient = true;
-        else
-            texts.push_back(a);
-    }
-    if (texts.size() != 1) return Fail("usage: orbidexctl check-cnpj TEXT [--lenient]");
-    bool ok = CheckCnpj(DigitsOf(texts[0]), lenient);
-    std::printf("%s\n", ok ? "CNPJ correto!" : "CNPJ inválido!");
-    return ok ? 0 : 1;
+    return RunDigitCheck(args, "CNPJ", CheckCnpj);
 }
 
 CliRegistrar reg({"check-cnpj", "checks a CNPJ's check digits (exit 0 valid, 1 not)",

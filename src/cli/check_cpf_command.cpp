@@ -1,25 +1,12 @@
-#include <cstdio>
-#include <string>
-
 #include "cli/cli.h"
+#include "cli/file_tools.h"
 #include "registration/check_digits.h"
 
 namespace orbidex::cli {
 namespace {
 
 int RunCheckCpf(const std::vector<std::string>& args) {
-    bool lenient = false;
-    std::vector<std::string> texts;
-    for (const auto& a : args) {
-        if (a == "--lenient")
-            lenient = true;
-        else
-            texts.push_back(a);
-    }
-    if (texts.size() != 1) return Fail("usage: orbidexctl check-cpf TEXT [--lenient]");
-    bool ok = CheckCpf(DigitsOf(texts[0]), lenient);
-    std::printf("%s\n", ok ? "CPF correto!" : "CPF inválido!");
-    return ok ? 0 : 1;
+    return RunDigitCheck(args, "CPF", CheckCpf);
 }
 
 CliRegistrar reg({"check-cpf", "checks a CPF's check digits (exit 0 valid, 1 not)",

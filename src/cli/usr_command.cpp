@@ -2,7 +2,7 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "cli/columns.h"
+#include "cli/file_tools.h"
 #include "platform/atomic_file.h"
 #include "platform/encoding.h"
 #include "registration/registration_record.h"

@@ -1,0 +1,36 @@
+#include "cli/file_tools.h"
+
+#include <cstdio>
+
+#include "cli/cli.h"
+#include "registration/check_digits.h"
+
+namespace orbidex::cli {
+
+std::string PadColumns(std::string_view utf8, size_t columns) {
+    size_t characters = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    std::string out(utf8);
+    if (characters < columns) out.append(columns - characters, ' ');
+    return out;
+}
+
+int RunDigitCheck(const std::vector<std::string>& args, const char* name,
+                  bool (*check)(std::string_view digits, bool lenient)) {
+    bool lenient = false;
+    std::vector<std::string> texts;
+    for (const auto& a : args) {
+        if (a == "--lenient")
+            lenient = true;
+        else
+            texts.push_back(a);
+    }
+    if (texts.size() != 1)
+        return Fail(std::string("give one ") + name + " (and optionally --lenient)");
+    bool ok = check(DigitsOf(texts[0]), lenient);
+    std::printf("%s %s\n", name, ok ? "correto!" : "inválido!");
+    return ok ? 0 : 1;
+}
+
+}  // namespace orbidex::cli
