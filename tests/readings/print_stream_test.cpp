@@ -140,6 +140,14 @@ TEST(PrintStream, FileIsReplacedOnlyWhenComplete) {
 
     EXPECT_FALSE(ConvertPrintStream(dir + "/missing.txt", ModelTR30M, &error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+
+    // A text that cannot be written leaves the download as it was.
+    ASSERT_TRUE(WriteFileAtomically(path, raw));
+    EXPECT_FALSE(ConvertPrintStreamFile(path, dir + "/no/such/folder.txt", ModelTR30M, &error));
+    EXPECT_FALSE(error.empty());
+    std::string still;
+    ASSERT_TRUE(ReadWholeFile(path, still));
+    EXPECT_EQ(still, raw);
     std::filesystem::remove_all(dir);
 }
 
