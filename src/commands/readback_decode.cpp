@@ -1,0 +1,116 @@
+// Decoders of the programming read-backs (no I/O).
+#include <algorithm>
+#include <cctype>
+
+#include "app/printer_model.h"
+#include "commands/readbacks.h"
+#include "platform/encoding.h"
+
+namespace orbidex {
+namespace {
+
+constexpr char kEmpty = '\xFF';
+
+std::string_view Slice(std::string_view data, size_t offset, size_t n) {
+    if (offset >= data.size()) return {};
+    return data.substr(offset, n);
+}
+
+std::string TrimTrailing(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+int TwoDigits(std::string_view text, size_t offset) {
+    return (text[offset] - '0') * 10 + (text[offset + 1] - '0');
+}
+
+}  // namespace
+
+TaxTable DecodeTaxRates(std::string_view data) {
+    TaxTable table;
+    for (size_t i = 0; i < table.size(); ++i) {
+        std::string entry(Slice(data, i * 5, 5));
+        entry.resize(5, '\0');
+        table[i].isServiceTax = entry[0] != '0' && entry[0] != kEmpty;
+        table[i].rate = entry[1] == kEmpty ? "////" : entry.substr(1, 4);
+    }
+    return table;
+}
+
+NameTable DecodeNameTable(std::string_view data, bool trimTrailingBlanks) {
+    NameTable names;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string entry(Slice(data, i * 15, 15));
+        entry.resize(15, ' ');
+        if (entry[0] == kEmpty) entry.assign(15, ' ');
+        if (trimTrailingBlanks) entry = TrimTrailing(entry);
+        names[i] = FromWire(entry);
+    }
+    return names;
+}
+
+PaymentMethods DecodePaymentMethods(std::string_view table126, std::string_view register133) {
+    NameTable names = DecodeNameTable(table126, true);
+    // A count that is not two digits (no reply) leaves every method unbound.
+    size_t unbound = names.size();
+    if (register133.size() >= 2 && std::isdigit(static_cast<unsigned char>(register133[0])) &&
+        std::isdigit(static_cast<unsigned char>(register133[1])))
+        unbound = static_cast<size_t>(TwoDigits(register133, 0));
+    PaymentMethods methods;
+    for (size_t i = 0; i < methods.size(); ++i) {
+        methods[i].description = names[i];
+        methods[i].bound = i >= unbound;
+    }
+    return methods;
+}
+
+Guillotine DecodeGuillotine(int model, char registerByte) {
+    if (IsOlderThree(model)) return {(registerByte & 1) != 0, false};
+    if (registerByte == '1') return {true, false};
+    if (registerByte == '2') return {true, true};
+    return {};
+}
+
+std::optional<char> DecodeEmulation(std::string_view register138) {
+    std::string_view name = Slice(register138, 0, 10);
+    if (name == "     TR-05") return kEmulationTR05;
+    if (name == "     TR-03") return kEmulationTR03;
+    return std::nullopt;
+}
+
+std::optional<PrinterClock> DecodeClock(std::string_view data) {
+    if (data.size() < 14 ||
+        !std::all_of(data.begin(), data.begin() + 14, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    PrinterClock clock;
+    clock.day = TwoDigits(data, 0);
+    clock.month = TwoDigits(data, 2);
+    clock.year = TwoDigits(data, 4) * 100 + TwoDigits(data, 6);
+    clock.hour = TwoDigits(data, 8);
+    clock.minute = TwoDigits(data, 10);
+    clock.second = TwoDigits(data, 12);
+    return clock;
+}
+
+bool LogoGatherer::AddPiece(const uint8_t* piece, size_t length) {
+    size_t from = 0;
+    if (!started_) {
+        started_ = true;
+        for (size_t i = 5; i < 9 && i < length; ++i)
+            if (piece[i] >= '0' && piece[i] <= '9') announced_ = announced_ * 10 + (piece[i] - '0');
+        from = std::min<size_t>(9, length);
+    }
+    const size_t take = std::min(length - from, capacity_ - data_.size());
+    data_.insert(data_.end(), piece + from, piece + from + take);
+    // A full buffer ends the read, whatever the printer announced.
+    if (data_.size() >= capacity_ && data_.size() - 2 < announced_) truncated_ = true;
+    return Complete();
+}
+
+bool LogoGatherer::Complete() const {
+    if (data_.size() >= capacity_) return true;
+    return started_ && data_.size() >= 2 && data_.size() - 2 >= announced_;
+}
+
+}  // namespace orbidex
