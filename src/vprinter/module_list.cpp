@@ -7,12 +7,15 @@
 
 namespace orbidex::vprinter {
 
+std::unique_ptr<Module> MakeProgrammingModule();
 std::unique_ptr<Module> MakeRegistersModule();
 std::unique_ptr<Module> MakeFiscalModule();
 std::unique_ptr<Module> MakeDownloadsModule();
 
 std::vector<std::unique_ptr<Module>> MakeModules() {
     std::vector<std::unique_ptr<Module>> modules;
+    // Before the registers: it answers the long register "135" itself.
+    modules.push_back(MakeProgrammingModule());
     modules.push_back(MakeRegistersModule());
     modules.push_back(MakeFiscalModule());
     modules.push_back(MakeDownloadsModule());
