@@ -8,6 +8,7 @@
 #include "commands/header_text.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
+#include "support/logo_samples.h"
 #include "vprinter/engine.h"
 
 namespace orbidex {
@@ -15,6 +16,7 @@ namespace {
 
 using vprinter::Engine;
 using vprinter::ManualClock;
+using test::LogoStream;
 
 std::string Bytes(const std::optional<Frame>& frame) {
     EXPECT_TRUE(frame.has_value());
@@ -28,22 +30,6 @@ std::tm Date(int day, int month, int year) {
     t.tm_year = year - 1900;
     t.tm_hour = 10;
     return t;
-}
-
-// A logo stream as the conversion writes it: FS M 209 (or FS C 216 and the number), the count,
-// the head and the pixel bytes as three digits each, the check byte.
-std::string LogoStream(int width, int height, int position, int promo = 0) {
-    const int bytesPerRow = (width + 7) / 8;
-    std::string s = promo ? std::string("\x1C" "C\xD8") + vprinter::Digits(promo, 2)
-                          : std::string("\x1C" "M\xD1");
-    s += vprinter::Digits(bytesPerRow * height + 5, 4);
-    const int rounded = bytesPerRow * 8;
-    for (int v : {rounded >> 8, rounded & 255, height >> 8, height & 255, position})
-        s += vprinter::Digits(v, 3);
-    for (int i = 0; i < bytesPerRow * height; ++i) s += vprinter::Digits(i % 256, 3);
-    uint8_t x = 0;
-    for (char c : s) x ^= static_cast<uint8_t>(c);
-    return s + static_cast<char>(x);
 }
 
 struct ProgrammingModule : ::testing::Test {
