@@ -13,7 +13,9 @@ std::string Format(const char* format, auto... values) {
     return text;
 }
 
-const char* YesNo(bool on) { return on ? "sim" : "não"; }
+const char* YesNo(bool on) {
+    return on ? "sim" : "não";
+}
 
 std::string Rate(const std::string& digits) {
     return digits.substr(0, 2) + "," + digits.substr(2, 2) + " %";
@@ -21,12 +23,25 @@ std::string Rate(const std::string& digits) {
 
 const char* CodePageName(char codePage) {
     switch (codePage) {
-        case kCodePageIso8859: return "ISO 8859-1";
-        case kCodePage850: return "CP 850";
-        case kCodePageAbicomp: return "Abicomp";
-        case kCodePage437: return "CP 437";
-        default: return "desconhecida";
+        case kCodePageIso8859:
+            return "ISO 8859-1";
+        case kCodePage850:
+            return "CP 850";
+        case kCodePageAbicomp:
+            return "Abicomp";
+        case kCodePage437:
+            return "CP 437";
+        default:
+            return "desconhecida";
     }
+}
+
+// Padded to `width` characters (UTF-8 counts its continuation bytes apart).
+std::string PadRight(const std::string& text, size_t width) {
+    size_t characters = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++characters;
+    return text + std::string(characters < width ? width - characters : 0, ' ');
 }
 
 std::string TrimTrailing(std::string text) {
@@ -89,8 +104,8 @@ std::string DescribeProgramming(const ProgrammingSnapshot& s) {
         for (size_t i = 0; i < s.taxRates->size(); ++i) {
             const TaxRate& t = (*s.taxRates)[i];
             if (t.rate == "////") continue;
-            out += Format("  %02zu  %-4s  ", i + 1, t.isServiceTax ? "ISS" : "ICMS") + Rate(t.rate) +
-                   "\n";
+            out += Format("  %02zu  %-4s  ", i + 1, t.isServiceTax ? "ISS" : "ICMS") +
+                   Rate(t.rate) + "\n";
         }
     }
 
@@ -98,8 +113,8 @@ std::string DescribeProgramming(const ProgrammingSnapshot& s) {
     for (size_t i = 0; i < s.paymentMethods.size(); ++i) {
         const PaymentMethod& m = s.paymentMethods[i];
         if (m.description.empty()) continue;
-        out += Format("  %02zu  %-15s  %s\n", i + 1, m.description.c_str(),
-                      m.bound ? "vinculada" : "não vinculada");
+        out += Format("  %02zu  ", i + 1) + PadRight(m.description, 15) + "  " +
+               (m.bound ? "vinculada" : "não vinculada") + "\n";
     }
     NameList(out, "Relatórios gerenciais", s.reportNames);
     NameList(out, "Comprovantes não fiscais", s.voucherNames);
@@ -120,21 +135,21 @@ std::string DescribeProgramming(const ProgrammingSnapshot& s) {
     out += std::string("  Horário de verão vigente: ") + YesNo(o.daylightSaving) + "\n";
     out += std::string("  Desconto em ISSQN: ") + YesNo(o.issDiscount) + "\n";
     out += std::string("  Descrição do item em uma linha: ") + YesNo(o.oneLineDescription) + "\n";
-    out += std::string("  Zeros não significativos na quantidade: ") + YesNo(o.quantityZeros) +
-           "\n";
+    out +=
+        std::string("  Zeros não significativos na quantidade: ") + YesNo(o.quantityZeros) + "\n";
     out += std::string("  Terceiro zero não significativo no valor: ") + YesNo(o.valueThirdZero) +
            "\n";
     out += std::string("  Guilhotina: ") +
-           (!o.guillotine.on             ? "não"
-            : IsOlderThree(s.model)      ? "sim"
-            : o.guillotine.partialCut    ? "sim, corte parcial"
-                                         : "sim, corte total") +
+           (!o.guillotine.on          ? "não"
+            : IsOlderThree(s.model)   ? "sim"
+            : o.guillotine.partialCut ? "sim, corte parcial"
+                                      : "sim, corte total") +
            "\n";
     out += "  Separação entre documentos: " + s.documentLines.separation + "\n";
     out += "  Linhas até a guilhotina: " + s.documentLines.guillotineLines + "\n";
     out += std::string("  Impressão antecipada do clichê: ") + YesNo(o.headerInAdvance) + "\n";
-    out += std::string("  Critério de cálculo: ") + (o.truncation ? "truncamento" : "arredondamento") +
-           "\n";
+    out += std::string("  Critério de cálculo: ") +
+           (o.truncation ? "truncamento" : "arredondamento") + "\n";
     out += std::string("Modo transporte: ") + (s.transportMode ? "habilitado" : "não habilitado") +
            "\n";
     out += std::string("Emulação: ") +

@@ -93,24 +93,4 @@ std::optional<PrinterClock> DecodeClock(std::string_view data) {
     return clock;
 }
 
-bool LogoGatherer::AddPiece(const uint8_t* piece, size_t length) {
-    size_t from = 0;
-    if (!started_) {
-        started_ = true;
-        for (size_t i = 5; i < 9 && i < length; ++i)
-            if (piece[i] >= '0' && piece[i] <= '9') announced_ = announced_ * 10 + (piece[i] - '0');
-        from = std::min<size_t>(9, length);
-    }
-    const size_t take = std::min(length - from, capacity_ - data_.size());
-    data_.insert(data_.end(), piece + from, piece + from + take);
-    // A full buffer ends the read, whatever the printer announced.
-    if (data_.size() >= capacity_ && data_.size() - 2 < announced_) truncated_ = true;
-    return Complete();
-}
-
-bool LogoGatherer::Complete() const {
-    if (data_.size() >= capacity_) return true;
-    return started_ && data_.size() >= 2 && data_.size() - 2 >= announced_;
-}
-
 }  // namespace orbidex

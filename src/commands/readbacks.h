@@ -102,33 +102,12 @@ HeaderText ReadHeaderText(int model);
 constexpr size_t kLogoBufferSize = 7500;
 constexpr int kLogoEmptyPollLimit = 200;
 
-// Gathers the pieces of register "135": the first piece's bytes 5-8 give the length and its
-// data starts at byte 9; later pieces are appended whole. Never holds more than the buffer.
-class LogoGatherer {
-  public:
-    explicit LogoGatherer(size_t capacity = kLogoBufferSize) : capacity_(capacity) {}
-
-    // True once the data is complete (stored bytes minus 2 reach the announced length) or the
-    // buffer is full.
-    bool AddPiece(const uint8_t* piece, size_t length);
-    bool Complete() const;
-    bool Truncated() const { return truncated_; }
-    size_t Announced() const { return announced_; }
-    const std::vector<uint8_t>& Data() const { return data_; }
-
-  private:
-    size_t capacity_;
-    size_t announced_ = 0;
-    bool started_ = false;
-    bool truncated_ = false;
-    std::vector<uint8_t> data_;
-};
-
 struct LogoReadBack {
     enum class Status { Ok, NoLogo, Timeout, LineDown };
     Status status = Status::NoLogo;
     std::vector<uint8_t> data;  // 5-byte head and the rows, at most kLogoBufferSize bytes
-    bool truncated = false;     // the printer announced more than the buffer holds
+    bool truncated = false;     // the printer announced more than the buffer holds: the read
+                                // stopped at the buffer's end
 };
 // Shows "Impressora não possui logotipo." or "Erro ao ler Logotipo (TIMEOUT)" as they happen.
 LogoReadBack ReadLogo();

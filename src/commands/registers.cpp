@@ -36,7 +36,12 @@ uint16_t StatusWithSecondWait() {
     return n;
 }
 
-// FS R 200 and the three register digits.
+bool OlderFirmwareNeedsPowerCycle() {
+    return IsOlderPair(App().PrinterModel.load()) && App().FirmwareVersion.load() < 10400;
+}
+
+}  // namespace
+
 void SendRegisterRead(std::string_view reg) {
     uint8_t* cmd = App().CommandBuffer;
     cmd[0] = FS;
@@ -46,18 +51,13 @@ void SendRegisterRead(std::string_view reg) {
     SendFrame(cmd, FinishFsFrame(cmd, 6));
 }
 
-bool OlderFirmwareNeedsPowerCycle() {
-    return IsOlderPair(App().PrinterModel.load()) && App().FirmwareVersion.load() < 10400;
-}
-
-}  // namespace
-
-const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait) {
+const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait, uint16_t* replyLength) {
     auto lock = LockLink();
     AppState& app = App();
     SendRegisterRead(reg);
     if (wait == WaitShort) SleepMs(100);
-    ReceiveReply(app.ResponseBuffer, wait);
+    const uint16_t n = ReceiveReply(app.ResponseBuffer, wait);
+    if (replyLength) *replyLength = n;
     return app.ResponseBuffer + 5;
 }
 

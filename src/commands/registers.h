@@ -16,7 +16,12 @@ constexpr size_t kStatusNibbles = 14;
 
 // FS R 200 for a three-digit register; returns the content, App().ResponseBuffer + 5. Never
 // reports an error: after a time-out the content reads "9" followed by zero bytes.
-const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait = WaitNormal);
+// `replyLength` (optional) gets what ReceiveReply returned (0 on time-out).
+const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait = WaitNormal,
+                            uint16_t* replyLength = nullptr);
+// Only sends FS R 200; the caller holds the link lock and takes the reply (a long register
+// read in pieces).
+void SendRegisterRead(std::string_view reg);
 // The first `length` content bytes of a register, copied under the link lock.
 std::string ReadRegisterText(std::string_view reg, size_t length, ReplyWait wait = WaitNormal);
 

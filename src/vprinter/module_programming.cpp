@@ -64,7 +64,8 @@ bool Blank(std::string_view text) {
 
 std::string TrimTrailing(std::string_view text) {
     const size_t end = text.find_last_not_of(' ');
-    return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+    return std::string(end == std::string_view::npos ? std::string_view()
+                                                     : text.substr(0, end + 1));
 }
 
 std::string EmptySlot() {
@@ -155,28 +156,54 @@ class ProgrammingModule final : public Module {
         if (key.letter == 'R' && key.code == 200) return fixed(7);  // for the long register 135
         if (key.letter == 'C') {
             switch (key.code) {
-                case 200: case 201: case 206: case 223: return fixed(5);
-                case 202: return fixed(11);
-                case 203: case 204: case 205: return fixed(21);
-                case 207: return fixed(6);
-                case 208: return fixed(8);
-                case 209: return fixed(24);
-                case 211: return fixed(104);
-                case 212: return fixed(12);
-                case 214: return fixed(88);
-                case 216: return upload;
-                default: return std::nullopt;
+                case 200:
+                case 201:
+                case 206:
+                case 223:
+                    return fixed(5);
+                case 202:
+                    return fixed(11);
+                case 203:
+                case 204:
+                case 205:
+                    return fixed(21);
+                case 207:
+                    return fixed(6);
+                case 208:
+                    return fixed(8);
+                case 209:
+                    return fixed(24);
+                case 211:
+                    return fixed(104);
+                case 212:
+                    return fixed(12);
+                case 214:
+                    return fixed(88);
+                case 216:
+                    return upload;
+                default:
+                    return std::nullopt;
             }
         }
         if (key.letter == 'M') {
             switch (key.code) {
-                case 200: return fixed(18);
-                case 201: return fixed(10);
-                case 202: return FramingRule{};  // header text: variable, up to CommandBuffer
-                case 203: return fixed(7);
-                case 204: case 205: case 206: case 211: return fixed(6);
-                case 209: return upload;
-                default: return std::nullopt;
+                case 200:
+                    return fixed(18);
+                case 201:
+                    return fixed(10);
+                case 202:
+                    return FramingRule{};  // header text: variable, up to CommandBuffer
+                case 203:
+                    return fixed(7);
+                case 204:
+                case 205:
+                case 206:
+                case 211:
+                    return fixed(6);
+                case 209:
+                    return upload;
+                default:
+                    return std::nullopt;
             }
         }
         return std::nullopt;
@@ -197,35 +224,85 @@ class ProgrammingModule final : public Module {
         }
         if (key.letter == 'C') {
             switch (key.code) {
-                case 200: error = DaylightSaving(f, engine); break;
-                case 201: error = Flag(f, engine.State().options.issDiscount); break;
-                case 202: error = TaxRate(f); break;
-                case 203: error = PaymentMethod(f); break;
-                case 204: error = Name(f, vouchers_, 2, "036", "152"); break;
-                case 205: error = Name(f, reports_, 1, "038", "153"); break;
-                case 206: error = Flag(f, engine.State().options.oneLineDescription); break;
-                case 207: error = DecimalPrinting(f, engine); break;
-                case 208: error = Text(f, store_); break;
-                case 209: error = Text(f, operator_); break;
-                case 211: error = Text(f, currencyNames_); break;
-                case 212: error = DocumentOptions(f, engine); break;
-                case 214: error = ApplicationName(f); break;
-                case 216: error = Promotional(f, engine); break;
-                case 223: error = Calculation(f, engine); break;
-                default: return false;
+                case 200:
+                    error = DaylightSaving(f, engine);
+                    break;
+                case 201:
+                    error = Flag(f, engine.State().options.issDiscount);
+                    break;
+                case 202:
+                    error = TaxRate(f);
+                    break;
+                case 203:
+                    error = PaymentMethod(f);
+                    break;
+                case 204:
+                    error = Name(f, vouchers_, 2, "036", "152");
+                    break;
+                case 205:
+                    error = Name(f, reports_, 1, "038", "153");
+                    break;
+                case 206:
+                    error = Flag(f, engine.State().options.oneLineDescription);
+                    break;
+                case 207:
+                    error = DecimalPrinting(f, engine);
+                    break;
+                case 208:
+                    error = Text(f, store_);
+                    break;
+                case 209:
+                    error = Text(f, operator_);
+                    break;
+                case 211:
+                    error = Text(f, currencyNames_);
+                    break;
+                case 212:
+                    error = DocumentOptions(f, engine);
+                    break;
+                case 214:
+                    error = ApplicationName(f);
+                    break;
+                case 216:
+                    error = Promotional(f, engine);
+                    break;
+                case 223:
+                    error = Calculation(f, engine);
+                    break;
+                default:
+                    return false;
             }
         } else {
             switch (key.code) {
-                case 200: error = Clock(f, engine); break;
-                case 201: error = Clear(f, engine); break;
-                case 202: error = Header(f, engine); break;
-                case 203: error = EcfNumber(f, engine); break;
-                case 204: error = Decimals(f, engine); break;
-                case 205: error = CurrencySymbol(f, engine); break;
-                case 206: error = FirstBound(f, engine); break;
-                case 209: error = Logo(f, engine); break;
-                case 211: error = TransportMode(f, engine); break;
-                default: return false;
+                case 200:
+                    error = Clock(f, engine);
+                    break;
+                case 201:
+                    error = Clear(f, engine);
+                    break;
+                case 202:
+                    error = Header(f, engine);
+                    break;
+                case 203:
+                    error = EcfNumber(f, engine);
+                    break;
+                case 204:
+                    error = Decimals(f, engine);
+                    break;
+                case 205:
+                    error = CurrencySymbol(f, engine);
+                    break;
+                case 206:
+                    error = FirstBound(f, engine);
+                    break;
+                case 209:
+                    error = Logo(f, engine);
+                    break;
+                case 211:
+                    error = TransportMode(f, engine);
+                    break;
+                default:
+                    return false;
             }
         }
         if (error.empty())
@@ -237,23 +314,35 @@ class ProgrammingModule final : public Module {
 
     std::optional<std::string> Register(int number, const Engine& engine) const override {
         switch (number) {
-            case 101: return currencyNames_;
+            case 101:
+                return currencyNames_;
             case 125: {
                 std::string table;
                 for (const std::string& slot : taxes_) table += slot;
                 return table;
             }
-            case 126: return Join(payments_);
-            case 127: return Join(vouchers_);
-            case 128: return Join(reports_);
-            case 129: return store_;
-            case 130: return operator_;
-            case 131: return applicationName_;
-            case 132: return header_;
-            case 138: return std::string(emulation_ == '3' ? "     TR-03" : "     TR-05");
-            case 141: return std::string(1, codePage_);
-            case 146: return std::string(logo_.Present() ? "1" : "0");
-            default: return std::nullopt;
+            case 126:
+                return Join(payments_);
+            case 127:
+                return Join(vouchers_);
+            case 128:
+                return Join(reports_);
+            case 129:
+                return store_;
+            case 130:
+                return operator_;
+            case 131:
+                return applicationName_;
+            case 132:
+                return header_;
+            case 138:
+                return std::string(emulation_ == '3' ? "     TR-03" : "     TR-05");
+            case 141:
+                return std::string(1, codePage_);
+            case 146:
+                return std::string(logo_.Present() ? "1" : "0");
+            default:
+                return std::nullopt;
         }
     }
 
@@ -378,9 +467,9 @@ class ProgrammingModule final : public Module {
         if (!IsDigits(rate) || rate.size() != 4) return "074";
         std::string& entry = taxes_[static_cast<size_t>(Number(slot) - 1)];
         if (entry[1] != kEmpty) return "034";
-        const auto sameKind = std::count_if(taxes_.begin(), taxes_.end(), [&](const std::string& e) {
-            return e[1] != kEmpty && e[0] == kind[0];
-        });
+        const auto sameKind =
+            std::count_if(taxes_.begin(), taxes_.end(),
+                          [&](const std::string& e) { return e[1] != kEmpty && e[0] == kind[0]; });
         if (sameKind >= 15) return kind[0] == '1' ? "156" : "155";
         entry = std::string(kind) + std::string(rate);
         return {};
@@ -388,7 +477,8 @@ class ProgrammingModule final : public Module {
 
     std::string PaymentMethod(std::string_view f) {
         const std::string_view number = f.substr(0, 2), name = f.substr(2);
-        if (!IsDigits(number) || Number(number) < 1 || Number(number) > static_cast<int>(kNameSlots))
+        if (!IsDigits(number) || Number(number) < 1 ||
+            Number(number) > static_cast<int>(kNameSlots))
             return "041";
         return Program(payments_, static_cast<size_t>(Number(number) - 1), name, "039", "151");
     }
@@ -396,7 +486,8 @@ class ProgrammingModule final : public Module {
     std::string Name(std::string_view f, std::array<std::string, kNameSlots>& slots, int fixed,
                      const char* taken, const char* used) {
         const std::string_view number = f.substr(0, 2), name = f.substr(2);
-        if (!IsDigits(number) || Number(number) < 1 || Number(number) > static_cast<int>(kNameSlots))
+        if (!IsDigits(number) || Number(number) < 1 ||
+            Number(number) > static_cast<int>(kNameSlots))
             return "040";
         if (Number(number) <= fixed) return taken;
         return Program(slots, static_cast<size_t>(Number(number) - 1), name, taken, used);
@@ -489,9 +580,15 @@ class ProgrammingModule final : public Module {
                 const char code = f[i + 1], parameter = f[i + 2];
                 if (code != 'W' && code != '-' && code != 'G') return "023";
                 if (code == 'G' && older) {
-                    stored += std::string("\x1B" "E") + parameter;
+                    stored += std::string(
+                                  "\x1B"
+                                  "E") +
+                              parameter;
                 } else if (code == 'G') {
-                    stored += parameter == '0' ? "\x1B" "F" : "\x1B" "E";
+                    stored += parameter == '0' ? "\x1B"
+                                                 "F"
+                                               : "\x1B"
+                                                 "E";
                 } else {
                     stored.append(f.substr(i, 3));
                 }
@@ -553,7 +650,8 @@ class ProgrammingModule final : public Module {
     std::string Promotional(std::string_view f, Engine& engine) {
         if (!engine.State().mit) return "017";
         const std::string_view number = f.substr(0, 2);
-        if (!IsDigits(number) || Number(number) < 1 || Number(number) > static_cast<int>(kPromoBitmaps))
+        if (!IsDigits(number) || Number(number) < 1 ||
+            Number(number) > static_cast<int>(kPromoBitmaps))
             return "177";
         std::string data;
         std::string error = DecodeLogoFields(f.substr(2), true, data);

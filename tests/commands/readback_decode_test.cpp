@@ -7,6 +7,7 @@
 #include "app/printer_model.h"
 #include "commands/header_text.h"
 #include "commands/readbacks.h"
+#include "commands/registers.h"
 
 namespace orbidex {
 namespace {
@@ -126,33 +127,37 @@ std::vector<uint8_t> Piece(size_t n, const char* lengthDigits = nullptr) {
     return piece;
 }
 
+// The logo arrives through the long-register gatherer into its 7500-byte buffer.
 TEST(LogoGathering, ThreePiecesComplete) {
-    LogoGatherer gatherer;
+    std::vector<uint8_t> buffer(kLogoBufferSize);
+    LongReplyGatherer gatherer(buffer.data(), buffer.size());
     const auto first = Piece(2000, "5198");
     const auto second = Piece(2000);
     const auto third = Piece(1209);
-    EXPECT_FALSE(gatherer.AddPiece(first.data(), first.size()));
-    EXPECT_FALSE(gatherer.AddPiece(second.data(), second.size()));
-    EXPECT_TRUE(gatherer.AddPiece(third.data(), third.size()));
-    EXPECT_EQ(gatherer.Announced(), 5198u);
-    EXPECT_EQ(gatherer.Data().size(), 5200u);
-    EXPECT_FALSE(gatherer.Truncated());
+    EXPECT_FALSE(gatherer.Add(first.data(), first.size()));
+    EXPECT_FALSE(gatherer.Add(second.data(), second.size()));
+    EXPECT_TRUE(gatherer.Add(third.data(), third.size()));
+    EXPECT_TRUE(gatherer.Complete());
+    EXPECT_EQ(gatherer.TotalLength(), 5198);
+    EXPECT_EQ(gatherer.Gathered(), 5200u);
 }
 
 TEST(LogoGathering, AnnouncementBeyondTheBufferStopsAtItsEnd) {
-    LogoGatherer gatherer;
+    std::vector<uint8_t> buffer(kLogoBufferSize + 16, 0xAA);
+    LongReplyGatherer gatherer(buffer.data(), kLogoBufferSize);
     const auto first = Piece(2048, "9999");
     const auto more = Piece(2048);
-    bool done = gatherer.AddPiece(first.data(), first.size());
+    bool done = gatherer.Add(first.data(), first.size());
     int pieces = 1;
     while (!done && pieces < 10) {
-        done = gatherer.AddPiece(more.data(), more.size());
+        done = gatherer.Add(more.data(), more.size());
         ++pieces;
     }
-    EXPECT_TRUE(done);
     EXPECT_EQ(pieces, 4);
-    EXPECT_EQ(gatherer.Data().size(), kLogoBufferSize);
-    EXPECT_TRUE(gatherer.Truncated());
+    EXPECT_TRUE(gatherer.Full());
+    EXPECT_FALSE(gatherer.Complete());
+    EXPECT_EQ(gatherer.Gathered(), kLogoBufferSize);
+    EXPECT_EQ(buffer[kLogoBufferSize], 0xAA);  // nothing written past the buffer
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/app_state.h"
 #include "app/printer_model.h"
 #include "commands/programming.h"
+#include "commands/programming_report.h"
 #include "commands/readbacks.h"
 #include "link/exchange.h"
 #include "link/port.h"
@@ -207,6 +208,29 @@ TEST_F(ProgrammingRoundTrip, PrinterRulesAreShownAndFail) {
     EXPECT_EQ(Shown(), std::vector<std::string>{"Impressora não possui logotipo."});
 }
 
+TEST_F(ProgrammingRoundTrip, RefusedEmulationIsJudgedByTheEmulationInForce) {
+    EXPECT_FALSE(SetEmulation('4', kCodePageIso8859));
+    ASSERT_TRUE(SetEmulation(kEmulationTR03, kCodePageIso8859));
+    EXPECT_FALSE(SetEmulation('4', kCodePageIso8859));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{
+                           "Erro ao efetuar configuração!\r\nCódigo de Erro (Modo 2): 01",
+                           "Erro ao efetuar configuração!\r\nCódigo de Erro (Modo 3): 01"}));
+}
+
+TEST_F(ProgrammingRoundTrip, WholeProgrammingInWords) {
+    ASSERT_TRUE(SetTaxRate(3, true, "0500"));
+    ASSERT_TRUE(SetPaymentMethodName(2, "Cartão"));
+    ASSERT_TRUE(SetFirstBoundPaymentMethod(2));
+    ASSERT_TRUE(SetHeaderText(HeaderText{"Razão Ltda", "Loja", "Rua 1\r\nCentro"}));
+    const std::string text = DescribeProgramming(ReadProgramming(ModelTR30M, true));
+    for (const char* line :
+         {"Modelo: TR-30 M\n", "  03  ISS   05,00 %\n", "  01  Dinheiro         não vinculada\n",
+          "  02  Cartão           vinculada\n", "  01  Gerencial X\n",
+          "  Razão social: Razão Ltda\n", "    Centro\n", "Logotipo: nenhum\n",
+          "Página de código: ISO 8859-1\n", "Emulação: TR-05\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
 TEST_F(ProgrammingRoundTrip, OverlongHeaderIsRefusedBeforeSending) {
     const HeaderText header{std::string(60, 'A'), std::string(60, 'B'), std::string(1000, 'C')};
     EXPECT_TRUE(Writes([&] { EXPECT_FALSE(SetHeaderText(header)); }).empty());
@@ -242,7 +266,9 @@ TEST_F(BankTableUpload, SentWholeAndJudgedByTheReply) {
     EXPECT_EQ(writes, (std::vector<size_t>{500, 500, 200}));
 
     // A table the printer refuses is a failure, not a success with a message.
-    const std::string bad = WriteTemp("\x1BT" "not a table\r\n");
+    const std::string bad = WriteTemp(
+        "\x1BT"
+        "not a table\r\n");
     EXPECT_FALSE(UploadBankTable(bad));
     EXPECT_EQ(Shown().back(), "Erro ao carregar tabela de bancos!\r\nCódigo de Erro (Modo 2): 02");
     EXPECT_FALSE(UploadBankTable("/nonexistent/bancos.txt"));

@@ -16,8 +16,13 @@ std::string Digits(int value, int width) {
 
 std::string LogoStream(int width, int height, int position, int promo) {
     const int bytesPerRow = (width + 7) / 8;
-    std::string s = promo ? std::string("\x1C" "C\xD8") + Digits(promo, 2)
-                          : std::string("\x1C" "M\xD1");
+    std::string s = promo ? std::string(
+                                "\x1C"
+                                "C\xD8") +
+                                Digits(promo, 2)
+                          : std::string(
+                                "\x1C"
+                                "M\xD1");
     s += Digits(bytesPerRow * height + 5, 4);
     const int rounded = bytesPerRow * 8;
     for (int v : {rounded >> 8, rounded & 255, height >> 8, height & 255, position})

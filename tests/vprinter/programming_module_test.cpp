@@ -8,15 +8,16 @@
 #include "commands/header_text.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
+#include "commands/registers.h"
 #include "support/logo_samples.h"
 #include "vprinter/engine.h"
 
 namespace orbidex {
 namespace {
 
+using test::LogoStream;
 using vprinter::Engine;
 using vprinter::ManualClock;
-using test::LogoStream;
 
 std::string Bytes(const std::optional<Frame>& frame) {
     EXPECT_TRUE(frame.has_value());
@@ -64,7 +65,10 @@ TEST_F(ProgrammingModule, RulesAnswerWithTheCatalogueCodes) {
         {"fixed payment method 1", PaymentMethodFrame(1, "Cheque"), "039"},
         {"fixed report 1", ReportNameFrame(1, "X"), "038"},
         {"fixed voucher 2", VoucherNameFrame(2, "X"), "036"},
-        {"non-printable operator", OperatorFrame("A\x01" "B"), "029"},
+        {"non-printable operator",
+         OperatorFrame("A\x01"
+                       "B"),
+         "029"},
         {"blank payment name", PaymentMethodFrame(3, ""), "030"},
         {"payment name in use", PaymentMethodFrame(2, "Dinheiro"), "151"},
         {"quantity decimals 5", DecimalsFrame(5, 2), "026"},
@@ -124,7 +128,11 @@ TEST_F(ProgrammingModule, HeaderKeepsControlBytesInTheModelsOwnForm) {
         ASSERT_EQ(Send(ClearProgrammingFrame("XZXXXX")), "000");
         ASSERT_EQ(Send(HeaderTextFrame(AssembleHeaderText(header))), "000");
         const std::string stored = Register(132);
-        EXPECT_NE(stored.find(model == ModelTR10 ? "\x1B" "E1" : "\x1B" "F"), std::string::npos);
+        EXPECT_NE(stored.find(model == ModelTR10 ? "\x1B"
+                                                   "E1"
+                                                 : "\x1B"
+                                                   "F"),
+                  std::string::npos);
         EXPECT_EQ(SplitHeaderText(DecodeHeaderText(reinterpret_cast<const uint8_t*>(stored.data()),
                                                    stored.size(), model)),
                   header)
@@ -145,23 +153,27 @@ TEST_F(ProgrammingModule, LogoStreamsAreValidatedStoredAndReadInPieces) {
     EXPECT_EQ(Register(146), "1");
 
     // Register 135 goes out in pieces the link sees apart; gathered, it is the logo.
-    engine.Feed(std::string("\x1C" "R\xC8" "135") + static_cast<char>(0x1C ^ 'R' ^ 0xC8 ^ '1' ^ '3' ^ '5'));
-    LogoGatherer gatherer;
+    engine.Feed(std::string("\x1C"
+                            "R\xC8"
+                            "135") +
+                static_cast<char>(0x1C ^ 'R' ^ 0xC8 ^ '1' ^ '3' ^ '5'));
+    std::vector<uint8_t> buffer(kLogoBufferSize);
+    LongReplyGatherer gatherer(buffer.data(), buffer.size());
     std::string piece;
     size_t pieces = 0;
     for (int step = 0; step < 100 && !gatherer.Complete(); ++step) {
         piece.clear();
         if (engine.TakeOutput(piece, 4096) > 0) {
             ++pieces;
-            gatherer.AddPiece(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+            gatherer.Add(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
         }
         clock.Advance(300);
         engine.Service();
     }
     ASSERT_TRUE(gatherer.Complete());
-    EXPECT_EQ(gatherer.Announced(), 25u * 168 + 5);
+    EXPECT_EQ(gatherer.TotalLength(), 25 * 168 + 5);
     EXPECT_GT(pieces, 2u);
-    const std::vector<uint8_t>& data = gatherer.Data();
+    const std::vector<uint8_t>& data = buffer;
     EXPECT_EQ(data[0], 0);
     EXPECT_EQ(data[1], 200);
     EXPECT_EQ(data[3], 168);
@@ -191,7 +203,8 @@ TEST_F(ProgrammingModule, OptionsAndIdentificationReachTheirRegisters) {
     EXPECT_EQ(Send(TransportModeFrame("SP")), "000");
     EXPECT_EQ(Register(142), "1");
 
-    EXPECT_EQ(Reply(Bytes(std::optional<Frame>(EmulationFrame(kEmulationTR03, kCodePage437)))).substr(0, 6),
+    EXPECT_EQ(Reply(Bytes(std::optional<Frame>(EmulationFrame(kEmulationTR03, kCodePage437))))
+                  .substr(0, 6),
               ":00000");
     EXPECT_EQ(Register(138), "     TR-03");
     EXPECT_EQ(Register(141), "3");
@@ -210,12 +223,17 @@ TEST_F(ProgrammingModule, ClockIsKeptAndAdvances) {
 }
 
 TEST_F(ProgrammingModule, BankTableOnlyOnChequeModels) {
-    const std::string table = "\x1BT" "001;10;20;30\r\n237;11;21;31\r\n";
+    const std::string table =
+        "\x1BT"
+        "001;10;20;30\r\n237;11;21;31\r\n";
     engine.State().model = ModelTR30M;
     EXPECT_EQ(Reply(table).substr(0, 4), ":E14");
     engine.State().model = ModelTR20T;
     EXPECT_EQ(Reply(table).substr(2, 2), "00");
-    EXPECT_EQ(Reply("\x1BT" "garbage\r\n").substr(0, 4), ":E02");
+    EXPECT_EQ(Reply("\x1BT"
+                    "garbage\r\n")
+                  .substr(0, 4),
+              ":E02");
 }
 
 TEST_F(ProgrammingModule, StateSurvivesTheStateFile) {
