@@ -36,11 +36,6 @@ const TagBytes* TagAt(std::string_view text, size_t pos) {
     return nullptr;
 }
 
-std::string TrimTrailingBlanks(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 std::string WithoutLineBreaks(std::string_view text) {
     std::string out;
     for (char c : text)
@@ -64,6 +59,12 @@ std::string CutField(std::string_view wire, size_t width) {
 }
 
 }  // namespace
+
+std::string TrimTrailingBlanks(std::string_view text) {
+    const size_t end = text.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view()
+                                                     : text.substr(0, end + 1));
+}
 
 std::string AssembleHeaderText(const HeaderText& header) {
     std::string out = TrimTrailingBlanks(ToWire(header.companyName));

@@ -44,16 +44,11 @@ std::string PadRight(const std::string& text, size_t width) {
     return text + std::string(characters < width ? width - characters : 0, ' ');
 }
 
-std::string TrimTrailing(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 void NameList(std::string& out, const char* title, const NameTable& names) {
     out += title;
     out += ":\n";
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string name = TrimTrailing(names[i]);
+        const std::string name = TrimTrailingBlanks(names[i]);
         if (!name.empty()) out += Format("  %02zu  ", i + 1) + name + "\n";
     }
 }
@@ -120,10 +115,10 @@ std::string DescribeProgramming(const ProgrammingSnapshot& s) {
     NameList(out, "Comprovantes não fiscais", s.voucherNames);
 
     out += "Programa aplicativo: " + s.applicationName + "\n";
-    out += "Moeda: " + TrimTrailing(s.currencyNames.singular) + " / " +
-           TrimTrailing(s.currencyNames.plural) + " / " +
-           TrimTrailing(s.currencyNames.fractionSingular) + " / " +
-           TrimTrailing(s.currencyNames.fractionPlural) + "\n";
+    out += "Moeda: " + TrimTrailingBlanks(s.currencyNames.singular) + " / " +
+           TrimTrailingBlanks(s.currencyNames.plural) + " / " +
+           TrimTrailingBlanks(s.currencyNames.fractionSingular) + " / " +
+           TrimTrailingBlanks(s.currencyNames.fractionPlural) + "\n";
     out += "Símbolo da moeda: \"" + s.currencySymbol + "\"\n";
     out += "Identificação da loja: " + s.storeIdentification + "\n";
     out += "Operador: " + s.operatorName + "\n";

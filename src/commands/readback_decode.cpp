@@ -16,11 +16,6 @@ std::string_view Slice(std::string_view data, size_t offset, size_t n) {
     return data.substr(offset, n);
 }
 
-std::string TrimTrailing(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 int TwoDigits(std::string_view text, size_t offset) {
     return (text[offset] - '0') * 10 + (text[offset + 1] - '0');
 }
@@ -44,7 +39,7 @@ NameTable DecodeNameTable(std::string_view data, bool trimTrailingBlanks) {
         std::string entry(Slice(data, i * 15, 15));
         entry.resize(15, ' ');
         if (entry[0] == kEmpty) entry.assign(15, ' ');
-        if (trimTrailingBlanks) entry = TrimTrailing(entry);
+        if (trimTrailingBlanks) entry = TrimTrailingBlanks(entry);
         names[i] = FromWire(entry);
     }
     return names;

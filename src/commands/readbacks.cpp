@@ -32,16 +32,11 @@ RegisterReply Read(std::string_view reg, ReplyWait wait = WaitNormal) {
     return r;
 }
 
-std::string TrimTrailing(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 std::string ReadText(std::string_view reg, size_t width, bool trim) {
     std::string wire = Read(reg).content.substr(0, width);
     // The time-out filler's zero bytes are not text.
     if (auto end = wire.find('\0'); end != std::string::npos) wire.resize(end);
-    return FromWire(trim ? TrimTrailing(wire) : wire);
+    return FromWire(trim ? TrimTrailingBlanks(wire) : wire);
 }
 
 bool LowBit(std::string_view reg) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/printer_model.h"
+#include "commands/header_text.h"
 #include "vprinter/engine.h"
 
 namespace orbidex::vprinter {
@@ -60,12 +61,6 @@ bool Printable(std::string_view text) {
 
 bool Blank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
-std::string TrimTrailing(std::string_view text) {
-    const size_t end = text.find_last_not_of(' ');
-    return std::string(end == std::string_view::npos ? std::string_view()
-                                                     : text.substr(0, end + 1));
 }
 
 std::string EmptySlot() {
@@ -498,9 +493,9 @@ class ProgrammingModule final : public Module {
         if (!Printable(name)) return "029";
         if (Blank(name)) return "030";
         if (!IsEmptySlot(slots[index])) return taken;
-        const std::string wanted = TrimTrailing(name);
+        const std::string wanted = TrimTrailingBlanks(name);
         for (const std::string& slot : slots)
-            if (!IsEmptySlot(slot) && TrimTrailing(slot) == wanted) return used;
+            if (!IsEmptySlot(slot) && TrimTrailingBlanks(slot) == wanted) return used;
         slots[index] = std::string(name);
         return {};
     }
