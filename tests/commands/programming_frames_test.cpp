@@ -7,17 +7,12 @@
 #include "app/printer_model.h"
 #include "commands/header_text.h"
 #include "commands/programming.h"
+#include "support/frames.h"
 
 namespace orbidex {
 namespace {
 
-// FS frame text (FS, letter, code, data) and its check byte.
-std::string Fs(char letter, uint8_t code, const std::string& data) {
-    std::string frame = std::string("\x1C") + letter + static_cast<char>(code) + data;
-    uint8_t check = 0;
-    for (char c : frame) check ^= static_cast<uint8_t>(c);
-    return frame + static_cast<char>(check);
-}
+using test::FsFrame;
 
 std::string Text(const std::optional<Frame>& frame) {
     EXPECT_TRUE(frame.has_value());
@@ -27,7 +22,7 @@ std::string Text(const std::optional<Frame>& frame) {
 TEST(ProgrammingFrames, TaxSlotFiveIssFivePercent) {
     const std::string frame = Text(TaxRateFrame(5, true, "0500"));
     EXPECT_EQ(frame.size(), 11u);
-    EXPECT_EQ(frame, Fs('C', 202, "0510500"));
+    EXPECT_EQ(frame, FsFrame('C', 202, "0510500"));
     // The check byte is the XOR of everything before it.
     EXPECT_EQ(static_cast<uint8_t>(frame.back()),
               0x1C ^ 'C' ^ 202 ^ '0' ^ '5' ^ '1' ^ '0' ^ '5' ^ '0' ^ '0');
@@ -42,31 +37,31 @@ TEST(ProgrammingFrames, FixedLayouts) {
     const std::string blanks42(42, ' ');
     const Case cases[] = {
         {"payment method, Windows-1252 and padded", PaymentMethodFrame(2, "Razão"),
-         Fs('C', 203, "02Raz\xE3o          ")},
-        {"voucher name", VoucherNameFrame(3, "SANGRIA"), Fs('C', 204, "03SANGRIA        ")},
+         FsFrame('C', 203, "02Raz\xE3o          ")},
+        {"voucher name", VoucherNameFrame(3, "SANGRIA"), FsFrame('C', 204, "03SANGRIA        ")},
         {"report name cut to 15", ReportNameFrame(20, "RELATORIO MUITO LONGO"),
-         Fs('C', 205, "20RELATORIO MUITO")},
-        {"first bound method", FirstBoundPaymentMethodFrame(2), Fs('M', 206, "02")},
+         FsFrame('C', 205, "20RELATORIO MUITO")},
+        {"first bound method", FirstBoundPaymentMethodFrame(2), FsFrame('M', 206, "02")},
         {"application name and 42 blanks", ApplicationNameFrame("ORBIDEX"),
-         Fs('C', 214, "ORBIDEX" + std::string(35, ' ') + blanks42)},
+         FsFrame('C', 214, "ORBIDEX" + std::string(35, ' ') + blanks42)},
         {"currency names", CurrencyNamesFrame({"Real", "Reais", "Centavo", "Centavos"}),
-         Fs('C', 211,
-            "Real" + std::string(21, ' ') + "Reais" + std::string(20, ' ') + "Centavo" +
-                std::string(18, ' ') + "Centavos" + std::string(17, ' '))},
-        {"currency symbol", CurrencySymbolFrame(" R"), Fs('M', 205, " R")},
-        {"store", StoreIdentificationFrame("LJ1"), Fs('C', 208, "LJ1 ")},
+         FsFrame('C', 211,
+                 "Real" + std::string(21, ' ') + "Reais" + std::string(20, ' ') + "Centavo" +
+                     std::string(18, ' ') + "Centavos" + std::string(17, ' '))},
+        {"currency symbol", CurrencySymbolFrame(" R"), FsFrame('M', 205, " R")},
+        {"store", StoreIdentificationFrame("LJ1"), FsFrame('C', 208, "LJ1 ")},
         {"operator cut to 20", OperatorFrame("OPERADOR COM NOME LONGO DEMAIS"),
-         Fs('C', 209, "OPERADOR COM NOME LO")},
-        {"ISS discount", IssDiscountFrame(true), Fs('C', 201, "1")},
-        {"one-line description", OneLineDescriptionFrame(false), Fs('C', 206, "0")},
-        {"decimal printing", DecimalPrintingFrame(true, false), Fs('C', 207, "10")},
-        {"document options", DocumentOptionsFrame(8, 6, '2', '0'), Fs('C', 212, "27080620")},
-        {"truncation", CalculationCriterionFrame(true), Fs('C', 223, "1")},
-        {"decimals", DecimalsFrame(3, 2), Fs('M', 204, "32")},
-        {"daylight saving", DaylightSavingFrame(true), Fs('C', 200, "1")},
-        {"ECF number", EcfNumberFrame(7), Fs('M', 203, "007")},
-        {"clear only the header", ClearProgrammingFrame("XZXXXX"), Fs('M', 201, "XZXXXX")},
-        {"transport mode", TransportModeFrame("SP"), Fs('M', 211, "SP")},
+         FsFrame('C', 209, "OPERADOR COM NOME LO")},
+        {"ISS discount", IssDiscountFrame(true), FsFrame('C', 201, "1")},
+        {"one-line description", OneLineDescriptionFrame(false), FsFrame('C', 206, "0")},
+        {"decimal printing", DecimalPrintingFrame(true, false), FsFrame('C', 207, "10")},
+        {"document options", DocumentOptionsFrame(8, 6, '2', '0'), FsFrame('C', 212, "27080620")},
+        {"truncation", CalculationCriterionFrame(true), FsFrame('C', 223, "1")},
+        {"decimals", DecimalsFrame(3, 2), FsFrame('M', 204, "32")},
+        {"daylight saving", DaylightSavingFrame(true), FsFrame('C', 200, "1")},
+        {"ECF number", EcfNumberFrame(7), FsFrame('M', 203, "007")},
+        {"clear only the header", ClearProgrammingFrame("XZXXXX"), FsFrame('M', 201, "XZXXXX")},
+        {"transport mode", TransportModeFrame("SP"), FsFrame('M', 211, "SP")},
     };
     for (const Case& c : cases) EXPECT_EQ(Text(c.frame), c.expected) << c.what;
 }
@@ -98,7 +93,7 @@ TEST(ProgrammingFrames, ClockFrameAndOneHourBack) {
     t.tm_hour = 2;
     t.tm_min = 14;
     t.tm_sec = 5;
-    EXPECT_EQ(Text(ClockFrame(t)), Fs('M', 200, "15122026021405"));
+    EXPECT_EQ(Text(ClockFrame(t)), FsFrame('M', 200, "15122026021405"));
     EXPECT_EQ(ClockFrame(t)->size(), 18u);
 
     const std::time_t now = 1797300000;
@@ -125,7 +120,7 @@ TEST(HeaderTextFrames, EmptyTradeNameIsOneSeparator) {
     const std::string assembled =
         AssembleHeaderText({"EMPRESA LTDA   ", "   ", "Rua A, 1\r\nCentro  "});
     EXPECT_EQ(assembled, std::string("EMPRESA LTDA\n\xFF\xFF") + "Rua A, 1\r\nCentro\xFF");
-    EXPECT_EQ(Text(HeaderTextFrame(assembled)), Fs('M', 202, assembled));
+    EXPECT_EQ(Text(HeaderTextFrame(assembled)), FsFrame('M', 202, assembled));
 }
 
 TEST(HeaderTextFrames, TradeNameClosedByLineFeed) {

@@ -19,6 +19,8 @@
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
+#include "programming/logo.h"
+#include "support/bitmaps.h"
 #include "support/logo_samples.h"
 #include "support/virtual_printer.h"
 
@@ -184,6 +186,27 @@ TEST_F(ProgrammingRoundTrip, LogoGoesUpInBlocksAndComesBackInPieces) {
     EXPECT_EQ(logo.data[1], 200);
     EXPECT_EQ(logo.data[3], 100);
     EXPECT_EQ(logo.data[5 + 1], 7);  // the sample's second pixel byte
+}
+
+TEST_F(ProgrammingRoundTrip, BitmapSentAndReadBackIsTheSameBitmap) {
+    test::BmpSpec spec;
+    spec.width = 200;
+    spec.height = 40;
+    spec.pixel = [](size_t r, size_t i) { return static_cast<uint8_t>(r * 31 + i * 7); };
+    const std::string bmp = test::MakeBmp(spec);
+    std::string stream;
+    ASSERT_EQ(ConvertBitmapBytes(bmp, false, 0, stream).error, 0);
+    ASSERT_TRUE(UploadLogo(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));
+
+    const LogoReadBack logo = ReadLogo();
+    ASSERT_EQ(logo.status, LogoReadBack::Status::Ok);
+    std::string written;
+    ASSERT_TRUE(LogoReadBackToBitmap(
+        std::string_view(reinterpret_cast<const char*>(logo.data.data()), logo.data.size()),
+        written));
+    // Same rows and palette; only the resolution fields of the header may differ.
+    ASSERT_EQ(written.size(), bmp.size());
+    EXPECT_EQ(written.substr(54), bmp.substr(54));
 }
 
 TEST_F(ProgrammingRoundTrip, ExactThousandByteStreamEndsWithAnEmptyWrite) {
