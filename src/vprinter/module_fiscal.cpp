@@ -30,6 +30,13 @@ int DayNumber(int64_t printerTime) {
                             DigitValue(p.substr(0, 2)));
 }
 
+bool ValidUf(std::string_view uf) {
+    static const char* const kUfs[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                                       "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                                       "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+    return std::any_of(std::begin(kUfs), std::end(kUfs), [&](const char* u) { return uf == u; });
+}
+
 namespace {
 
 constexpr uint8_t kCan = kCAN;
@@ -128,13 +135,6 @@ std::string Bold(int model, std::string_view text) {
            std::string(text) +
            "\x1B"
            "F\n";
-}
-
-bool ValidUf(std::string_view uf) {
-    static const char* const kUfs[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
-                                       "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
-                                       "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
-    return std::any_of(std::begin(kUfs), std::end(kUfs), [&](const char* u) { return uf == u; });
 }
 
 // Splits fields ended by 0xFF; false when fewer than `count` are there.

@@ -57,6 +57,7 @@ class FiscalModule;
 bool AllDigits(std::string_view text);  // false for an empty text
 int64_t DigitValue(std::string_view digits);
 int DayNumber(int64_t printerTime);  // yyyymmdd of a printer time
+bool ValidUf(std::string_view uf);   // one of the 27 federal states
 
 // Test and control-line hooks of the fiscal module.
 FiscalModule* FindFiscalModule(Engine& engine);

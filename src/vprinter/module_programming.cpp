@@ -12,6 +12,7 @@
 #include "app/printer_model.h"
 #include "commands/header_text.h"
 #include "vprinter/engine.h"
+#include "vprinter/module_fiscal.h"
 
 namespace orbidex::vprinter {
 
@@ -37,19 +38,8 @@ constexpr uint32_t kLogoPiecePauseMs = 250;
 // The virtual printer's bank table: ESC 'T', then lines "NNN;layout" ending in CR LF.
 constexpr uint8_t kBankTable = 'T';
 
-constexpr std::array<std::string_view, 27> kStates = {
-    "AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MS", "MT", "MG", "PA",
-    "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
-
-bool IsDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int Number(std::string_view digits) {
-    int n = 0;
-    for (char c : digits) n = n * 10 + (c - '0');
-    return n;
+int Num(std::string_view digits) {
+    return static_cast<int>(DigitValue(digits));
 }
 
 bool Printable(std::string_view text) {
@@ -84,15 +74,15 @@ struct Bitmap {
 // Logo stream fields after the code byte (and after the bitmap number of FS C 216): the count,
 // then that many three-digit values. Returns "" on success, otherwise the error code.
 std::string DecodeLogoFields(std::string_view fields, bool promotional, std::string& out) {
-    if (fields.size() < 4 || !IsDigits(fields.substr(0, 4))) return "074";
-    const size_t count = static_cast<size_t>(Number(fields.substr(0, 4)));
+    if (fields.size() < 4 || !AllDigits(fields.substr(0, 4))) return "074";
+    const size_t count = static_cast<size_t>(Num(fields.substr(0, 4)));
     if (count < 5 || fields.size() != 4 + 3 * count) return "178";
     std::string data;
     data.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         std::string_view value = fields.substr(4 + 3 * i, 3);
-        if (!IsDigits(value)) return "074";
-        const int v = Number(value);
+        if (!AllDigits(value)) return "074";
+        const int v = Num(value);
         if (v > 255) return "063";
         data += static_cast<char>(v);
     }
@@ -456,11 +446,11 @@ class ProgrammingModule final : public Module {
 
     std::string TaxRate(std::string_view f) {
         const std::string_view slot = f.substr(0, 2), kind = f.substr(2, 1), rate = f.substr(3, 4);
-        if (!IsDigits(slot) || Number(slot) < 1 || Number(slot) > static_cast<int>(kTaxSlots))
+        if (!AllDigits(slot) || Num(slot) < 1 || Num(slot) > static_cast<int>(kTaxSlots))
             return "040";
         if (!IsFlag(kind[0])) return "059";
-        if (!IsDigits(rate) || rate.size() != 4) return "074";
-        std::string& entry = taxes_[static_cast<size_t>(Number(slot) - 1)];
+        if (!AllDigits(rate) || rate.size() != 4) return "074";
+        std::string& entry = taxes_[static_cast<size_t>(Num(slot) - 1)];
         if (entry[1] != kEmpty) return "034";
         const auto sameKind =
             std::count_if(taxes_.begin(), taxes_.end(),
@@ -472,20 +462,18 @@ class ProgrammingModule final : public Module {
 
     std::string PaymentMethod(std::string_view f) {
         const std::string_view number = f.substr(0, 2), name = f.substr(2);
-        if (!IsDigits(number) || Number(number) < 1 ||
-            Number(number) > static_cast<int>(kNameSlots))
+        if (!AllDigits(number) || Num(number) < 1 || Num(number) > static_cast<int>(kNameSlots))
             return "041";
-        return Program(payments_, static_cast<size_t>(Number(number) - 1), name, "039", "151");
+        return Program(payments_, static_cast<size_t>(Num(number) - 1), name, "039", "151");
     }
 
     std::string Name(std::string_view f, std::array<std::string, kNameSlots>& slots, int fixed,
                      const char* taken, const char* used) {
         const std::string_view number = f.substr(0, 2), name = f.substr(2);
-        if (!IsDigits(number) || Number(number) < 1 ||
-            Number(number) > static_cast<int>(kNameSlots))
+        if (!AllDigits(number) || Num(number) < 1 || Num(number) > static_cast<int>(kNameSlots))
             return "040";
-        if (Number(number) <= fixed) return taken;
-        return Program(slots, static_cast<size_t>(Number(number) - 1), name, taken, used);
+        if (Num(number) <= fixed) return taken;
+        return Program(slots, static_cast<size_t>(Num(number) - 1), name, taken, used);
     }
 
     static std::string Program(std::array<std::string, kNameSlots>& slots, size_t index,
@@ -510,14 +498,14 @@ class ProgrammingModule final : public Module {
     std::string DocumentOptions(std::string_view f, Engine& engine) {
         if (f.substr(0, 2) != "27") return "188";
         const std::string_view separation = f.substr(2, 2), lines = f.substr(4, 2);
-        if (!IsDigits(separation) || !IsDigits(lines)) return "074";
+        if (!AllDigits(separation) || !AllDigits(lines)) return "074";
         const char guillotine = f[6], header = f[7];
         const bool older = IsOlderThree(engine.State().model);
         if (!(IsFlag(guillotine) || (!older && guillotine == '2'))) return "188";
         if (!IsFlag(header)) return "059";
         PrintOptions& o = engine.State().options;
-        o.documentSeparation = Number(separation);
-        o.guillotineLine = Number(lines);
+        o.documentSeparation = Num(separation);
+        o.guillotineLine = Num(lines);
         o.guillotine = guillotine;
         o.earlyHeader = header == '0';
         return {};
@@ -600,9 +588,9 @@ class ProgrammingModule final : public Module {
 
     std::string EcfNumber(std::string_view f, Engine& engine) {
         if (!engine.State().mit) return "017";
-        if (!IsDigits(f)) return "074";
-        if (Number(f) == 0) return "075";
-        engine.State().ecfNumber = Number(f);
+        if (!AllDigits(f)) return "074";
+        if (Num(f) == 0) return "075";
+        engine.State().ecfNumber = Num(f);
         return {};
     }
 
@@ -622,13 +610,13 @@ class ProgrammingModule final : public Module {
     }
 
     std::string FirstBound(std::string_view f, Engine& engine) {
-        if (!IsDigits(f) || Number(f) < 1 || Number(f) > static_cast<int>(kNameSlots)) return "041";
-        engine.State().options.unboundPayments = Number(f) - 1;
+        if (!AllDigits(f) || Num(f) < 1 || Num(f) > static_cast<int>(kNameSlots)) return "041";
+        engine.State().options.unboundPayments = Num(f) - 1;
         return {};
     }
 
     std::string TransportMode(std::string_view f, Engine& engine) {
-        if (std::find(kStates.begin(), kStates.end(), f) == kStates.end()) return "168";
+        if (!ValidUf(f)) return "168";
         engine.State().transportMode = true;
         transportState_ = std::string(f);
         return {};
@@ -645,12 +633,11 @@ class ProgrammingModule final : public Module {
     std::string Promotional(std::string_view f, Engine& engine) {
         if (!engine.State().mit) return "017";
         const std::string_view number = f.substr(0, 2);
-        if (!IsDigits(number) || Number(number) < 1 ||
-            Number(number) > static_cast<int>(kPromoBitmaps))
+        if (!AllDigits(number) || Num(number) < 1 || Num(number) > static_cast<int>(kPromoBitmaps))
             return "177";
         std::string data;
         std::string error = DecodeLogoFields(f.substr(2), true, data);
-        if (error.empty()) promo_[static_cast<size_t>(Number(number) - 1)].data = std::move(data);
+        if (error.empty()) promo_[static_cast<size_t>(Num(number) - 1)].data = std::move(data);
         return error;
     }
 
@@ -681,7 +668,7 @@ class ProgrammingModule final : public Module {
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             pos = end + 1;
             if (line.empty()) continue;
-            if (line.size() < 5 || !IsDigits(line.substr(0, 3)) || line[3] != ';' ||
+            if (line.size() < 5 || !AllDigits(line.substr(0, 3)) || line[3] != ';' ||
                 !Printable(line)) {
                 engine.Reply(":E02");
                 return true;
