@@ -1,6 +1,6 @@
 #include "commands/programming.h"
 
-#include <fstream>
+#include <filesystem>
 #include <iterator>
 
 #include "app/app_state.h"
@@ -9,6 +9,7 @@
 #include "link/error_report.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "programming/bank_table.h"
 
 namespace orbidex {
 namespace {
@@ -165,18 +166,19 @@ bool UploadLogo(const uint8_t* data, size_t length) {
 }
 
 bool UploadBankTable(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) {
-        ShowError("Arquivo de Cheques Inexistente");
+    std::string content;
+    std::string error;
+    if (!ReadBankTable(fileName, content, &error)) {
+        std::error_code ec;
+        // A file that is there but cannot be taken (too large, unreadable) says why.
+        if (std::filesystem::exists(fileName, ec))
+            ShowError("Erro ao ler a tabela de bancos: " + error);
+        else
+            ShowError("Arquivo de Cheques Inexistente");
         return false;
     }
-    const std::vector<uint8_t> content((std::istreambuf_iterator<char>(file)),
-                                       std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        ShowError("Arquivo de Cheques Inexistente");
-        return false;
-    }
-    const Reply reply = RawUpload(content.data(), BankTableUploadPlan(content.size()));
+    const Reply reply = RawUpload(reinterpret_cast<const uint8_t*>(content.data()),
+                                  BankTableUploadPlan(content.size()));
     const std::string code = reply.Text(2, 2);
     if (code == "00") return true;
     // The printer's own answer decides: a refused table is a failure.
