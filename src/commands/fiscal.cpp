@@ -1,6 +1,7 @@
 #include "commands/fiscal.h"
 
 #include "app/app_state.h"
+#include "commands/registers.h"
 #include "commands/transact.h"
 
 namespace orbidex {
@@ -22,9 +23,8 @@ bool OpenDocument(bool nonFiscal, const ConsumerData& consumer) {
 }
 
 char ReadDocumentKind(std::string_view reg) {
-    auto frame = FrameWriter(FS, 'R', 200).DigitText(reg, 3).Finish();
-    if (!frame) return '9';
-    return static_cast<char>(Transact(*frame).bytes[5]);
+    std::string content = ReadRegisterText(reg, 1);
+    return content.empty() ? '9' : content[0];
 }
 
 bool PrintInmetroLegend() {

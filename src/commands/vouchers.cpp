@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/app_state.h"
+#include "commands/registers.h"
 #include "commands/transact.h"
 #include "platform/dialogs.h"
 
@@ -21,9 +22,7 @@ void KeepCoo(std::string& field, const Reply& reply) {
 
 // Register "138": a model name right-aligned in ten characters.
 std::string EmulationMode() {
-    auto frame = FrameWriter(FS, 'R', 200).Bytes("138").Finish();
-    Reply reply = Transact(*frame);
-    std::string content = reply.Text(5, 10);
+    std::string content = ReadRegisterText("138", 10);
     if (content.find("TR-05") != std::string::npos) return "TR-05";
     if (content.find("TR-03") != std::string::npos) return "TR-03";
     return {};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/printer_model.h"
+#include "vprinter/module_fiscal.h"
 #include "vprinter/pty_printer.h"
 
 using namespace orbidex;
@@ -258,7 +259,12 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
     };
     for (const Switch& sw : kSwitches) {
         if (word == sw.name) {
-            printer.WithEngine([&](Engine& e) { toggle(e.State().conditions.*sw.member); });
+            printer.WithEngine([&](Engine& e) {
+                toggle(e.State().conditions.*sw.member);
+                // A slip put in completes an authentication that waits for it.
+                if (sw.member == &Conditions::slipInserted && e.State().conditions.slipInserted)
+                    InsertSlip(e);
+            });
             PrintStatus(printer);
             return true;
         }
