@@ -1,0 +1,138 @@
+// Detail-tape download throughput and memory. A child process runs the virtual printer on a
+// pty, paced at 115200 bit/s, with a detail tape of ORBIDEX_BENCH_DOWNLOAD_MB megabytes
+// (default 5) of management reports; this process downloads the whole tape with "024" into a
+// file. Reported:
+//   line_ratio: payload bytes per second over the line's byte rate (speed / 10); the goal is
+//               0.97 or more.
+//   peak_rss_growth_kb: growth of this process's peak resident memory during the download
+//               (flat: it must not grow with the size of the tape).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/printer_model.h"
+#include "commands/downloads.h"
+#include "commands/vouchers.h"
+#include "link/port.h"
+#include "vprinter/module_fiscal.h"
+#include "vprinter/pty_printer.h"
+
+using namespace orbidex;
+
+namespace {
+
+constexpr int kSpeed = 115200;
+
+long PeakRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void FeedFrame(vprinter::Engine& engine, const std::optional<Frame>& frame) {
+    engine.Feed(std::string(frame->begin(), frame->end()));
+    engine.Drain();
+}
+
+size_t TapeBytes(vprinter::Engine& e) {
+    size_t total = 0;
+    for (const auto& r : vprinter::FindFiscalModule(e)->Tape()) total += r.stream.size();
+    return total;
+}
+
+// Child: a printer whose tape holds `megabytes` of reports; writes its device on `out`, then
+// serves until `in` reaches end of file.
+[[noreturn]] void RunPrinter(size_t megabytes, int out, int in) {
+    vprinter::PrinterState state;
+    state.speed = kSpeed;
+    vprinter::PtyOptions options;
+    options.pacing = true;
+    options.announce = false;
+    vprinter::PtyPrinter printer(state, options);
+    std::string error;
+    if (!printer.Start(&error)) _exit(2);
+    printer.WithEngine([&](vprinter::Engine& e) {
+        std::string line(46, 'x');
+        line += "\r\n";
+        std::string text;
+        for (int i = 0; i < 18; ++i) text += line;
+        size_t bytes = 0;
+        while (bytes < megabytes * 1024 * 1024) {
+            FeedFrame(e, OpenManagementReportFrame(1));
+            for (int i = 0; i < 5; ++i) FeedFrame(e, DocumentTextFrame(231, text, 0));
+            FeedFrame(e, BareFrame(232));
+            bytes = TapeBytes(e);
+        }
+    });
+    std::string device = printer.Device() + "\n";
+    if (write(out, device.data(), device.size()) < 0) _exit(3);
+    char byte;
+    while (read(in, &byte, 1) > 0) {
+    }
+    printer.Stop();
+    _exit(0);
+}
+
+void DetailTapeDownload(benchmark::State& state) {
+    const char* env = std::getenv("ORBIDEX_BENCH_DOWNLOAD_MB");
+    size_t megabytes = env ? static_cast<size_t>(std::atoi(env)) : 5;
+    if (megabytes == 0) megabytes = 5;
+    int toParent[2], toChild[2];
+    if (pipe(toParent) != 0 || pipe(toChild) != 0) {
+        state.SkipWithError("pipe");
+        return;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        close(toParent[0]);
+        close(toChild[1]);
+        RunPrinter(megabytes, toParent[1], toChild[0]);
+    }
+    close(toParent[1]);
+    close(toChild[0]);
+    std::string device;
+    char c;
+    while (read(toParent[0], &c, 1) == 1 && c != '\n') device += c;
+
+    std::string path = "/tmp/orbidex_bench_download_" + std::to_string(getpid()) + ".bin";
+    App().PrinterModel = ModelTR30M;
+    App().FirmwareVersion = 10400;
+    if (device.empty() || OpenPort(device, kSpeed, false) != 0) {
+        state.SkipWithError("the virtual printer did not start");
+    } else {
+        for (auto _ : state) {
+            auto sink = FileSink::Create(path);
+            long rssBefore = PeakRssKb();
+            auto start = std::chrono::steady_clock::now();
+            DocumentFilter all;
+            for (int p = 1; p <= 18; ++p) all.Set(p, true);
+            bool ok = DownloadFiltered("000001", "999999", *sink, '2', all);
+            double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            sink->Close();
+            if (!ok) state.SkipWithError("download failed");
+            state.SetIterationTime(seconds);
+            double bytes = static_cast<double>(sink->written());
+            state.counters["bytes"] = bytes;
+            state.counters["line_ratio"] = bytes / seconds / (kSpeed / 10.0);
+            state.counters["peak_rss_growth_kb"] = static_cast<double>(PeakRssKb() - rssBefore);
+            state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
+        }
+        ClosePort();
+    }
+    close(toChild[1]);
+    waitpid(child, nullptr, 0);
+    std::remove(path.c_str());
+}
+
+}  // namespace
+
+BENCHMARK(DetailTapeDownload)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_MAIN();
