@@ -1,0 +1,46 @@
+#pragma once
+// Shared pieces of the long-transfer commands (read-mf, read-mfd): range options and a file
+// sink that shows the bytes received and the rate on stderr while it writes.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/downloads.h"
+
+namespace orbidex::cli {
+
+// A file written through FileSink, with a progress line on stderr (at most twice a second).
+class ProgressFile : public ByteSink {
+  public:
+    explicit ProgressFile(FileSink file);
+    bool Write(const uint8_t* data, size_t length) override;
+    std::string error() const override { return file_.error(); }
+    // Ends the progress line and closes the file; false when closing failed.
+    bool Finish();
+    uint64_t written() const { return file_.written(); }
+
+  private:
+    void Show(bool last);
+
+    FileSink file_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastShown_;
+};
+
+// "FIRST-LAST" of numbers of at most `digits` digits each; both widened to six characters
+// with `prefix` and zeros ("00" + 4 digits for a CRZ, 6 digits for a COO).
+bool ParseNumberRange(const std::string& text, size_t digits, std::string& first,
+                      std::string& last);
+// "DDMMYY-DDMMYY".
+bool ParseDateRange(const std::string& text, std::string& first, std::string& last);
+
+// Takes "OPTION VALUE" out of args; nullopt when absent, "" (and *missing) without a value.
+std::optional<std::string> TakeValue(std::vector<std::string>& args, const std::string& option,
+                                     bool* missing);
+bool TakeFlag(std::vector<std::string>& args, const std::string& option);
+
+// Creates the output file; prints why and returns nullopt when it cannot.
+std::optional<ProgressFile> CreateOutput(const std::string& path);
+
+}  // namespace orbidex::cli
