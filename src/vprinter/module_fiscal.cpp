@@ -896,7 +896,6 @@ bool Fiscal::Cancel(bool nonFiscal) {
     std::string body = "COO do documento cancelado: " + Digits(cancelledCoo, 6) + "\n" +
                        RightAligned("VALOR CANCELADO R$", Amount(total));
     if (!nonFiscal) {
-        s.grandTotal -= 0;  // the grand total keeps the sale; cancellations are counted apart
         s.dayCancellations += total;
         ++s.cancellations;
     }
@@ -1212,15 +1211,15 @@ bool Fiscal::Owner() {
     if (!std::all_of(gt.begin(), gt.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
         return Error("061");
     }
+    if (d.size() == 80) {
+        std::string uf(d.substr(78, 2));
+        if (uf != "  " && !ValidUf(uf)) return Error("168");
+    }
     ps.ownerCnpj = cnpj;
     ps.ownerIe = trim(d.substr(20, 20));
     ps.ownerIm = trim(d.substr(40, 20));
     s.gtCode = gt;
     s.ownerBlock = std::string(d.substr(70, 8));
-    if (d.size() == 80) {
-        std::string uf(d.substr(78, 2));
-        if (uf != "  " && !ValidUf(uf)) return Error("168");
-    }
     e.MarkBusy(500);
     return Ok();
 }
@@ -1348,8 +1347,6 @@ std::optional<std::string> FiscalModule::Register(int number, const Engine&) con
     }
     return std::nullopt;
 }
-
-void FiscalModule::AddStatus(StatusNibbles&, const Engine&) const {}
 
 const std::vector<TapeRecord>& FiscalModule::Tape() const {
     return s_->tape;

@@ -74,7 +74,6 @@ class FiscalModule final : public Module {
     std::optional<FramingRule> Claims(const CommandKey& key) const override;
     bool Handle(const Frame& frame, Engine& engine) override;
     std::optional<std::string> Register(int number, const Engine& engine) const override;
-    void AddStatus(StatusNibbles& nibbles, const Engine& engine) const override;
     void Save(StateSection& out) const override;
     void Load(const StateSection& in) override;
     void PowerOn(Engine& engine) override;

@@ -41,8 +41,12 @@ TEST_F(FiscalModuleTest, ItemTotalsFollowDecimalsAndCalculationMode) {
         engine.State().quantityDecimals = c.quantityDecimals;
         engine.State().valueDecimals = c.valueDecimals;
         ASSERT_EQ(Code(Send(orbidex::OpenDocumentFrame(false, {}))), "000");
-        if (c.nextDecimals) ASSERT_EQ(Code(Send(orbidex::ConfigFrame(217, c.nextDecimals))), "000");
-        if (c.mode) ASSERT_EQ(Code(Send(orbidex::ConfigFrame(219, c.mode))), "000");
+        if (c.nextDecimals) {
+            ASSERT_EQ(Code(Send(orbidex::ConfigFrame(217, c.nextDecimals))), "000");
+        }
+        if (c.mode) {
+            ASSERT_EQ(Code(Send(orbidex::ConfigFrame(219, c.mode))), "000");
+        }
         orbidex::SaleItem item;
         item.taxCode = "17";
         item.quantity = c.quantity;
