@@ -132,6 +132,28 @@ TEST_F(FiscalE2E, WholeCouponWithBalanceAndCoo) {
     EXPECT_EQ(printer.StateCopy().coo, 1);
 }
 
+TEST_F(FiscalE2E, NonFiscalVoucherTakesTheNonFiscalCodes) {
+    std::string names = "Sangria        Suprimento     Recarga        ";
+    names += std::string(17 * 15, '\xFF');
+    printer.SetRegister(127, names);
+    ASSERT_TRUE(OpenDocument(true, {}));
+    char kind = ReadDocumentKind("046");
+    EXPECT_EQ(kind, '2');
+    ASSERT_TRUE(RegisterNonFiscal(3, 2000, {}));
+    EXPECT_FALSE(RegisterNonFiscal(4, 2000, {}));  // totalizer 4 has no name
+    std::string total;
+    ASSERT_TRUE(Totalize({AdjustAction::Surcharge, AdjustUnit::Value, 150}, kind, &total));
+    EXPECT_EQ(total, "000000002150");
+    ASSERT_TRUE(AddPayment(1, 2150, "", kind));
+    ASSERT_TRUE(CloseDocument(false, "", 0, kind));
+    EXPECT_EQ(CountFrames("\x1C\x46\xDF"), 1);  // FS F 223
+    EXPECT_EQ(CountFrames("\x1C\x46\xE1"), 1);  // FS F 225
+    EXPECT_EQ(CountFrames("\x1C\x46\xE2"), 1);  // FS F 226
+    auto tape = Tape();
+    ASSERT_EQ(tape.size(), 1u);
+    EXPECT_EQ(tape[0].type, vprinter::DocNonFiscal);
+}
+
 TEST_F(FiscalE2E, ManagementReportWithTextAndBarcode) {
     ASSERT_TRUE(OpenManagementReport(1));
     EXPECT_EQ(App().LastDocumentCoo, "000001");
