@@ -77,13 +77,13 @@ std::string UsbDescription(const fs::path& entry) {
 
 }  // namespace
 
-std::vector<PortMapEntry> ParsePortSpec(const std::string& spec) {
+std::vector<PortMapEntry> ParsePortMapping(const std::string& mapping) {
     std::vector<PortMapEntry> entries;
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t end = spec.find(';', start);
-        if (end == std::string::npos) end = spec.size();
-        std::string item = Trim(spec.substr(start, end - start));
+    while (start <= mapping.size()) {
+        size_t end = mapping.find(';', start);
+        if (end == std::string::npos) end = mapping.size();
+        std::string item = Trim(mapping.substr(start, end - start));
         size_t eq = item.find('=');
         if (eq != std::string::npos) {
             std::string name = Trim(item.substr(0, eq));
@@ -137,7 +137,8 @@ std::vector<PortMapEntry> ScanDevices(const std::string& sysClassTty,
 }
 
 std::vector<PortMapEntry> PortMap() {
-    if (const char* spec = std::getenv("ORBIDEX_PORTS"); spec && *spec) return ParsePortSpec(spec);
+    if (const char* mapping = std::getenv("ORBIDEX_PORTS"); mapping && *mapping)
+        return ParsePortMapping(mapping);
     return ScanDevices("/sys/class/tty", AnnouncementFolder());
 }
 

@@ -35,7 +35,7 @@ void WithdrawAnnouncement(const std::string& path);
 
 // The parts of the map, exposed for tests: parses ORBIDEX_PORTS text; lists a sysfs-like tree
 // (`sysClassTty` is normally "/sys/class/tty") and an announcement folder.
-std::vector<PortMapEntry> ParsePortSpec(const std::string& spec);
+std::vector<PortMapEntry> ParsePortMapping(const std::string& mapping);
 std::vector<PortMapEntry> ScanDevices(const std::string& sysClassTty,
                                       const std::string& announcementFolder);
 

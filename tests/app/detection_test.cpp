@@ -94,7 +94,9 @@ class Detection : public ::testing::Test {
         ::unsetenv("ORBIDEX_PORTS");
         ResetAppState();
     }
-    static void MapPorts(const std::string& spec) { ::setenv("ORBIDEX_PORTS", spec.c_str(), 1); }
+    static void MapPorts(const std::string& mapping) {
+        ::setenv("ORBIDEX_PORTS", mapping.c_str(), 1);
+    }
 
     RecordingObserver observer;
     std::atomic<bool> stop{false};

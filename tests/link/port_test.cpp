@@ -63,9 +63,9 @@ TEST_F(LinkTest, ProbeLeavesNothingOpenAndFailuresNameTheDevice) {
 
 TEST_F(LinkTest, ListPortsProbesTheMapInNumberOrder) {
     PtyPeer other;
-    std::string spec = "COM3=" + other.SlavePath() + ";COM1=" + peer.SlavePath() +
+    std::string mapping = "COM3=" + other.SlavePath() + ";COM1=" + peer.SlavePath() +
                        ";COM2=/dev/orbidex-none;COM40=" + peer.SlavePath();
-    ::setenv("ORBIDEX_PORTS", spec.c_str(), 1);
+    ::setenv("ORBIDEX_PORTS", mapping.c_str(), 1);
     int found = ListPorts();
     ::unsetenv("ORBIDEX_PORTS");
     EXPECT_EQ(found, 2);

@@ -19,7 +19,7 @@ void Write(const fs::path& file, const std::string& text) {
 }  // namespace
 
 TEST(PortMap, EnvironmentSpec) {
-    auto entries = ParsePortSpec(" com1=/dev/ttyUSB0; COM2=/dev/pts/4;;bad;COM3=");
+    auto entries = ParsePortMapping(" com1=/dev/ttyUSB0; COM2=/dev/pts/4;;bad;COM3=");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "COM1");
     EXPECT_EQ(entries[0].device, "/dev/ttyUSB0");
