@@ -4,13 +4,14 @@
 #include "cli/cli.h"
 #include "cli/file_tools.h"
 #include "platform/encoding.h"
+#include "platform/text.h"
 #include "programming/config_record.h"
 
 namespace orbidex::cli {
 namespace {
 
 std::string Text(std::string_view wire) {
-    return FromWire(TrimRight(wire));
+    return FromWire(TrimTrailingBlanks(wire));
 }
 
 void Line(const char* label, const std::string& value) {
@@ -33,14 +34,14 @@ int RunC2k(const std::vector<std::string>& args) {
     std::printf("Formas de pagamento:\n");
     for (size_t i = 0; i < r.payments.size(); ++i) {
         const auto& p = r.payments[i];
-        if (TrimRight(p.description).empty()) continue;
+        if (TrimTrailingBlanks(p.description).empty()) continue;
         std::printf("  %02zu %s %s\n", i + 1, p.bound == 'V' ? "vinculada    " : "não vinculada",
                     Text(p.description).c_str());
     }
     auto names = [](const char* title, const auto& list) {
         std::printf("%s\n", title);
         for (size_t i = 0; i < list.size(); ++i)
-            if (!TrimRight(list[i]).empty())
+            if (!TrimTrailingBlanks(list[i]).empty())
                 std::printf("  %02zu %s\n", i + 1, Text(list[i]).c_str());
     };
     names("Relatórios gerenciais:", r.managementReports);

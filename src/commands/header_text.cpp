@@ -4,6 +4,7 @@
 
 #include "app/printer_model.h"
 #include "platform/encoding.h"
+#include "platform/text.h"
 
 namespace orbidex {
 namespace {
@@ -59,12 +60,6 @@ std::string CutField(std::string_view wire, size_t width) {
 }
 
 }  // namespace
-
-std::string TrimTrailingBlanks(std::string_view text) {
-    const size_t end = text.find_last_not_of(' ');
-    return std::string(end == std::string_view::npos ? std::string_view()
-                                                     : text.substr(0, end + 1));
-}
 
 std::string AssembleHeaderText(const HeaderText& header) {
     std::string out = TrimTrailingBlanks(ToWire(header.companyName));

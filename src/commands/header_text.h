@@ -23,9 +23,6 @@ constexpr size_t kHeaderCompanyWidth = 60;
 constexpr size_t kHeaderTradeWidth = 60;
 constexpr size_t kHeaderAddressWidth = 140;
 
-// The text without its trailing blanks (fixed-width fields shown as the operator typed them).
-std::string TrimTrailingBlanks(std::string_view text);
-
 // Wire form before tag conversion: company name (trailing blanks removed), LF, 0xFF; trade
 // name, LF, 0xFF (only 0xFF when empty); address block, 0xFF. Windows-1252.
 std::string AssembleHeaderText(const HeaderText& header);

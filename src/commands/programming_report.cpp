@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/printer_model.h"
+#include "platform/text.h"
 
 namespace orbidex {
 namespace {

@@ -5,6 +5,7 @@
 #include "app/printer_model.h"
 #include "commands/readbacks.h"
 #include "platform/encoding.h"
+#include "platform/text.h"
 
 namespace orbidex {
 namespace {

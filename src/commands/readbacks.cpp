@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
+#include "platform/text.h"
 
 namespace orbidex {
 namespace {

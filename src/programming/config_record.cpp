@@ -2,6 +2,7 @@
 
 #include "app/printer_model.h"
 #include "platform/atomic_file.h"
+#include "platform/text.h"
 
 namespace orbidex {
 namespace {
@@ -223,16 +224,10 @@ std::string DecodeBoundCell(char stored) {
     return stored == 'V' ? "    V" : "    N";
 }
 
-std::string TrimRight(std::string_view text) {
-    size_t end = text.find_last_not_of(' ');
-    return std::string(end == std::string_view::npos ? std::string_view()
-                                                     : text.substr(0, end + 1));
-}
-
 std::string SerialFileName(std::string_view applicationFolder, std::string_view printerSerial) {
     std::string folder(applicationFolder);
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder + "c2k/NS" + SafeFileNamePart(TrimRight(printerSerial)) + ".c2k";
+    return folder + "c2k/NS" + SafeFileNamePart(TrimTrailingBlanks(printerSerial)) + ".c2k";
 }
 
 }  // namespace orbidex

@@ -80,9 +80,6 @@ char EncodeFlagCell(std::string_view cell);
 std::string DecodeTaxKindCell(char stored);  // 'S' -> "    S", anything else "    N"
 std::string DecodeBoundCell(char stored);    // 'V' -> "    V", anything else "    N"
 
-// Text of a field as a control shows it: trailing blanks removed.
-std::string TrimRight(std::string_view text);
-
 // The per-printer copy: application folder + "c2k/NS" + serial (trailing blanks removed, only
 // safe characters kept) + ".c2k".
 std::string SerialFileName(std::string_view applicationFolder, std::string_view printerSerial);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "app/printer_model.h"
+#include "readings/digital_auth.h"
 
 namespace orbidex::vprinter {
 
@@ -310,6 +311,20 @@ class Fiscal {
         // The printer ends each document with its separator byte.
         t += "\xFF\n";
         return t;
+    }
+
+    // The digital authentication printed at the end of a fiscal document: the owner's CNPJ
+    // (zeros before any owner is recorded), the COO and the moment of closing.
+    std::string Authentication() const {
+        std::string cnpj;
+        for (char c : ps.ownerCnpj)
+            if (c >= '0' && c <= '9') cnpj += c;
+        if (cnpj.size() > 14) cnpj.resize(14);
+        cnpj.insert(0, 14 - cnpj.size(), '0');
+        const int64_t t = Now();
+        const std::string when = ShortDate(t) + FormatPrinterTime(t).substr(8, 6);
+        const std::string code = EncodeAuthentication(cnpj, Digits(s.docCoo, 6), when);
+        return "AUTENTICACAO DIGITAL:\n" + FormatAuthenticationForPrint(code) + "\n";
     }
 
     // Starts a document: counts it, writes its head.
@@ -856,6 +871,7 @@ bool Fiscal::Close(bool nonFiscal) {
         s.lastCouponCoo = s.docCoo;
         s.lastPayments = s.payments;
         s.voucherMethods.clear();
+        s.stream += Authentication();
     }
     s.lastTotal = s.due;
     Store();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/printer_model.h"
-#include "commands/header_text.h"
+#include "platform/text.h"
 #include "vprinter/engine.h"
 #include "vprinter/module_fiscal.h"
 

@@ -6,6 +6,7 @@
 
 #include "app/printer_model.h"
 #include "platform/atomic_file.h"
+#include "platform/text.h"
 #include "programming/config_record.h"
 
 using namespace orbidex;
@@ -83,8 +84,8 @@ TEST(ConfigRecord, FieldsRoundTripAtTheirOffsets) {
     ASSERT_TRUE(DecodeConfigRecord(bytes, back));
     EXPECT_EQ(back.taxRates[2].kind, 'S');
     EXPECT_EQ(DecodeRateCell(back.taxRates[2].rate), "07,50%");
-    EXPECT_EQ(TrimRight(back.addressBlock), "Rua A, 1\r\nCentro");
-    EXPECT_EQ(TrimRight(back.companyName), "Raz\xE3o Social Ltda");
+    EXPECT_EQ(TrimTrailingBlanks(back.addressBlock), "Rua A, 1\r\nCentro");
+    EXPECT_EQ(TrimTrailingBlanks(back.companyName), "Raz\xE3o Social Ltda");
     EXPECT_EQ(back.ecfNumber, "007");
     EXPECT_EQ(EncodeConfigRecord(back), bytes);
 }

@@ -3,6 +3,7 @@
 
 #include "commands/fiscal.h"
 #include "commands/vouchers.h"
+#include "readings/digital_auth.h"
 #include "vprinter/engine.h"
 #include "vprinter/module_fiscal.h"
 
@@ -108,6 +109,53 @@ TEST_F(FiscalModuleTest, ZReportWritesAFiscalMemoryRecordAndStartsANewDay) {
     ASSERT_EQ(memory.size(), 1u);
     EXPECT_EQ(memory[0].crz, 1);
     EXPECT_EQ(memory[0].coo, 2);
+}
+
+TEST_F(FiscalModuleTest, ClosedCouponCarriesADecodableAuthentication) {
+    struct Case {
+        const char* owner;
+        const char* cnpj;
+    };
+    const Case cases[] = {
+        {"12.345.678/0001-95", "12.345.678/0001-95"},
+        {"", "00.000.000/0000-00"},  // no owner recorded yet
+    };
+    orbidex::SaleItem item;
+    item.taxCode = "17";
+    item.quantity = 100;
+    item.unitValue = 250;
+    item.code = "1";
+    item.unit = "un";
+    item.description = "ITEM";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cnpj);
+        engine.State().ownerCnpj = c.owner;
+        ASSERT_EQ(Code(Send(orbidex::OpenDocumentFrame(false, {}))), "000");
+        ASSERT_EQ(Code(Send(orbidex::SellItemFrame(item))), "000");
+        ASSERT_EQ(Code(Send(orbidex::TotalizeFrame({}, '1'))), "000");
+        ASSERT_EQ(Code(Send(orbidex::AddPaymentFrame(1, 250, "", '1'))), "000");
+        // The code holds the moment of closing, not of opening.
+        clock.Advance(75'000);
+        const std::string closed = FormatPrinterTime(engine.PrinterTime());
+        ASSERT_EQ(Code(Send(orbidex::CloseDocumentFrame(false, "", 0, '1'))), "000");
+
+        const TapeRecord& coupon = FindFiscalModule(engine)->Tape().back();
+        const std::string label = "AUTENTICACAO DIGITAL:\n";
+        const size_t at = coupon.stream.find(label);
+        ASSERT_NE(at, std::string::npos);
+        const size_t start = at + label.size();
+        std::string code;
+        for (char ch : coupon.stream.substr(start, coupon.stream.find('\n', start) - start))
+            if (ch != ' ') code += ch;
+        ASSERT_EQ(code.size(), 40u);
+        AuthDecoded decoded;
+        ASSERT_EQ(DecodeAuthentication(code, decoded), AuthError::None);
+        EXPECT_EQ(decoded.cnpj, c.cnpj);
+        EXPECT_EQ(decoded.coo, Digits(coupon.coo, 6));
+        EXPECT_EQ(decoded.dateTime, closed.substr(0, 2) + "/" + closed.substr(2, 2) + "/" +
+                                        closed.substr(4, 4) + "  " + closed.substr(8, 2) + ":" +
+                                        closed.substr(10, 2) + ":" + closed.substr(12, 2));
+    }
 }
 
 }  // namespace
