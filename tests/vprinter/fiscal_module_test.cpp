@@ -21,6 +21,17 @@ struct FiscalModuleTest : ::testing::Test {
     }
     // Error code of a reply.
     static std::string Code(const std::string& reply) { return reply.substr(3, 3); }
+    // One unit of a plain item at `value` cents.
+    static orbidex::SaleItem OneItem(int64_t value) {
+        orbidex::SaleItem item;
+        item.taxCode = "17";
+        item.quantity = 100;
+        item.unitValue = value;
+        item.code = "1";
+        item.unit = "un";
+        item.description = "ITEM";
+        return item;
+    }
 };
 
 TEST_F(FiscalModuleTest, ItemTotalsFollowDecimalsAndCalculationMode) {
@@ -63,13 +74,7 @@ TEST_F(FiscalModuleTest, ItemTotalsFollowDecimalsAndCalculationMode) {
 }
 
 TEST_F(FiscalModuleTest, CommandsOutOfSequenceGetThePrintersErrors) {
-    orbidex::SaleItem item;
-    item.taxCode = "17";
-    item.quantity = 100;
-    item.unitValue = 100;
-    item.code = "1";
-    item.unit = "un";
-    item.description = "ITEM";
+    orbidex::SaleItem item = OneItem(100);
     EXPECT_EQ(Code(Send(orbidex::SellItemFrame(item))), "082");
     EXPECT_EQ(Code(Send(orbidex::DocumentTextFrame(231, "x", 0))), "085");
     EXPECT_EQ(Code(Send(orbidex::OpenDocumentFrame(false, {}))), "000");
@@ -120,13 +125,7 @@ TEST_F(FiscalModuleTest, ClosedCouponCarriesADecodableAuthentication) {
         {"12.345.678/0001-95", "12.345.678/0001-95"},
         {"", "00.000.000/0000-00"},  // no owner recorded yet
     };
-    orbidex::SaleItem item;
-    item.taxCode = "17";
-    item.quantity = 100;
-    item.unitValue = 250;
-    item.code = "1";
-    item.unit = "un";
-    item.description = "ITEM";
+    const orbidex::SaleItem item = OneItem(250);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cnpj);
         engine.State().ownerCnpj = c.owner;
