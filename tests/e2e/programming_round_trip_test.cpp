@@ -189,11 +189,11 @@ TEST_F(ProgrammingRoundTrip, LogoGoesUpInBlocksAndComesBackInPieces) {
 }
 
 TEST_F(ProgrammingRoundTrip, BitmapSentAndReadBackIsTheSameBitmap) {
-    test::BmpSpec spec;
-    spec.width = 200;
-    spec.height = 40;
-    spec.pixel = [](size_t r, size_t i) { return static_cast<uint8_t>(r * 31 + i * 7); };
-    const std::string bmp = test::MakeBmp(spec);
+    test::BmpShape shape;
+    shape.width = 200;
+    shape.height = 40;
+    shape.pixel = [](size_t r, size_t i) { return static_cast<uint8_t>(r * 31 + i * 7); };
+    const std::string bmp = test::MakeBmp(shape);
     std::string stream;
     ASSERT_EQ(ConvertBitmapBytes(bmp, false, 0, stream).error, 0);
     ASSERT_TRUE(UploadLogo(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));

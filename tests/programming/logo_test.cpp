@@ -13,16 +13,16 @@
 #include "support/bitmaps.h"
 
 using namespace orbidex;
-using orbidex::test::BmpSpec;
+using orbidex::test::BmpShape;
 using orbidex::test::MakeBmp;
 
 namespace {
 
-BmpSpec Sized(int32_t w, int32_t h) {
-    BmpSpec spec;
-    spec.width = w;
-    spec.height = h;
-    return spec;
+BmpShape Sized(int32_t w, int32_t h) {
+    BmpShape shape;
+    shape.width = w;
+    shape.height = h;
+    return shape;
 }
 
 // The three-digit values of a stream between its head and its check byte.
@@ -35,7 +35,7 @@ std::vector<int> Values(const std::string& stream, size_t from) {
 
 TEST(Logo, SizeAndFormatRules) {
     struct Case {
-        BmpSpec spec;
+        BmpShape shape;
         bool promo;
         int error;
     } cases[] = {
@@ -45,14 +45,14 @@ TEST(Logo, SizeAndFormatRules) {
         {Sized(576, -10), false, 5}, {Sized(-8, 10), false, 6},   {Sized(200, 169), false, 6},
     };
     for (const auto& c : cases) {
-        BitmapCheck check = CheckBitmapBytes(MakeBmp(c.spec), c.promo);
+        BitmapCheck check = CheckBitmapBytes(MakeBmp(c.shape), c.promo);
         EXPECT_EQ(check.error, c.error)
-            << c.spec.width << "x" << c.spec.height << " promo " << c.promo;
+            << c.shape.width << "x" << c.shape.height << " promo " << c.promo;
     }
-    BmpSpec fourBit = Sized(100, 10);
+    BmpShape fourBit = Sized(100, 10);
     fourBit.bitsPerPixel = 4;
     EXPECT_EQ(CheckBitmapBytes(MakeBmp(fourBit), false).error, 3);
-    BmpSpec rle = Sized(100, 10);
+    BmpShape rle = Sized(100, 10);
     rle.compression = 1;
     EXPECT_EQ(CheckBitmapBytes(MakeBmp(rle), false).error, 4);
     std::string notBmp = MakeBmp(Sized(8, 8));
@@ -90,10 +90,10 @@ TEST(Logo, ErrorTexts) {
 
 TEST(Logo, SmallSideLogoStreamExactly) {
     // 8 x 2, stored bottom row first: bottom 0x0F, top 0xF0 (white second: inverted).
-    BmpSpec spec = Sized(8, 2);
-    spec.pixel = [](size_t r, size_t) { return r == 0 ? 0x0F : 0xF0; };
+    BmpShape shape = Sized(8, 2);
+    shape.pixel = [](size_t r, size_t) { return r == 0 ? 0x0F : 0xF0; };
     std::string stream;
-    ASSERT_EQ(ConvertBitmapBytes(MakeBmp(spec), false, 0, stream).error, 0);
+    ASSERT_EQ(ConvertBitmapBytes(MakeBmp(shape), false, 0, stream).error, 0);
     std::string body =
         std::string("\x1CM\xD1", 3) + "0007" + "000008" + "000002" + "001" + "015" + "240";
     uint8_t x = 0;
@@ -102,11 +102,11 @@ TEST(Logo, SmallSideLogoStreamExactly) {
 }
 
 TEST(Logo, TwelvePixelRowsKeepOnlyTheirBits) {
-    BmpSpec spec = Sized(12, 3);
-    spec.whiteSecond = false;  // no inversion: stored bits print as they are
-    spec.pixel = [](size_t, size_t) { return 0xFF; };
+    BmpShape shape = Sized(12, 3);
+    shape.whiteSecond = false;  // no inversion: stored bits print as they are
+    shape.pixel = [](size_t, size_t) { return 0xFF; };
     std::string stream;
-    ASSERT_EQ(ConvertBitmapBytes(MakeBmp(spec), false, 0, stream).error, 0);
+    ASSERT_EQ(ConvertBitmapBytes(MakeBmp(shape), false, 0, stream).error, 0);
     EXPECT_EQ(stream.substr(3, 4), "0011");    // 3 rows x 2 bytes + 5
     EXPECT_EQ(stream.substr(7, 6), "000016");  // width rounded up to 16
     EXPECT_EQ(Values(stream, 22), (std::vector<int>{255, 240, 255, 240, 255, 240}));
@@ -114,11 +114,11 @@ TEST(Logo, TwelvePixelRowsKeepOnlyTheirBits) {
 
 TEST(Logo, PaletteDecidesInversion) {
     for (bool whiteSecond : {true, false}) {
-        BmpSpec spec = Sized(8, 1);
-        spec.whiteSecond = whiteSecond;
-        spec.pixel = [](size_t, size_t) { return 0x3C; };
+        BmpShape shape = Sized(8, 1);
+        shape.whiteSecond = whiteSecond;
+        shape.pixel = [](size_t, size_t) { return 0x3C; };
         std::string stream;
-        ASSERT_EQ(ConvertBitmapBytes(MakeBmp(spec), false, 0, stream).error, 0);
+        ASSERT_EQ(ConvertBitmapBytes(MakeBmp(shape), false, 0, stream).error, 0);
         EXPECT_EQ(Values(stream, 22), std::vector<int>{whiteSecond ? 0xC3 : 0x3C});
     }
 }
@@ -154,9 +154,9 @@ std::string ReadBackOf(const std::string& stream) {
 }
 
 TEST(Logo, ReadBackBecomesABitmapThatConvertsBack) {
-    BmpSpec spec = Sized(200, 100);
-    spec.pixel = [](size_t r, size_t i) { return static_cast<uint8_t>(r * 7 + i * 13); };
-    std::string original = MakeBmp(spec);
+    BmpShape shape = Sized(200, 100);
+    shape.pixel = [](size_t r, size_t i) { return static_cast<uint8_t>(r * 7 + i * 13); };
+    std::string original = MakeBmp(shape);
     std::string stream;
     ASSERT_EQ(ConvertBitmapBytes(original, false, 0, stream).error, 0);
 

@@ -7,7 +7,7 @@
 
 namespace orbidex::test {
 
-struct BmpSpec {
+struct BmpShape {
     int32_t width = 8;
     int32_t height = 1;
     uint16_t bitsPerPixel = 1;
@@ -18,6 +18,6 @@ struct BmpSpec {
 };
 
 // The file's bytes: headers, palette and rows padded to four bytes.
-std::string MakeBmp(const BmpSpec& spec);
+std::string MakeBmp(const BmpShape& shape);
 
 }  // namespace orbidex::test
