@@ -7,12 +7,15 @@
 #include "app/ui/qt_platform.h"
 #include "link/port.h"
 #include "orbidex_version.h"
+#include "platform/job_queue.h"
 #include "platform/shutdown.h"
 
 namespace orbidex {
 
 OrbidexWindows::~OrbidexWindows() {
     RequestShutdown();
+    // Printer work still queued is dropped; the running job ends with the shutdown flag.
+    PrinterJobs().Stop();
     if (fmMain) fmMain->StopDetection();
     ClosePort();
 }
