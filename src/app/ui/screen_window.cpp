@@ -20,6 +20,11 @@ bool ScreenWindow::RequirePrinter() {
     return false;
 }
 
+void ScreenWindow::Finish(bool ok) {
+    hide();
+    emit finished(ok);
+}
+
 void ScreenWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;  // restored from minimised: not a new show

@@ -20,9 +20,13 @@ class ScreenWindow : public QWidget {
     // "Erro") and returns false.
     static bool RequirePrinter();
 
+    // Hides the screen and tells whoever opened it how it ended (OK or not).
+    void Finish(bool ok);
+
   signals:
     void shown();
     void hidden();
+    void finished(bool ok);
 
   protected:
     void showEvent(QShowEvent* event) override;
