@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <QTabBar>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "app/app_state.h"
@@ -200,7 +202,10 @@ TfmPrgLote::TfmPrgLote(QWidget* owner)
     const int model = App().PrinterModel;
     SetContents(FreshEditorContents(model == ModelNone ? ModelTR30M : model));
     PageControl1->setCurrentIndex(0);
-    resize(sizeHint().expandedTo(QSize(760, 520)));
+    // Every page's tab in view at the default size.
+    PageControl1->setUsesScrollButtons(false);
+    const int tabs = PageControl1->tabBar()->sizeHint().width() + 40;
+    resize(sizeHint().expandedTo(QSize(std::max(760, tabs), 520)));
 }
 
 void TfmPrgLote::BuildTaxPage() {

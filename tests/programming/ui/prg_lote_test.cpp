@@ -154,6 +154,11 @@ TEST_F(Editor, ReadsEveryPageAndTheSavedFileImportsBackOnAnotherModel) {
     EXPECT_TRUE(e.btLerTodos->isEnabled());
     EXPECT_TRUE(e.btLerAliqImpr->isEnabled());
     EXPECT_TRUE(dialogs.Messages().empty()) << Texts()[0];
+    for (int i = 0; i < e.PageControl1->count(); ++i) {
+        e.PageControl1->setCurrentIndex(i);
+        test::GrabIfAsked(&e, QStringLiteral("prg_lote_%1").arg(i + 1));
+    }
+    e.PageControl1->setCurrentIndex(0);
 
     const std::string path = folder + "lido.c2k";
     dialogs.QueueFile(path);
