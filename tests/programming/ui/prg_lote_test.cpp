@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/app_state.h"
 #include "app/printer_model.h"
@@ -450,6 +451,7 @@ TEST_F(Editor, RefusedImportAndFailedSaveSayWhyAndChangeNothing) {
     // A text Windows-1252 cannot hold is refused before anything is written.
     dialogs.Clear();
     const std::string good = folder + "bom.c2k";
+    ::unlink(good.c_str());
     e.edNomeFantasia->setText(QStringLiteral("Loja \u4E2D"));
     dialogs.QueueFile(good);
     e.btSalvar->click();
@@ -467,6 +469,7 @@ TEST_F(Editor, LogoUploadAndReadBack) {
 
     // Nothing on the printer yet: its message, and no file left behind.
     const std::string back = folder + "lido.bmp";
+    ::unlink(back.c_str());
     dialogs.QueueFile(back);
     Click(e.btLerLogotipo);
     EXPECT_EQ(Texts(), std::vector<std::string>{"Aviso: Impressora não possui logotipo."});
@@ -534,6 +537,11 @@ TEST_F(Editor, OpensFromTheMainWindowWhileAModelIsSet) {
     EXPECT_EQ(e.meLinhaAcionGuilhotina->Text(), "06");
     EXPECT_FALSE(e.btPrograma1aFPVinc->isEnabled());  // no "-FP"
     EXPECT_TRUE(e.PanelCalculo->isHidden());
+    // A new editor saves what "orbidexctl c2k new" writes.
+    const std::string fresh = folder + "novo.c2k";
+    dialogs.QueueFile(fresh);
+    e.btSalvar->click();
+    EXPECT_EQ(ReadFile(fresh), EncodeConfigRecord(RecordFromEditor(FreshEditorContents(ModelVEGA3), ModelVEGA3)));
     e.edNomeAplicativo1->setText(QStringLiteral("Mantido"));
     e.btSair->click();
     EXPECT_FALSE(e.isVisible());
