@@ -200,7 +200,8 @@ bool ReadPrinterRecord(int model, ConfigRecord& record) {
 bool SendPaymentMethod(int number, const std::string& description, bool fpSwitch) {
     if (!fpSwitch) {
         const std::string unbound = ReadRegisterText("133", 2);
-        if (unbound != "01" && !SetFirstBoundPaymentMethod(2)) return false;
+        // Its failure has been shown; the name is sent all the same.
+        if (unbound != "01") SetFirstBoundPaymentMethod(2);
     }
     return SetPaymentMethodName(number, description);
 }

@@ -35,7 +35,7 @@ bool ReadPrinterRecord(int model, ConfigRecord& record);
 
 // ---- Sends of more than one command (true when every command the send made succeeded)
 // btAdicionaFP: without "-FP" the first bound method is set to 2 first unless the printer
-// keeps only method 1 unbound.
+// keeps only method 1 unbound (a refusal of that is shown and the name still goes out).
 bool SendPaymentMethod(int number, const std::string& description, bool fpSwitch);
 // EnviarConfig1Impr: application name, currency names and store, each sent whatever the
 // previous result.

@@ -227,7 +227,8 @@ void TfmPrgLote::BuildTaxPage() {
     sgAliquotas->setColumnWidth(2, 60);
     sgAliquotas->setMinimumWidth(240);
     sgAliquotas->keyHook = [this](int row, int column, QKeyEvent* event) {
-        if (column != 2 || row < 1 || event->text().size() != 1) return false;
+        if (column != 2 || row < 1 || event->text().size() != 1 || !event->text()[0].isPrint())
+            return false;
         const auto cell = TaxKindKey(S(sgAliquotas->Cell(2, row)), event->text()[0].toLatin1());
         if (cell) sgAliquotas->SetCell(2, row, Q(*cell));
         return true;  // the kind column takes no typing
@@ -284,7 +285,8 @@ void TfmPrgLote::BuildPaymentPage() {
     sgFP->setColumnWidth(2, 60);
     sgFP->setMinimumWidth(340);
     sgFP->keyHook = [this](int row, int column, QKeyEvent* event) {
-        if (column != 2 || row < 1 || event->text().size() != 1) return false;
+        if (column != 2 || row < 1 || event->text().size() != 1 || !event->text()[0].isPrint())
+            return false;
         if (!App().switches.FP) return true;
         EditorContents c = Contents();
         if (PaymentBoundKey(c, row, event->text()[0].toLatin1())) SetPage(EditorPage::Payments, c);
