@@ -18,6 +18,7 @@
 #include "platform/job_queue.h"
 #include "platform/shutdown.h"
 #include "programming/editor_record.h"
+#include "programming/logo.h"
 #include "programming/ui/prg_lote_window.h"
 #include "support/bitmaps.h"
 #include "support/qt_app.h"
@@ -489,6 +490,29 @@ TEST_F(Editor, LogoUploadAndReadBack) {
     EXPECT_EQ(Texts(), std::vector<std::string>{"Aviso: Logotipo enviado!"});
     EXPECT_FALSE(e.lbMSG->isVisible());
     EXPECT_TRUE(e.btLogotipo->isEnabled());
+    std::string stream;
+    ASSERT_EQ(ConvertBitmapBytes(test::MakeBmp(shape), false, 0, stream).error, 0);
+    std::vector<std::string> frames = printer.Frames();
+    EXPECT_NE(std::find(frames.begin(), frames.end(), stream), frames.end());
+    dialogs.Clear();
+
+    // "Enviar BMP": promotional bitmap 3.
+    test::BmpShape promo;
+    promo.width = 576;
+    promo.height = 2;
+    const std::string promoFile = folder + "promo.bmp";
+    std::ofstream(promoFile, std::ios::binary) << test::MakeBmp(promo);
+    e.PageControl1->setCurrentWidget(e.tabConfig1);
+    e.meNumBmpPromo->setText(QStringLiteral("3"));
+    dialogs.QueueFile(promoFile);
+    e.btEnviarBmpPromo->click();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Aviso: Logotipo enviado!"});
+    ASSERT_EQ(ConvertBitmapBytes(test::MakeBmp(promo), true, 3, stream).error, 0);
+    EXPECT_EQ(stream.substr(0, 5), "\x1C" "C\xD8" "03");
+    frames = printer.Frames();
+    EXPECT_NE(std::find(frames.begin(), frames.end(), stream), frames.end());
+    e.PageControl1->setCurrentWidget(e.TabSheet3);
     dialogs.Clear();
 
     dialogs.QueueFile(back);
