@@ -21,7 +21,8 @@ LogoUpload PrepareLogoUpload(const std::string& path, bool promotional, int bitm
         return upload;
     }
     if (bitmap) {
-        const BitmapCheck check = ConvertBitmapBytes(bytes, promotional, bitmapNumber, upload.stream);
+        const BitmapCheck check =
+            ConvertBitmapBytes(bytes, promotional, bitmapNumber, upload.stream);
         if (check.error) {
             ShowError(BitmapErrorText(check, promotional));
             upload.stream.clear();

@@ -43,16 +43,27 @@ class PageReads {
 
 void ClearPage(EditorPage page, EditorContents& c, const EditorReadContext& context) {
     switch (page) {
-        case EditorPage::TaxRates: ClearTaxRates(c); break;
-        case EditorPage::Payments: ClearPayments(c); break;
-        case EditorPage::Reports: ClearReports(c); break;
-        case EditorPage::Vouchers: ClearVouchers(c); break;
+        case EditorPage::TaxRates:
+            ClearTaxRates(c);
+            break;
+        case EditorPage::Payments:
+            ClearPayments(c);
+            break;
+        case EditorPage::Reports:
+            ClearReports(c);
+            break;
+        case EditorPage::Vouchers:
+            ClearVouchers(c);
+            break;
         case EditorPage::Header:
             if (!IsTrainingCnpj(context.ownerCnpj)) ClearHeader(c);
             break;
-        case EditorPage::Operator: ClearOperator(c); break;
+        case EditorPage::Operator:
+            ClearOperator(c);
+            break;
         case EditorPage::Config1:
-        case EditorPage::Config2: break;  // their reads overwrite every field
+        case EditorPage::Config2:
+            break;  // their reads overwrite every field
     }
 }
 
@@ -180,9 +191,9 @@ bool ReadEditorPage(EditorPage page, EditorContents& c, EditorReadContext& conte
 
 bool ReadAllEditorPages(EditorContents& c, EditorReadContext& context) {
     ClearAllPages(c, context.model, !IsTrainingCnpj(context.ownerCnpj));
-    for (EditorPage page : {EditorPage::TaxRates, EditorPage::Payments, EditorPage::Reports,
-                            EditorPage::Vouchers, EditorPage::Config1, EditorPage::Config2,
-                            EditorPage::Header, EditorPage::Operator})
+    for (EditorPage page :
+         {EditorPage::TaxRates, EditorPage::Payments, EditorPage::Reports, EditorPage::Vouchers,
+          EditorPage::Config1, EditorPage::Config2, EditorPage::Header, EditorPage::Operator})
         if (!ReadEditorPage(page, c, context)) return false;
     return true;
 }

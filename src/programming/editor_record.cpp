@@ -5,8 +5,8 @@
 
 #include "app/printer_model.h"
 #include "platform/encoding.h"
-#include "programming/editor_files.h"
 #include "platform/text.h"
+#include "programming/editor_files.h"
 
 namespace orbidex {
 namespace {
@@ -206,14 +206,15 @@ std::optional<std::string> CheckFieldText(std::string_view fieldName, std::strin
     std::optional<std::string> bad = FirstUnencodable(utf8);
     if (!bad && headerField && ToWire(utf8).find('\xFF') != std::string::npos) bad = "ÿ";
     if (!bad) return std::nullopt;
-    return "O campo \"" + std::string(fieldName) + "\" contém um caractere que a impressora não aceita: \"" +
-           *bad + "\".";
+    return "O campo \"" + std::string(fieldName) +
+           "\" contém um caractere que a impressora não aceita: \"" + *bad + "\".";
 }
 
 std::optional<std::string> CheckSavedTexts(const EditorContents& c) {
     for (int i = 0; i < kEditorNameRows; ++i) {
         const std::string row = " (linha " + std::to_string(i + 1) + ")";
-        if (auto m = CheckFieldText("Formas de Pagamento" + row, c.payments[i].description)) return m;
+        if (auto m = CheckFieldText("Formas de Pagamento" + row, c.payments[i].description))
+            return m;
         if (auto m = CheckFieldText("Relatório Gerencial" + row, c.reports[i])) return m;
         if (auto m = CheckFieldText("C N F N V" + row, c.vouchers[i])) return m;
     }

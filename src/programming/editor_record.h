@@ -56,11 +56,11 @@ struct EditorContents {
     bool guillotine = false;
     std::string guillotineLines = "06";
     bool partialCut = true;
-    bool daylightSaving = false;           // not saved
-    std::string valueDecimals = "2";       // not saved
-    std::string quantityDecimals = "3";    // not saved
-    std::string currencySymbol = " R";     // not saved
-    bool currencySymbolMissing = false;    // the printer has none: meDescMoeda enabled, lbMoeda shown
+    bool daylightSaving = false;         // not saved
+    std::string valueDecimals = "2";     // not saved
+    std::string quantityDecimals = "3";  // not saved
+    std::string currencySymbol = " R";   // not saved
+    bool currencySymbolMissing = false;  // the printer has none: meDescMoeda enabled, lbMoeda shown
     // "Editor de Clichê": the address lines separated by CR LF
     std::string companyName;
     std::string tradeName;
@@ -74,20 +74,20 @@ struct EditorContents {
 };
 
 // ---- Models
-bool IsTr10Group(int model);                 // models 1 to 3: one cut only
-int MinimumGuillotineLines(int model);       // 5 for the TR-10/20 group, 6 otherwise
+bool IsTr10Group(int model);            // models 1 to 3: one cut only
+int MinimumGuillotineLines(int model);  // 5 for the TR-10/20 group, 6 otherwise
 std::string DefaultGuillotineLines(int model);
 bool PromotionalBitmapAvailable(int model, int firmwareVersion);
-bool CalculationPanelVisible(int model);     // models 3 and 4
+bool CalculationPanelVisible(int model);  // models 3 and 4
 
 // ---- What a freshly opened editor shows, and the clear buttons
 EditorContents FreshEditorContents(int model);
-void ClearTaxRates(EditorContents& c);  // "Limpar Tela"
-void ClearTaxRow(EditorContents& c, int row);  // "Limpar Selec.", row 1..16
-void ClearPayments(EditorContents& c);  // rows 2-20 and mePrimFPVinc
-void ClearReports(EditorContents& c);   // rows 2-20
-void ClearVouchers(EditorContents& c);  // rows 3-20
-void ClearConfig1(EditorContents& c);   // "Limpar"
+void ClearTaxRates(EditorContents& c);              // "Limpar Tela"
+void ClearTaxRow(EditorContents& c, int row);       // "Limpar Selec.", row 1..16
+void ClearPayments(EditorContents& c);              // rows 2-20 and mePrimFPVinc
+void ClearReports(EditorContents& c);               // rows 2-20
+void ClearVouchers(EditorContents& c);              // rows 3-20
+void ClearConfig1(EditorContents& c);               // "Limpar"
 void DefaultConfig2(EditorContents& c, int model);  // "Padrão"
 void ClearHeader(EditorContents& c);
 void ClearOperator(EditorContents& c);

@@ -27,9 +27,10 @@ TEST(EditorRecord, AFreshEditorSavesTheFreshRecordOfItsModel) {
         const char* lines;
         char cut;
     };
-    for (const Case& k : {Case{ModelTR10, "TR-10/20  ", "05", '0'}, Case{ModelTR10USB, "TR-10/20  ", "05", '0'},
-                          Case{ModelTR30L, "TR-30     ", "06", '2'}, Case{ModelVEGA3, "VEGA 3    ", "06", '2'},
-                          Case{ModelVEGA2, "VEGA 1/2  ", "06", '2'}}) {
+    for (const Case& k :
+         {Case{ModelTR10, "TR-10/20  ", "05", '0'}, Case{ModelTR10USB, "TR-10/20  ", "05", '0'},
+          Case{ModelTR30L, "TR-30     ", "06", '2'}, Case{ModelVEGA3, "VEGA 3    ", "06", '2'},
+          Case{ModelVEGA2, "VEGA 1/2  ", "06", '2'}}) {
         SCOPED_TRACE(k.model);
         const std::string bytes = Bytes(k.model, FreshEditorContents(k.model));
         ASSERT_EQ(bytes.size(), kConfigRecordSize);
@@ -144,7 +145,7 @@ TEST(EditorRecord, ImportRulesForPaymentsAndCuts) {
     EXPECT_EQ(c.payments[1].description, "");
     EXPECT_EQ(c.payments[1].bound, "    N");
     EXPECT_EQ(c.firstBoundPayment, "02");  // no row marked "V": as "Limpar Telas" left it
-    EXPECT_FALSE(c.partialCut);           // cut byte "0" from a TR-10 file: "Corte Total"
+    EXPECT_FALSE(c.partialCut);            // cut byte "0" from a TR-10 file: "Corte Total"
 
     EditorContents tr10 = FreshEditorContents(ModelTR10);
     tr10.partialCut = true;
@@ -199,9 +200,10 @@ TEST(EditorRules, GridKeys) {
         char key;
         const char* result;
     };
-    for (const Case& k : {Case{5, 'v', "NNNNVVVVVVVVVVVVVVVV 05"}, Case{20, 'N', "NNNNNNNNNNNNNNNNNNNV 20"},
-                          Case{7, 'N', "NNNNNNNVVVVVVVVVVVVV 08"}, Case{2, 'V', "NVVVVVVVVVVVVVVVVVVV 02"},
-                          Case{3, ' ', "NNNVVVVVVVVVVVVVVVVV 04"}}) {
+    for (const Case& k :
+         {Case{5, 'v', "NNNNVVVVVVVVVVVVVVVV 05"}, Case{20, 'N', "NNNNNNNNNNNNNNNNNNNV 20"},
+          Case{7, 'N', "NNNNNNNVVVVVVVVVVVVV 08"}, Case{2, 'V', "NVVVVVVVVVVVVVVVVVVV 02"},
+          Case{3, ' ', "NNNVVVVVVVVVVVVVVVVV 04"}}) {
         SCOPED_TRACE(k.row);
         EditorContents c = FreshEditorContents(ModelTR30M);
         EXPECT_TRUE(PaymentBoundKey(c, k.row, k.key));
@@ -234,8 +236,9 @@ TEST(EditorRules, FieldFallBacksAndModels) {
 
 TEST(EditorRules, TextsThePrinterCannotTakeAreRefusedByName) {
     EXPECT_EQ(CheckFieldText("Descrição", "Cartão Crédito €"), std::nullopt);
-    EXPECT_EQ(CheckFieldText("Descrição", "Cart\xC3\xA3o \xE4\xB8\xAD"),  // a CJK character
-              "O campo \"Descrição\" contém um caractere que a impressora não aceita: \"\xE4\xB8\xAD\".");
+    EXPECT_EQ(
+        CheckFieldText("Descrição", "Cart\xC3\xA3o \xE4\xB8\xAD"),  // a CJK character
+        "O campo \"Descrição\" contém um caractere que a impressora não aceita: \"\xE4\xB8\xAD\".");
     // 0xFF ("ÿ") ends a header part on the printer.
     EXPECT_NE(CheckFieldText("Razão Social", "Caf\xC3\xBF", true), std::nullopt);
     EXPECT_EQ(CheckFieldText("Descrição", "Caf\xC3\xBF", false), std::nullopt);
@@ -260,12 +263,14 @@ TEST(EditorRecord, ReadingAFileRefusesShortAndUnreadableOnes) {
     ConfigRecord read;
     std::string message;
 
-    EXPECT_TRUE(ReadEditorConfigFile(write("longer.c2k", good + std::string(5000, 'x')), read, message));
+    EXPECT_TRUE(
+        ReadEditorConfigFile(write("longer.c2k", good + std::string(5000, 'x')), read, message));
     EXPECT_EQ(read.storeId, "ABCD");
 
     const std::string shortFile = write("short.c2k", good.substr(0, 1581));
     EXPECT_FALSE(ReadEditorConfigFile(shortFile, read, message));
-    EXPECT_EQ(message, "Arquivo de configuração inválido!\r\n" + shortFile + ": 1581 bytes (1582 esperados)");
+    EXPECT_EQ(message, "Arquivo de configuração inválido!\r\n" + shortFile +
+                           ": 1581 bytes (1582 esperados)");
     EXPECT_FALSE(ReadEditorConfigFile(dir + "missing.c2k", read, message));
     EXPECT_EQ(message.rfind("Erro ao ler arquivo!\r\n" + dir + "missing.c2k: ", 0), 0u);
     EXPECT_FALSE(ReadEditorConfigFile(dir, read, message));

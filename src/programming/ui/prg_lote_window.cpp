@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTabBar>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/app_state.h"
 #include "app/printer_model.h"
@@ -259,7 +259,8 @@ void TfmPrgLote::BuildTaxPage() {
     layout->addWidget(btLimparAliq, 1, 2);
     layout->setColumnStretch(4, 1);
 
-    connect(btLerAliqImpr, &QPushButton::clicked, this, [this] { btLerImprClick(EditorPage::TaxRates); });
+    connect(btLerAliqImpr, &QPushButton::clicked, this,
+            [this] { btLerImprClick(EditorPage::TaxRates); });
     connect(btLimparTodasAliq, &QPushButton::clicked, this, &TfmPrgLote::btLimparTodasAliqClick);
     connect(btLimparAliq, &QPushButton::clicked, this, &TfmPrgLote::btLimparAliqClick);
     connect(btEviarAliqImpr, &QPushButton::clicked, this, &TfmPrgLote::btEviarAliqImprClick);
@@ -329,7 +330,8 @@ void TfmPrgLote::BuildPaymentPage() {
     layout->setRowStretch(2, 1);
     layout->setColumnStretch(3, 1);
 
-    connect(btLerFPImpr, &QPushButton::clicked, this, [this] { btLerImprClick(EditorPage::Payments); });
+    connect(btLerFPImpr, &QPushButton::clicked, this,
+            [this] { btLerImprClick(EditorPage::Payments); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(btPrograma1aFPVinc, &QPushButton::clicked, this, &TfmPrgLote::btPrograma1aFPVincClick);
     connect(btAdicionaFP, &QPushButton::clicked, this, &TfmPrgLote::btAdicionaFPClick);
@@ -375,12 +377,14 @@ void TfmPrgLote::BuildNamePage(bool reports) {
     grid->setMinimumWidth(300);
     layout->addWidget(grid, 0, 0, 2, 2);
 
-    auto* panel = new QGroupBox(reports ? QStringLiteral(" Adicionar RG ") : QStringLiteral(" Adicionar CNFNV "), page);
+    auto* panel = new QGroupBox(
+        reports ? QStringLiteral(" Adicionar RG ") : QStringLiteral(" Adicionar CNFNV "), page);
     auto* p = new QGridLayout(panel);
     number = Masked(reports ? "meNumRG" : "meNumCNFNV", QStringLiteral("!00;0;"), panel);
     number->SetText(reports ? QStringLiteral("02") : QStringLiteral("03"));
     desc = Edit(reports ? "meDescRG" : "meDescCNFNV", 15, panel);
-    send = Button(reports ? "btEnviarRGImpr" : "btEnviarCNFNVImpr", QStringLiteral("Enviar Impr."), panel);
+    send = Button(reports ? "btEnviarRGImpr" : "btEnviarCNFNVImpr", QStringLiteral("Enviar Impr."),
+                  panel);
     p->addWidget(Label(QStringLiteral("Número:"), panel), 0, 0);
     p->addWidget(number, 0, 1);
     p->addWidget(Label(QStringLiteral("Descrição: "), panel), 1, 0);
@@ -410,7 +414,8 @@ void TfmPrgLote::BuildNamePage(bool reports) {
         btEnviarCNFNVImpr = send;
         btLerCNFNVImpr = read;
         btLimparCNFNV = clear;
-        connect(read, &QPushButton::clicked, this, [this] { btLerImprClick(EditorPage::Vouchers); });
+        connect(read, &QPushButton::clicked, this,
+                [this] { btLerImprClick(EditorPage::Vouchers); });
         connect(clear, &QPushButton::clicked, this, [this] { btLimparCNFNVClick(); });
         connect(send, &QPushButton::clicked, this, &TfmPrgLote::btEnviarCNFNVImprClick);
     }
@@ -446,7 +451,8 @@ void TfmPrgLote::BuildConfig1Page() {
     c->addWidget(edFracaoSing, 1, 1);
     c->addWidget(Label(QStringLiteral("Fração plural:"), currency), 1, 2);
     c->addWidget(edFracaoPlural, 1, 3);
-    for (QLineEdit* e : {edNomeSing, edNomePlural, edFracaoSing, edFracaoPlural}) e->setEnabled(false);
+    for (QLineEdit* e : {edNomeSing, edNomePlural, edFracaoSing, edFracaoPlural})
+        e->setEnabled(false);
     layout->addWidget(currency, 2, 0, 1, 4);
 
     edIdentLoja = Edit("edIdentLoja", 4, tabConfig1);
@@ -491,7 +497,8 @@ void TfmPrgLote::BuildConfig1Page() {
     rbTruncamento = Radio("rbTruncamento", QStringLiteral("Truncamento"), PanelCalculo);
     rbArredondamento->setChecked(true);
     btEnviarCalculo = Button("btEnviarCalculo", QStringLiteral("Enviar Impr."), PanelCalculo);
-    auto* note = Label(QStringLiteral("Esta configuração NÃO É salva no\narquivo de config."), PanelCalculo);
+    auto* note =
+        Label(QStringLiteral("Esta configuração NÃO É salva no\narquivo de config."), PanelCalculo);
     note->setStyleSheet(QStringLiteral("color: blue;"));
     k->addWidget(rbArredondamento, 0, 0);
     k->addWidget(rbTruncamento, 1, 0);
@@ -501,7 +508,8 @@ void TfmPrgLote::BuildConfig1Page() {
     layout->setRowStretch(6, 1);
     layout->setColumnStretch(1, 1);
 
-    connect(btLerConf1Impr, &QPushButton::clicked, this, [this] { btLerImprClick(EditorPage::Config1); });
+    connect(btLerConf1Impr, &QPushButton::clicked, this,
+            [this] { btLerImprClick(EditorPage::Config1); });
     connect(btLimparConfig1, &QPushButton::clicked, this, &TfmPrgLote::btLimparConfig1Click);
     connect(EnviarConfig1Impr, &QPushButton::clicked, this, &TfmPrgLote::EnviarConfig1ImprClick);
     connect(btEnviarCalculo, &QPushButton::clicked, this, &TfmPrgLote::btEnviarCalculoClick);
@@ -531,8 +539,10 @@ void TfmPrgLote::BuildConfig2Page() {
     auto* m = new QGridLayout(mit);
     cbDescISSQN = Check("cbDescISSQN", QStringLiteral("Desconto em ISSQN"), mit);
     cbDescr1L = Check("cbDescr1L", QStringLiteral("Descrição em 1 linha"), mit);
-    cbDecimaisQtde = Check("cbDecimaisQtde", QStringLiteral("Imprime zeros não signif. na Qtde"), mit);
-    cbDecimaisValor = Check("cbDecimaisValor", QStringLiteral("Imprime 3º zero não signif. no Valor"), mit);
+    cbDecimaisQtde =
+        Check("cbDecimaisQtde", QStringLiteral("Imprime zeros não signif. na Qtde"), mit);
+    cbDecimaisValor =
+        Check("cbDecimaisValor", QStringLiteral("Imprime 3º zero não signif. no Valor"), mit);
     EnviarConfigMIT = Button("EnviarConfigMIT", QStringLiteral("Enviar Impr."), mit);
     int row = 0;
     for (QCheckBox* c : {cbDescISSQN, cbDescr1L, cbDecimaisQtde, cbDecimaisValor}) {
@@ -546,17 +556,22 @@ void TfmPrgLote::BuildConfig2Page() {
     auto* d = new QGridLayout(docs);
     meLinhaAcionGuilhotina = Masked("meLinhaAcionGuilhotina", QStringLiteral("00;0;_"), docs);
     meLinhaAcionGuilhotina->setMaximumWidth(50);
-    cbClicheAntecip = Check("cbClicheAntecip", QStringLiteral("Impressão antecipada do clichê"), docs);
+    cbClicheAntecip =
+        Check("cbClicheAntecip", QStringLiteral("Impressão antecipada do clichê"), docs);
     meSeparacaoDoc = Masked("meSeparacaoDoc", QStringLiteral("00;0;_"), docs);
     meSeparacaoDoc->setMaximumWidth(50);
-    cbGuilhotina = Check("cbGuilhotina", QStringLiteral("Guilhotina habilitada (quando houver)"), docs);
+    cbGuilhotina =
+        Check("cbGuilhotina", QStringLiteral("Guilhotina habilitada (quando houver)"), docs);
     rbGuilhCorteParcial = Radio("rbGuilhCorteParcial", QStringLiteral("Corte Parcial"), docs);
     rbGuilhCorteTotal = Radio("rbGuilhCorteTotal", QStringLiteral("Corte Total"), docs);
     rbGuilhCorteParcial->setChecked(true);
     rbGuilhCorteParcial->setVisible(false);
     rbGuilhCorteTotal->setVisible(false);
     btEnviarConfDOC = Button("btEnviarConfDOC", QStringLiteral("Enviar Impr."), docs);
-    d->addWidget(Label(QStringLiteral("Linhas acionamento guilhotina\nou ponto de corte da serrilha:"), docs), 0, 0);
+    d->addWidget(
+        Label(QStringLiteral("Linhas acionamento guilhotina\nou ponto de corte da serrilha:"),
+              docs),
+        0, 0);
     d->addWidget(meLinhaAcionGuilhotina, 0, 1);
     d->addWidget(cbClicheAntecip, 1, 0, 1, 2);
     d->addWidget(Label(QStringLiteral("Separação entre documentos:"), docs), 2, 0);
@@ -577,7 +592,9 @@ void TfmPrgLote::BuildConfig2Page() {
     btEnviarHorarioVerao = Button("btEnviarHorarioVerao", QStringLiteral("Enviar Impr."), summer);
     s->addWidget(cbHorarioVerao, 0, 0);
     s->addWidget(btEnviarHorarioVerao, 0, 1);
-    s->addWidget(notSaved(QStringLiteral("Esta configuração NÃO É\nsalva no arquivo de config."), summer), 1, 0, 1, 2);
+    s->addWidget(
+        notSaved(QStringLiteral("Esta configuração NÃO É\nsalva no arquivo de config."), summer), 1,
+        0, 1, 2);
     layout->addWidget(summer, 0, 1);
 
     auto* decimals = new QGroupBox(QStringLiteral("Nº. casas"), tabConfig2);
@@ -604,7 +621,9 @@ void TfmPrgLote::BuildConfig2Page() {
     n->addWidget(meDescMoeda, 1, 3);
     n->addWidget(lbMoeda, 1, 4, 1, 2);
     n->addWidget(btEnviarDecimais, 0, 5);
-    n->addWidget(notSaved(QStringLiteral("Esta configuração NÃO É\nsalva no arquivo de config."), decimals), 2, 0, 1, 6);
+    n->addWidget(
+        notSaved(QStringLiteral("Esta configuração NÃO É\nsalva no arquivo de config."), decimals),
+        2, 0, 1, 6);
     layout->addWidget(decimals, 1, 1, Qt::AlignTop);
 
     auto* legend = Label(QStringLiteral("* Apenas em MIT"), tabConfig2);
@@ -619,14 +638,17 @@ void TfmPrgLote::BuildConfig2Page() {
     layout->addLayout(buttons, 2, 0, 1, 2);
     layout->setRowStretch(3, 1);
 
-    connect(btLerConf2Impr, &QPushButton::clicked, this, [this] { btLerImprClick(EditorPage::Config2); });
+    connect(btLerConf2Impr, &QPushButton::clicked, this,
+            [this] { btLerImprClick(EditorPage::Config2); });
     connect(btPadraoConfig2, &QPushButton::clicked, this, &TfmPrgLote::btPadraoConfig2Click);
     connect(EnviarConfigMIT, &QPushButton::clicked, this, &TfmPrgLote::EnviarConfigMITClick);
     connect(btEnviarConfDOC, &QPushButton::clicked, this, &TfmPrgLote::btEnviarConfDOCClick);
-    connect(btEnviarHorarioVerao, &QPushButton::clicked, this, &TfmPrgLote::btEnviarHorarioVeraoClick);
+    connect(btEnviarHorarioVerao, &QPushButton::clicked, this,
+            &TfmPrgLote::btEnviarHorarioVeraoClick);
     connect(btEnviarDecimais, &QPushButton::clicked, this, &TfmPrgLote::btEnviarDecimaisClick);
     connect(cbGuilhotina, &QCheckBox::clicked, this, &TfmPrgLote::cbGuilhotinaClick);
-    connect(meLinhaAcionGuilhotina, &QLineEdit::textChanged, this, &TfmPrgLote::UpdateGuillotineColour);
+    connect(meLinhaAcionGuilhotina, &QLineEdit::textChanged, this,
+            &TfmPrgLote::UpdateGuillotineColour);
     connect(meNCasasValores, &QLineEdit::editingFinished, this,
             [this] { meNCasasValores->setText(Q(ValueDecimalsRule(S(meNCasasValores->text())))); });
     connect(meNCasasQtdes, &QLineEdit::editingFinished, this,
@@ -655,7 +677,8 @@ void TfmPrgLote::BuildHeaderPage() {
     memoEndereco->setMinimumWidth(fieldWidth);
     memoEndereco->setFixedHeight(QFontMetrics(fixed).lineSpacing() * 4 + 12);
 
-    lbColunas = Label(QStringLiteral("....|....|....|....|....|....|....|....|....|..|"), TabSheet3);
+    lbColunas =
+        Label(QStringLiteral("....|....|....|....|....|....|....|....|....|..|"), TabSheet3);
     lbColunas->setObjectName(QStringLiteral("lbColunas"));
     lbColunas->setFont(fixed);
     QString marks(48, QLatin1Char(' '));
@@ -683,7 +706,10 @@ void TfmPrgLote::BuildHeaderPage() {
     layout->addLayout(rulerBox, 2, 1);
     layout->addWidget(Label(QStringLiteral("Endereço/Tel:"), TabSheet3), 3, 0, Qt::AlignTop);
     layout->addWidget(memoEndereco, 3, 1);
-    auto* note = Label(QStringLiteral("A régua é funcional apenas para\nlinhas sem atributos de mudança\nde caracter."), TabSheet3);
+    auto* note =
+        Label(QStringLiteral(
+                  "A régua é funcional apenas para\nlinhas sem atributos de mudança\nde caracter."),
+              TabSheet3);
     note->setStyleSheet(QStringLiteral("color: blue;"));
     layout->addWidget(note, 4, 1);
 
@@ -704,7 +730,8 @@ void TfmPrgLote::BuildHeaderPage() {
         tags->addWidget(b);
     }
     tags->addStretch(1);
-    for (QPushButton* b : {btSublinhado, btNegrito, btExpandido, btCondensado}) b->setCheckable(true);
+    for (QPushButton* b : {btSublinhado, btNegrito, btExpandido, btCondensado})
+        b->setCheckable(true);
     layout->addLayout(tags, 0, 2, 5, 1);
 
     auto* buttons = new QGridLayout;
@@ -732,21 +759,28 @@ void TfmPrgLote::BuildHeaderPage() {
     layout->setRowStretch(6, 1);
 
     connect(btLimparCliche, &QPushButton::clicked, this, [this] { btLimparClicheClick(); });
-    connect(btLerClicheImpr, &QPushButton::clicked, this, [this] { btLerImprClick(EditorPage::Header); });
+    connect(btLerClicheImpr, &QPushButton::clicked, this,
+            [this] { btLerImprClick(EditorPage::Header); });
     connect(btLX, &QPushButton::clicked, this, &TfmPrgLote::btLXClick);
     connect(btEnviarClicheImpr, &QPushButton::clicked, this, &TfmPrgLote::btEnviarClicheImprClick);
     connect(btLogotipo, &QPushButton::clicked, this, [this] { btLogotipoClick(false); });
     connect(btLerLogotipo, &QPushButton::clicked, this, &TfmPrgLote::btLerLogotipoClick);
     connect(btHelp, &QPushButton::clicked, this, [this] { btHelpClick(false); });
-    connect(btSublinhado, &QPushButton::clicked, this, [this] { TagButtonClick(btSublinhado, "<S>", "</S>"); });
-    connect(btNegrito, &QPushButton::clicked, this, [this] { TagButtonClick(btNegrito, "<N>", "</N>"); });
-    connect(btExpandido, &QPushButton::clicked, this, [this] { TagButtonClick(btExpandido, "<W>", "</W>"); });
-    connect(btCondensado, &QPushButton::clicked, this, [this] { TagButtonClick(btCondensado, "<C>", "</C>"); });
-    connect(btExpandido1L, &QPushButton::clicked, this, [this] { TagButtonClick(btExpandido1L, "<W1>", "<W1>"); });
+    connect(btSublinhado, &QPushButton::clicked, this,
+            [this] { TagButtonClick(btSublinhado, "<S>", "</S>"); });
+    connect(btNegrito, &QPushButton::clicked, this,
+            [this] { TagButtonClick(btNegrito, "<N>", "</N>"); });
+    connect(btExpandido, &QPushButton::clicked, this,
+            [this] { TagButtonClick(btExpandido, "<W>", "</W>"); });
+    connect(btCondensado, &QPushButton::clicked, this,
+            [this] { TagButtonClick(btCondensado, "<C>", "</C>"); });
+    connect(btExpandido1L, &QPushButton::clicked, this,
+            [this] { TagButtonClick(btExpandido1L, "<W1>", "<W1>"); });
     // The address block holds 140 bytes, its line breaks counting CR and LF.
     connect(memoEndereco, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = memoEndereco->toPlainText();
-        if (text.size() + text.count(QLatin1Char('\n')) <= static_cast<qsizetype>(kHeaderAddressWidth)) {
+        if (text.size() + text.count(QLatin1Char('\n')) <=
+            static_cast<qsizetype>(kHeaderAddressWidth)) {
             lastAddress_ = text;
             return;
         }
@@ -761,7 +795,8 @@ void TfmPrgLote::BuildOperatorPage() {
     TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
     PageControl1->addTab(TabSheet4, QStringLiteral("Operador/Code Page"));
     auto* layout = new QGridLayout(TabSheet4);
-    auto* note = Label(QStringLiteral("Estas configurações NÃO SÃO salvas no arquivo de configuração"), TabSheet4);
+    auto* note = Label(
+        QStringLiteral("Estas configurações NÃO SÃO salvas no arquivo de configuração"), TabSheet4);
     note->setStyleSheet(QStringLiteral("color: blue;"));
     layout->addWidget(note, 0, 0, 1, 3);
     edOperador = Edit("edOperador", 20, TabSheet4);
@@ -787,7 +822,8 @@ void TfmPrgLote::BuildOperatorPage() {
     rbTR05->setChecked(true);
     e->addWidget(rbTR05);
     e->addWidget(rbTR03);
-    auto* fs = Label(QStringLiteral("Para o modo de comandos FS,\no modo de emulação é irrelevante"), emulation);
+    auto* fs = Label(
+        QStringLiteral("Para o modo de comandos FS,\no modo de emulação é irrelevante"), emulation);
     fs->setStyleSheet(QStringLiteral("color: blue;"));
     e->addWidget(fs);
     layout->addWidget(emulation, 2, 1, Qt::AlignTop);
@@ -800,7 +836,8 @@ void TfmPrgLote::BuildOperatorPage() {
 
     connect(btEnviarOperador, &QPushButton::clicked, this, &TfmPrgLote::btEnviarOperadorClick);
     connect(btEnviarEmulacao, &QPushButton::clicked, this, &TfmPrgLote::btEnviarEmulacaoClick);
-    connect(btLerOperadorEmulacao, &QPushButton::clicked, this, [this] { btLerImprClick(EditorPage::Operator); });
+    connect(btLerOperadorEmulacao, &QPushButton::clicked, this,
+            [this] { btLerImprClick(EditorPage::Operator); });
 }
 
 // ---- Contents
@@ -840,15 +877,18 @@ EditorContents TfmPrgLote::Contents() const {
     c.tradeName = S(edNomeFantasia->text());
     c.address = S(memoEndereco->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
     c.operatorName = S(edOperador->text());
-    c.codePage = rbCP850->isChecked() ? '1' : rbAbicomp->isChecked() ? '2' : rbCP437->isChecked() ? '3' : '0';
+    c.codePage = rbCP850->isChecked()     ? '1'
+                 : rbAbicomp->isChecked() ? '2'
+                 : rbCP437->isChecked()   ? '3'
+                                          : '0';
     c.emulation = rbTR03->isChecked() ? '3' : '2';
     return c;
 }
 
 void TfmPrgLote::SetContents(const EditorContents& c) {
-    for (EditorPage page : {EditorPage::TaxRates, EditorPage::Payments, EditorPage::Reports,
-                            EditorPage::Vouchers, EditorPage::Config1, EditorPage::Config2,
-                            EditorPage::Header, EditorPage::Operator})
+    for (EditorPage page :
+         {EditorPage::TaxRates, EditorPage::Payments, EditorPage::Reports, EditorPage::Vouchers,
+          EditorPage::Config1, EditorPage::Config2, EditorPage::Header, EditorPage::Operator})
         SetPage(page, c);
 }
 
@@ -938,7 +978,8 @@ void TfmPrgLote::FormShow() {
     UpdateCutButtons();
     UpdateGuillotineColour();
     if (App().connected) {
-        Job({}, [] { return ReadOwnerCnpj(); },
+        Job(
+            {}, [] { return ReadOwnerCnpj(); },
             [this](std::string cnpj) {
                 ownerCnpj_ = cnpj;
                 if (PageControl1->currentWidget() == TabSheet3) TabSheet3Show();
@@ -991,7 +1032,8 @@ bool TfmPrgLote::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfmPrgLote::TagButtonClick(QPushButton* button, const char* open, const char* close) {
-    const QString tag = QString::fromLatin1(!button->isCheckable() || button->isChecked() ? open : close);
+    const QString tag =
+        QString::fromLatin1(!button->isCheckable() || button->isChecked() ? open : close);
     QWidget* field = headerField_ ? headerField_.data() : memoEndereco;
     if (auto* edit = qobject_cast<QLineEdit*>(field))
         edit->insert(tag);
@@ -1011,8 +1053,10 @@ void TfmPrgLote::UpdateCutButtons() {
 }
 
 void TfmPrgLote::UpdateGuillotineColour() {
-    const bool low = GuillotineLinesBelowMinimum(S(meLinhaAcionGuilhotina->Text()), App().PrinterModel);
-    meLinhaAcionGuilhotina->setStyleSheet(low ? QStringLiteral("color: red;") : QStringLiteral("color: black;"));
+    const bool low =
+        GuillotineLinesBelowMinimum(S(meLinhaAcionGuilhotina->Text()), App().PrinterModel);
+    meLinhaAcionGuilhotina->setStyleSheet(low ? QStringLiteral("color: red;")
+                                              : QStringLiteral("color: black;"));
     meLinhaAcionGuilhotina->setProperty("belowMinimum", low);
 }
 
@@ -1027,19 +1071,20 @@ void TfmPrgLote::Job(const QList<QWidget*>& disable, Work work, Done done) {
     }
     ++busy_;
     lbAguarde->setVisible(true);
-    RunPrinterJob(this, std::move(work), [this, restore, done = std::move(done)](auto result) mutable {
-        for (const auto& [w, enabled] : restore)
-            if (w) w->setEnabled(enabled);
-        done(std::move(result));
-        if (--busy_ == 0) {
-            lbAguarde->setVisible(false);
-            emit jobsDone();
-        }
-    });
+    RunPrinterJob(this, std::move(work),
+                  [this, restore, done = std::move(done)](auto result) mutable {
+                      for (const auto& [w, enabled] : restore)
+                          if (w) w->setEnabled(enabled);
+                      done(std::move(result));
+                      if (--busy_ == 0) {
+                          lbAguarde->setVisible(false);
+                          emit jobsDone();
+                      }
+                  });
 }
 
 QList<QPushButton*> TfmPrgLote::ReadButtons() const {
-    return {btLerAliqImpr, btLerFPImpr, btLerRGImpr, btLerCNFNVImpr,
+    return {btLerAliqImpr,  btLerFPImpr,    btLerRGImpr,          btLerCNFNVImpr,
             btLerConf1Impr, btLerConf2Impr, btLerOperadorEmulacao};
 }
 
@@ -1077,7 +1122,8 @@ void TfmPrgLote::ReadPage(EditorPage page, std::function<void()> after) {
         EditorContents c;
         EditorReadContext context;
     };
-    Job(disable,
+    Job(
+        disable,
         [page, c, context]() mutable {
             ReadEditorPage(page, c, context);
             return Result{c, context};
@@ -1085,7 +1131,8 @@ void TfmPrgLote::ReadPage(EditorPage page, std::function<void()> after) {
         [this, page, after](Result r) {
             ownerCnpj_ = r.context.ownerCnpj;
             SetPage(page, r.c);
-            if (page == EditorPage::Header && PageControl1->currentWidget() == TabSheet3) TabSheet3Show();
+            if (page == EditorPage::Header && PageControl1->currentWidget() == TabSheet3)
+                TabSheet3Show();
             if (after) after();
         });
 }
@@ -1104,7 +1151,8 @@ void TfmPrgLote::btLerTodosClick() {
         EditorContents c;
         EditorReadContext context;
     };
-    Job(disable,
+    Job(
+        disable,
         [c = Contents(), context = ReadContext()]() mutable {
             ReadAllEditorPages(c, context);
             return Result{c, context};
@@ -1125,7 +1173,8 @@ void TfmPrgLote::btEviarAliqImprClick() {
     QString rate = meAliq->Text();
     rate.replace(QLatin1Char(' '), QLatin1Char('0'));
     if (rate.startsWith(QLatin1Char('/'))) rate = QStringLiteral("////");
-    Job({}, [slot, iss, rate = S(rate)] { return SetTaxRate(slot, iss, rate); },
+    Job(
+        {}, [slot, iss, rate = S(rate)] { return SetTaxRate(slot, iss, rate); },
         [this](bool ok) {
             meAliq->SetText(QStringLiteral("////"));
             if (ok)
@@ -1139,7 +1188,8 @@ void TfmPrgLote::btPrograma1aFPVincClick() {
     if (!RequirePrinter()) return;
     App().ProgrammingCached = false;
     const int number = Number(mePrimFPVinc->Text());
-    Job({}, [number] { return SetFirstBoundPaymentMethod(number); },
+    Job(
+        {}, [number] { return SetFirstBoundPaymentMethod(number); },
         [this](bool) { ReadPage(EditorPage::Payments, [] { Beep(); }); });
 }
 
@@ -1148,7 +1198,9 @@ void TfmPrgLote::btAdicionaFPClick() {
     App().ProgrammingCached = false;
     const int number = Number(meNumFP->Text());
     const bool fp = App().switches.FP;
-    Job({}, [number, fp, desc = S(meDescFP->text())] { return SendPaymentMethod(number, desc, fp); },
+    Job(
+        {},
+        [number, fp, desc = S(meDescFP->text())] { return SendPaymentMethod(number, desc, fp); },
         [this](bool ok) {
             if (!ok) return Beep();
             meDescFP->clear();
@@ -1160,7 +1212,8 @@ void TfmPrgLote::btEnviarRGImprClick() {
     if (!RequirePrinter() || !TextOk("Descrição", meDescRG->text())) return;
     App().ProgrammingCached = false;
     const int number = Number(meNumRG->Text());
-    Job({}, [number, name = S(meDescRG->text())] { return SetReportName(number, name); },
+    Job(
+        {}, [number, name = S(meDescRG->text())] { return SetReportName(number, name); },
         [this](bool ok) {
             if (!ok) return Beep();
             meDescRG->clear();
@@ -1172,7 +1225,8 @@ void TfmPrgLote::btEnviarCNFNVImprClick() {
     if (!RequirePrinter() || !TextOk("Descrição", meDescCNFNV->text())) return;
     App().ProgrammingCached = false;
     const int number = Number(meNumCNFNV->Text());
-    Job({}, [number, name = S(meDescCNFNV->text())] { return SetVoucherName(number, name); },
+    Job(
+        {}, [number, name = S(meDescCNFNV->text())] { return SetVoucherName(number, name); },
         [this](bool ok) {
             if (!ok) return Beep();
             meDescCNFNV->clear();
@@ -1187,24 +1241,30 @@ void TfmPrgLote::EnviarConfig1ImprClick() {
                                           edFracaoSing->text() + edFracaoPlural->text()) ||
         !TextOk("Identificação da Loja", edIdentLoja->text()))
         return;
-    Job({}, [c = Contents()] { return SendConfig1(c); }, [](bool) { Beep(); });
+    Job(
+        {}, [c = Contents()] { return SendConfig1(c); }, [](bool) { Beep(); });
 }
 
 void TfmPrgLote::EnviarConfigMITClick() {
     if (!RequirePrinter()) return;
     App().ProgrammingCached = false;
-    Job({}, [c = Contents()] { return SendMitOptions(c); }, [](bool) { Beep(); });
+    Job(
+        {}, [c = Contents()] { return SendMitOptions(c); }, [](bool) { Beep(); });
 }
 
 void TfmPrgLote::btEnviarConfDOCClick() {
     if (!RequirePrinter()) return;
     const int model = App().PrinterModel;
-    Job({}, [c = Contents(), model] { return SendDocumentOptions(c, model); }, [](bool) { Beep(); });
+    Job(
+        {}, [c = Contents(), model] { return SendDocumentOptions(c, model); },
+        [](bool) { Beep(); });
 }
 
 void TfmPrgLote::btEnviarHorarioVeraoClick() {
     if (!RequirePrinter()) return;
-    Job({}, [on = cbHorarioVerao->isChecked()] { return SendDaylightSaving(on); }, [](bool) { Beep(); });
+    Job(
+        {}, [on = cbHorarioVerao->isChecked()] { return SendDaylightSaving(on); },
+        [](bool) { Beep(); });
 }
 
 void TfmPrgLote::btEnviarDecimaisClick() {
@@ -1212,7 +1272,8 @@ void TfmPrgLote::btEnviarDecimaisClick() {
     App().ProgrammingCached = false;
     meNCasasValores->setText(Q(ValueDecimalsRule(S(meNCasasValores->text()))));
     meNCasasQtdes->setText(Q(QuantityDecimalsRule(S(meNCasasQtdes->text()))));
-    Job({}, [c = Contents()] { return SendDecimals(c); },
+    Job(
+        {}, [c = Contents()] { return SendDecimals(c); },
         [this](DecimalsSent sent) {
             if (sent.symbolSent) {
                 meDescMoeda->SetText(QStringLiteral(" R"));
@@ -1225,20 +1286,24 @@ void TfmPrgLote::btEnviarDecimaisClick() {
 
 void TfmPrgLote::btEnviarCalculoClick() {
     if (!RequirePrinter()) return;
-    Job({}, [t = rbTruncamento->isChecked()] { return SetCalculationCriterion(t); }, [](bool) { Beep(); });
+    Job(
+        {}, [t = rbTruncamento->isChecked()] { return SetCalculationCriterion(t); },
+        [](bool) { Beep(); });
 }
 
 void TfmPrgLote::btEnviarOperadorClick() {
     if (!RequirePrinter() || !TextOk("Identificação do Operador", edOperador->text())) return;
     App().ProgrammingCached = false;
-    Job({}, [name = S(edOperador->text())] { return SetOperator(name); }, [](bool) { Beep(); });
+    Job(
+        {}, [name = S(edOperador->text())] { return SetOperator(name); }, [](bool) { Beep(); });
 }
 
 void TfmPrgLote::btEnviarEmulacaoClick() {
     if (!RequirePrinter()) return;
     App().ProgrammingCached = false;
     const EditorContents c = Contents();
-    Job({}, [model = c.emulation, page = c.codePage] { return SetEmulation(model, page); },
+    Job(
+        {}, [model = c.emulation, page = c.codePage] { return SetEmulation(model, page); },
         [](bool) { Beep(); });
 }
 
@@ -1253,12 +1318,14 @@ void TfmPrgLote::btEnviarClicheImprClick() {
         !TextOk("Nome Fantasia", edNomeFantasia->text(), true) ||
         !TextOk("Endereço/Tel", memoEndereco->toPlainText(), true))
         return;
-    Job({}, [header = EditorHeader(c)] { return SetHeaderText(header); }, [](bool) { Beep(); });
+    Job(
+        {}, [header = EditorHeader(c)] { return SetHeaderText(header); }, [](bool) { Beep(); });
 }
 
 void TfmPrgLote::btLXClick() {
     if (!RequirePrinter()) return;
-    Job({btLX, btSair}, [] { return PrintXReportAndWait(); }, [](bool) { Beep(); });
+    Job(
+        {btLX, btSair}, [] { return PrintXReportAndWait(); }, [](bool) { Beep(); });
 }
 
 // ---- Clearing
@@ -1328,7 +1395,8 @@ void TfmPrgLote::btLimparClicheClick(bool focus) {
         if (focus) edRazao->setFocus();
     };
     if (!App().connected) return clear();
-    Job({}, [] { return ReadOwnerCnpj(); },
+    Job(
+        {}, [] { return ReadOwnerCnpj(); },
         [this, clear](std::string cnpj) {
             ownerCnpj_ = cnpj;
             clear();
@@ -1398,7 +1466,8 @@ void TfmPrgLote::btImportarClick() {
 void TfmPrgLote::btLogotipoClick(bool promotional) {
     if (!RequirePrinter()) return;
     const int number = Number(Q(PromoNumberRule(S(meNumBmpPromo->text()))));
-    Job({btLogotipo, btEnviarBmpPromo}, [] { return InMit(); },
+    Job(
+        {btLogotipo, btEnviarBmpPromo}, [] { return InMit(); },
         [this, promotional, number](bool mit) {
             if (!mit) {
                 ShowError("Coloque a impressora em MIT!");
@@ -1415,7 +1484,8 @@ void TfmPrgLote::btLogotipoClick(bool promotional) {
             if (upload.kind == LogoUpload::Kind::Refused) return;
             lbMSG->setVisible(true);
             lbMSGPromo->setVisible(true);
-            Job({btLogotipo, btEnviarBmpPromo},
+            Job(
+                {btLogotipo, btEnviarBmpPromo},
                 [upload = std::move(upload)] {
                     if (upload.kind != LogoUpload::Kind::Send) return false;
                     return UploadLogo(reinterpret_cast<const uint8_t*>(upload.stream.data()),
@@ -1439,7 +1509,8 @@ void TfmPrgLote::btLerLogotipoClick() {
     const std::optional<std::string> path = GetDialogs().SaveFile(request);
     if (!path) return;
     lbMSG->setVisible(true);
-    Job({btLerLogotipo}, [] { return ReadLogo(); },
+    Job(
+        {btLerLogotipo}, [] { return ReadLogo(); },
         [this, path = *path](LogoReadBack logo) {
             lbMSG->setVisible(false);
             if (logo.status == LogoReadBack::Status::LineDown) {

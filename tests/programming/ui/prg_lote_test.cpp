@@ -1,12 +1,12 @@
 // The data editor on the offscreen platform, against the in-process virtual printer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/app_state.h"
 #include "app/printer_model.h"
@@ -90,7 +90,8 @@ class Editor : public ::testing::Test {
     // The frames the printer received since `from`.
     std::vector<std::string> Since(test::VirtualPrinter& printer, size_t from) {
         std::vector<std::string> frames = printer.Frames();
-        return std::vector<std::string>(frames.begin() + std::min(from, frames.size()), frames.end());
+        return std::vector<std::string>(frames.begin() + std::min(from, frames.size()),
+                                        frames.end());
     }
     std::vector<std::string> Texts() {
         std::vector<std::string> texts;
@@ -211,14 +212,19 @@ TEST_F(Editor, SendsEveryKindOfItem) {
     // An empty rate sends nothing, still reads the table again and resets the field.
     e.meNumAliq->SetText(QStringLiteral("06"));
     Click(e.btEviarAliqImpr);
-    for (const std::string& frame : Since(printer, mark)) EXPECT_NE(frame.substr(0, 3), "\x1C" "C" "\xCA");
+    for (const std::string& frame : Since(printer, mark))
+        EXPECT_NE(frame.substr(0, 3),
+                  "\x1C"
+                  "C"
+                  "\xCA");
     EXPECT_EQ(e.sgAliquotas->Cell(1, 5), "05,00%");
 
     e.meNumFP->SetText(QStringLiteral("03"));
     e.meDescFP->setText(QStringLiteral("Cheque"));
     Click(e.btAdicionaFP);
     const std::vector<std::string> payment = Since(printer, mark);
-    EXPECT_TRUE(std::find(payment.begin(), payment.end(), Wire(FirstBoundPaymentMethodFrame(2))) != payment.end());
+    EXPECT_TRUE(std::find(payment.begin(), payment.end(), Wire(FirstBoundPaymentMethodFrame(2))) !=
+                payment.end());
     EXPECT_TRUE(sent(PaymentMethodFrame(3, "Cheque")));
     EXPECT_EQ(e.sgFP->Cell(1, 3), "Cheque");
     EXPECT_EQ(e.meDescFP->text(), "");
@@ -239,7 +245,8 @@ TEST_F(Editor, SendsEveryKindOfItem) {
     e.edIdentLoja->setText(QStringLiteral("L1"));
     Click(e.EnviarConfig1Impr);
     const std::vector<std::string> config1 = Since(printer, mark);
-    for (const auto& frame : {ApplicationNameFrame("Caixa Ação"), CurrencyNamesFrame({"Real", "Reais", "Centavo", "Centavos"}),
+    for (const auto& frame : {ApplicationNameFrame("Caixa Ação"),
+                              CurrencyNamesFrame({"Real", "Reais", "Centavo", "Centavos"}),
                               StoreIdentificationFrame("L1")})
         EXPECT_TRUE(std::find(config1.begin(), config1.end(), Wire(frame)) != config1.end());
     mark = printer.Frames().size();
@@ -254,7 +261,8 @@ TEST_F(Editor, SendsEveryKindOfItem) {
     App().ProgrammingCached = true;
     Click(e.EnviarConfigMIT);
     const std::vector<std::string> mit = Since(printer, mark);
-    EXPECT_EQ(mit, (std::vector<std::string>{Wire(IssDiscountFrame(true)), Wire(OneLineDescriptionFrame(false)),
+    EXPECT_EQ(mit, (std::vector<std::string>{Wire(IssDiscountFrame(true)),
+                                             Wire(OneLineDescriptionFrame(false)),
                                              Wire(DecimalPrintingFrame(false, true))}));
     EXPECT_FALSE(App().ProgrammingCached);
     mark = printer.Frames().size();
@@ -292,7 +300,8 @@ TEST_F(Editor, SendsEveryKindOfItem) {
     e.edRazao->setText(QStringLiteral("Razão <W>Ltda</W>"));
     e.memoEndereco->setPlainText(QStringLiteral("Rua A\nCentro"));
     Click(e.btEnviarClicheImpr);
-    EXPECT_TRUE(sent(HeaderTextFrame(AssembleHeaderText({"Razão <W>Ltda</W>", "", "Rua A\r\nCentro"}))));
+    EXPECT_TRUE(
+        sent(HeaderTextFrame(AssembleHeaderText({"Razão <W>Ltda</W>", "", "Rua A\r\nCentro"}))));
 
     Click(e.btLX);
     EXPECT_TRUE(sent(PrintXReportFrame()));
@@ -315,9 +324,13 @@ TEST_F(Editor, RefusesWhatThePrinterCannotTakeAndShowsItsErrors) {
     Click(e.btEnviarClicheImpr);
     EXPECT_EQ(printer.Frames().size(), before);
     ASSERT_EQ(dialogs.Messages().size(), 3u);
-    EXPECT_EQ(Texts()[0], "Erro: O campo \"Descrição\" contém um caractere que a impressora não aceita: \"\U0001F600\".");
+    EXPECT_EQ(Texts()[0],
+              "Erro: O campo \"Descrição\" contém um caractere que a impressora não aceita: "
+              "\"\U0001F600\".");
     EXPECT_EQ(Texts()[1], "Erro: Clichê inválido!");
-    EXPECT_EQ(Texts()[2], "Erro: O campo \"Razão Social\" contém um caractere que a impressora não aceita: \"ÿ\".");
+    EXPECT_EQ(
+        Texts()[2],
+        "Erro: O campo \"Razão Social\" contém um caractere que a impressora não aceita: \"ÿ\".");
     dialogs.Clear();
 
     // A refused tax rate: the printer's error, no new reading, the field reset.
@@ -354,7 +367,8 @@ TEST_F(Editor, GridKeysAndFixedRows) {
     cellEditor->setCursorPosition(0);
     QTest::keyClicks(cellEditor, QStringLiteral("0750"));
     const QModelIndex index = e.sgAliquotas->model()->index(4, 1);
-    e.sgAliquotas->itemDelegateForColumn(1)->setModelData(cellEditor, e.sgAliquotas->model(), index);
+    e.sgAliquotas->itemDelegateForColumn(1)->setModelData(cellEditor, e.sgAliquotas->model(),
+                                                          index);
     EXPECT_EQ(e.sgAliquotas->Cell(1, 4), "07,50%");
 
     // Without "-FP" the bound column does not react; with it the bound block moves.
@@ -375,10 +389,12 @@ TEST_F(Editor, GridKeysAndFixedRows) {
 
     // Clicks on the fixed entries move to the first free row.
     e.PageControl1->setCurrentWidget(e.tabRG);
-    QTest::mouseClick(e.sgRG->viewport(), Qt::LeftButton, {}, e.sgRG->visualItemRect(e.sgRG->item(1, 1)).center());
+    QTest::mouseClick(e.sgRG->viewport(), Qt::LeftButton, {},
+                      e.sgRG->visualItemRect(e.sgRG->item(1, 1)).center());
     EXPECT_EQ(e.sgRG->currentRow(), 2);
     e.PageControl1->setCurrentWidget(e.tabCNFNV);
-    QTest::mouseClick(e.sgCNFNV->viewport(), Qt::LeftButton, {}, e.sgCNFNV->visualItemRect(e.sgCNFNV->item(2, 1)).center());
+    QTest::mouseClick(e.sgCNFNV->viewport(), Qt::LeftButton, {},
+                      e.sgCNFNV->visualItemRect(e.sgCNFNV->item(2, 1)).center());
     EXPECT_EQ(e.sgCNFNV->currentRow(), 3);
 
     // Field rules.
@@ -435,8 +451,8 @@ TEST_F(Editor, RefusedImportAndFailedSaveSayWhyAndChangeNothing) {
     e.btImportar->click();
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_EQ(dialogs.Messages()[0].title, "Erro");
-    EXPECT_EQ(dialogs.Messages()[0].text,
-              "Arquivo de configuração inválido!\r\n" + shortFile + ": 1000 bytes (1582 esperados)");
+    EXPECT_EQ(dialogs.Messages()[0].text, "Arquivo de configuração inválido!\r\n" + shortFile +
+                                              ": 1000 bytes (1582 esperados)");
     EXPECT_EQ(e.sgAliquotas->Cell(1, 2), "09,00%");
     EXPECT_EQ(e.edRazao->text(), "Empresa");
 
@@ -509,7 +525,10 @@ TEST_F(Editor, LogoUploadAndReadBack) {
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Texts(), std::vector<std::string>{"Aviso: Logotipo enviado!"});
     ASSERT_EQ(ConvertBitmapBytes(test::MakeBmp(promo), true, 3, stream).error, 0);
-    EXPECT_EQ(stream.substr(0, 5), "\x1C" "C\xD8" "03");
+    EXPECT_EQ(stream.substr(0, 5),
+              "\x1C"
+              "C\xD8"
+              "03");
     frames = printer.Frames();
     EXPECT_NE(std::find(frames.begin(), frames.end(), stream), frames.end());
     e.PageControl1->setCurrentWidget(e.TabSheet3);
@@ -535,8 +554,10 @@ TEST_F(Editor, LogoUploadAndReadBack) {
     }
     const std::vector<std::string> texts = Texts();
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0].rfind("Erro: Tamanho de pixels inválido para logotipo LATERAL!", 0), 0u) << texts[0];
-    EXPECT_EQ(texts[1].rfind("Erro: Erro ao ler arquivo!\r\n" + folder + "pasta.bmp: ", 0), 0u) << texts[1];
+    EXPECT_EQ(texts[0].rfind("Erro: Tamanho de pixels inválido para logotipo LATERAL!", 0), 0u)
+        << texts[0];
+    EXPECT_EQ(texts[1].rfind("Erro: Erro ao ler arquivo!\r\n" + folder + "pasta.bmp: ", 0), 0u)
+        << texts[1];
     EXPECT_EQ(texts[2], "Erro: Arquivo não é do tipo BMP!");
     // Only the MIT checks (GS 6) went out.
     for (const std::string& frame : Since(printer, before)) EXPECT_EQ(frame[0], '\x1D');
@@ -565,7 +586,8 @@ TEST_F(Editor, OpensFromTheMainWindowWhileAModelIsSet) {
     const std::string fresh = folder + "novo.c2k";
     dialogs.QueueFile(fresh);
     e.btSalvar->click();
-    EXPECT_EQ(ReadFile(fresh), EncodeConfigRecord(RecordFromEditor(FreshEditorContents(ModelVEGA3), ModelVEGA3)));
+    EXPECT_EQ(ReadFile(fresh),
+              EncodeConfigRecord(RecordFromEditor(FreshEditorContents(ModelVEGA3), ModelVEGA3)));
     e.edNomeAplicativo1->setText(QStringLiteral("Mantido"));
     e.btSair->click();
     EXPECT_FALSE(e.isVisible());
@@ -575,7 +597,8 @@ TEST_F(Editor, OpensFromTheMainWindowWhileAModelIsSet) {
     // Without a printer every printer action says so and does nothing else.
     e.btLerTodos->click();
     e.btEnviarClicheImpr->click();
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Erro: Não existe impressora!", "Erro: Não existe impressora!"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Erro: Não existe impressora!",
+                                                 "Erro: Não existe impressora!"}));
     EXPECT_FALSE(e.Busy());
     e.btSair->click();
 }
