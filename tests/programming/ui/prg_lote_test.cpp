@@ -545,20 +545,26 @@ TEST_F(Editor, LogoUploadAndReadBack) {
     std::ofstream(bmp, std::ios::binary | std::ios::trunc) << test::MakeBmp(shape);
     const std::string empty = folder + "vazio.bmp";
     std::ofstream(empty, std::ios::binary | std::ios::trunc).flush();
+    const std::string directory = folder + "pasta.bmp";
+    ::mkdir(directory.c_str(), 0755);
+    const std::string huge = folder + "enorme.bmp";  // 1 GB, sparse
+    std::ofstream(huge, std::ios::binary | std::ios::trunc).flush();
+    ASSERT_EQ(::truncate(huge.c_str(), 1L << 30), 0);
     const size_t before = printer.Frames().size();
-    for (const std::string& path : {bmp, folder, empty}) {
-        dialogs.QueueFile(path == folder ? folder + "pasta.bmp" : path);
-        if (path == folder) ::mkdir((folder + "pasta.bmp").c_str(), 0755);
+    for (const std::string& path : {bmp, directory, empty, huge}) {
+        dialogs.QueueFile(path);
         e.btLogotipo->click();
         ASSERT_TRUE(Idle());
     }
+    ::unlink(huge.c_str());
     const std::vector<std::string> texts = Texts();
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0].rfind("Erro: Tamanho de pixels inválido para logotipo LATERAL!", 0), 0u)
         << texts[0];
-    EXPECT_EQ(texts[1].rfind("Erro: Erro ao ler arquivo!\r\n" + folder + "pasta.bmp: ", 0), 0u)
+    EXPECT_EQ(texts[1].rfind("Erro: Erro ao ler arquivo!\r\n" + directory + ": ", 0), 0u)
         << texts[1];
     EXPECT_EQ(texts[2], "Erro: Arquivo não é do tipo BMP!");
+    EXPECT_EQ(texts[3].rfind("Erro: Erro ao ler arquivo!\r\n" + huge + ": ", 0), 0u) << texts[3];
     // Only the MIT checks (GS 6) went out.
     for (const std::string& frame : Since(printer, before)) EXPECT_EQ(frame[0], '\x1D');
 }
