@@ -550,6 +550,7 @@ void TfmPrgLote::BuildConfig2Page() {
         m->addWidget(c, row++, 1);
     }
     m->addWidget(EnviarConfigMIT, 0, 2, row, 1, Qt::AlignVCenter);
+    m->setColumnStretch(1, 1);  // the "*" marks beside their boxes
     layout->addWidget(mit, 0, 0);
 
     auto* docs = new QGroupBox(tabConfig2);
@@ -624,6 +625,7 @@ void TfmPrgLote::BuildConfig2Page() {
     n->addWidget(
         notSaved(QStringLiteral("Esta configuração NÃO É\nsalva no arquivo de config."), decimals),
         2, 0, 1, 6);
+    n->setColumnStretch(6, 1);
     layout->addWidget(decimals, 1, 1, Qt::AlignTop);
 
     auto* legend = Label(QStringLiteral("* Apenas em MIT"), tabConfig2);
