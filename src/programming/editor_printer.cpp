@@ -1,7 +1,6 @@
 #include "programming/editor_printer.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "app/app_state.h"
 #include "commands/programming.h"
@@ -22,23 +21,30 @@ std::string TwoDigits(int n) {
     return text;
 }
 
-// Holds the link for a whole page and notes whether any read of it went unanswered: the
-// reply area is marked before each read, and a read that got no reply (time-out, or the port
-// gone) leaves the mark.
+// Holds the link for a whole page and notes whether the printer stopped answering during it.
+// A read answered with an error decodes blanks (never a value) and the page goes on.
 class PageReads {
   public:
     template <class F>
     auto operator()(F&& read) {
-        std::memcpy(App().ResponseBuffer, "999999", 6);
-        auto value = read();
-        if (std::memcmp(App().ResponseBuffer, "999999", 6) == 0) failed_ = true;
-        return value;
+        return read();
     }
-    bool Failed() const { return failed_; }
+    // A short register read directly; nothing when it failed.
+    std::optional<std::string> Text(std::string_view reg, size_t length) {
+        if (log_.PrinterGone()) return std::nullopt;
+        CheckedRegister r = ReadRegisterChecked(reg);
+        if (!r.ok) {
+            log_.Note(std::string(reg), r.failure);
+            return std::nullopt;
+        }
+        return r.content.substr(0, length);
+    }
+    bool Failed() const { return log_.PrinterGone(); }
+    bool Failed(const char* reg) const { return log_.Failures().count(reg) != 0; }
 
   private:
     std::unique_lock<std::recursive_mutex> lock_ = LockLink();
-    bool failed_ = false;
+    ReadFailureLog log_;
 };
 
 void ClearPage(EditorPage page, EditorContents& c, const EditorReadContext& context) {
@@ -109,7 +115,7 @@ bool ReadInto(EditorPage page, EditorContents& c, EditorReadContext& context) {
             const std::string store = read([] { return ReadStoreIdentification(); });
             bool truncation = c.truncation;
             if (context.calculationPanel)
-                truncation = read([] { return ReadRegisterText("165", 1); }) != "0";
+                if (const auto criterion = read.Text("165", 1)) truncation = *criterion != "0";
             if (read.Failed()) return false;
             c.applicationName = application;
             c.currencySingular = currency.singular;
@@ -138,7 +144,7 @@ bool ReadInto(EditorPage page, EditorContents& c, EditorReadContext& context) {
                 c.partialCut = options.guillotine.partialCut;
             c.headerInAdvance = options.headerInAdvance;
             c.daylightSaving = options.daylightSaving;
-            if (symbol == "  ") {
+            if (symbol == "  " && !read.Failed("095")) {
                 c.currencySymbolMissing = true;
                 c.currencySymbol.clear();
             }
@@ -173,8 +179,7 @@ bool ReadInto(EditorPage page, EditorContents& c, EditorReadContext& context) {
 
 std::string ReadOwnerCnpj() {
     PageReads read;
-    std::string cnpj = read([] { return ReadRegisterText("090", 18); });
-    return read.Failed() ? std::string() : cnpj;
+    return read.Text("090", 18).value_or(std::string());
 }
 
 bool ReadEditorPage(EditorPage page, EditorContents& c, EditorReadContext& context) {
@@ -210,9 +215,9 @@ bool ReadPrinterRecord(int model, ConfigRecord& record) {
 
 bool SendPaymentMethod(int number, const std::string& description, bool fpSwitch) {
     if (!fpSwitch) {
-        const std::string unbound = ReadRegisterText("133", 2);
-        // Its failure has been shown; the name is sent all the same.
-        if (unbound != "01") SetFirstBoundPaymentMethod(2);
+        const CheckedRegister unbound = ReadRegisterChecked("133");
+        // A refusal of the reset has been shown; the name is sent all the same.
+        if (unbound.ok && unbound.content.substr(0, 2) != "01") SetFirstBoundPaymentMethod(2);
     }
     return SetPaymentMethodName(number, description);
 }
@@ -245,7 +250,9 @@ bool SendDocumentOptions(const EditorContents& c, int model) {
 }
 
 bool SendDaylightSaving(bool on) {
-    if (ReadDaylightSaving() == on) return true;
+    ReadFailureLog log;
+    const bool current = ReadDaylightSaving();
+    if (log.Failures().empty() && current == on) return true;
     return SetDaylightSaving(on);
 }
 
@@ -255,7 +262,9 @@ DecimalsSent SendDecimals(const EditorContents& c) {
     const int value = ValueDecimalsRule(c.valueDecimals)[0] - '0';
     sent.ok = SetDecimals(quantity, value);
     if (!sent.ok) return sent;
-    if (ReadCurrencySymbol() == "  ") {
+    ReadFailureLog log;
+    const std::string symbol = ReadCurrencySymbol();
+    if (log.Failures().empty() && symbol == "  ") {
         SetCurrencySymbol(" R");
         sent.symbolSent = true;
     }
