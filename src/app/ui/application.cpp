@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/startup.h"
 #include "app/ui/qt_platform.h"
+#include "app/ui/screen_registry.h"
 #include "link/port.h"
 #include "orbidex_version.h"
 #include "platform/job_queue.h"
@@ -27,6 +28,11 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmStatus = std::make_unique<TfmStatus>(windows->fmMain.get());
     windows->fmMain->SetScreen(Screen::Visualizacao, windows->fmVisualizacao.get());
     windows->fmMain->SetScreen(Screen::Status, windows->fmStatus.get());
+    windows->fmGravaUSR = std::make_unique<TfmGravaUSR>(windows->fmMain.get());
+    windows->fmCadastroMFD = std::make_unique<TfmCadastroMFD>(windows->fmMain.get());
+    windows->fmMain->SetScreen(Screen::GravaUSR, windows->fmGravaUSR.get());
+    RegisterScreen(windows->fmGravaUSR.get());
+    RegisterScreen(windows->fmCadastroMFD.get());
     windows->fmMain->show();
     return windows;
 }

@@ -6,6 +6,8 @@
 #include "app/ui/main_window.h"
 #include "app/ui/status_window.h"
 #include "link/ui/viewer_window.h"
+#include "registration/ui/mfd_window.h"
+#include "registration/ui/owner_window.h"
 
 namespace orbidex {
 
@@ -15,6 +17,8 @@ struct OrbidexWindows {
     std::unique_ptr<TfmMain> fmMain;
     std::unique_ptr<TfmVisualizacao> fmVisualizacao;
     std::unique_ptr<TfmStatus> fmStatus;
+    std::unique_ptr<TfmGravaUSR> fmGravaUSR;
+    std::unique_ptr<TfmCadastroMFD> fmCadastroMFD;
 
     // Stops detection and closes the port before the windows go (the viewer's FormDestroy).
     ~OrbidexWindows();
