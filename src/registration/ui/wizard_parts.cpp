@@ -92,6 +92,7 @@ WizardPanel MakeWizardPanel(const QString& objectName, const QString& title, con
     auto* stepLabel = new QLabel(step, frame);
     stepLabel->setFont(bold);
     head->addWidget(titleLabel);
+    head->addSpacing(24);
     head->addStretch();
     head->addWidget(stepLabel, 0, Qt::AlignTop);
     layout->addLayout(head);
@@ -109,8 +110,8 @@ WizardPanel MakeWizardPanel(const QString& objectName, const QString& title, con
 namespace {
 
 void SizeForCharacters(QWidget* field, int width) {
-    const int chars = std::min(width, 42);
-    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('M'))) * 3 / 4 + 14);
+    const int chars = std::min(width, 46);
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 18);
 }
 
 }  // namespace
@@ -153,6 +154,8 @@ QLabel* AddField(QGridLayout* grid, int row, int column, const QString& label, Q
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
+    // The check glyph buttons sit beside their field.
+    if (text.size() == 1) button->setFixedWidth(button->fontMetrics().horizontalAdvance(text) + 24);
     button->setAutoDefault(false);
     return button;
 }

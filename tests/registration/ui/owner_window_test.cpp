@@ -112,6 +112,7 @@ struct Wizards : ::testing::Test {
     void ChooseReason(ReasonDialog* dialog, size_t item) {
         QTimer::singleShot(0, dialog, [dialog, item] {
             dialog->items[item]->setChecked(true);
+            test::GrabIfAsked(dialog, dialog->objectName());
             dialog->btProceder->click();
         });
     }
