@@ -15,6 +15,8 @@ class TfmCadastroMFD : public WizardWindow {
     Q_OBJECT
   public:
     explicit TfmCadastroMFD(QWidget* mainWindow);
+    // Hidden while still whole, so its opener hears the end.
+    ~TfmCadastroMFD() override { hide(); }
 
     MfdData Collect() const;
     void ShowData(const MfdData& data);

@@ -19,6 +19,8 @@ class TfmGravaUSR : public WizardWindow {
     Q_OBJECT
   public:
     explicit TfmGravaUSR(QWidget* mainWindow);
+    // Hidden while still whole, so its opener hears the end.
+    ~TfmGravaUSR() override { hide(); }
 
     // The fields as the screen holds them, and back.
     OwnerData Collect() const;

@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/printer_model.h"
+#include "app/ui/application.h"
 #include "app/ui/screen_registry.h"
 #include "commands/registration.h"
 #include "link/port.h"
@@ -215,7 +216,7 @@ TEST_F(WizardsTr30L, TransportFeaturesCarryTheStateAndTheCriterion) {
     screen->btGravar->click();
     EXPECT_TRUE(screen->isVisible());
     EXPECT_EQ(FrameCount(), before);
-    EXPECT_TRUE(screen->cbModoTransporte->hasFocus() || !screen->isActiveWindow());
+    EXPECT_EQ(screen->focusWidget(), screen->cbModoTransporte);
     dialogs.QueueAnswer(DialogAnswer::Yes);
     screen->btGravar->click();
     ASSERT_TRUE(WaitEnd());
@@ -467,6 +468,23 @@ TEST_F(Wizards, MfdRegistrationOfAReplacedMfd) {
     ASSERT_TRUE(WaitEnd());
     EXPECT_EQ(ends, std::vector<bool>{false});
     EXPECT_NE(dialogs.Messages().back().text.find("MFD já cadastrada"), std::string::npos);
+}
+
+// Last in the file: the windows' end stops the shared printer job queue for the process (ctest
+// runs every test in a process of its own).
+struct WizardsInTheApplication : Wizards {};
+
+TEST_F(WizardsInTheApplication, BothAreRegisteredAndTheMainButtonOpensTheOwnerWizard) {
+    auto windows = CreateWindows();
+    EXPECT_EQ(FindScreen("fmGravaUSR"), windows->fmGravaUSR.get());
+    EXPECT_EQ(FindScreen("fmCadastroMFD"), windows->fmCadastroMFD.get());
+    windows->fmMain->btGravaUSR->click();
+    EXPECT_TRUE(windows->fmGravaUSR->isVisible());
+    EXPECT_FALSE(windows->fmMain->isEnabled());
+    ASSERT_TRUE(test::WaitWithEvents([&] { return windows->fmGravaUSR->Ready(); }, 15000));
+    windows->fmGravaUSR->btSair->click();
+    EXPECT_TRUE(windows->fmMain->isEnabled());
+    windows.reset();
 }
 
 }  // namespace
