@@ -96,8 +96,7 @@ int RunRegisterOwner(const std::vector<std::string>& args) {
     }
     if (file.empty()) return Usage("informe o arquivo .usr");
     if (!yes)
-        return Usage(
-            "a gravação do usuário é permanente na memória fiscal: confirme com --yes");
+        return Usage("a gravação do usuário é permanente na memória fiscal: confirme com --yes");
 
     std::string bytes, error;
     if (!ReadWholeFile(file, bytes, &error, 1 << 20)) return Fail(error);
@@ -106,9 +105,10 @@ int RunRegisterOwner(const std::vector<std::string>& args) {
     OwnerData data;
     const ImportResult imported = ImportOwnerRecord(bytes, model, data);
     if (imported != ImportResult::Ok) return Fail(file + ": " + ImportMessage(imported));
-    if (!reason) reason = bytes.size() == kRegistrationRecordSize
-                              ? static_cast<unsigned char>(bytes[reg::OwnerReason.offset])
-                              : 0;
+    if (!reason)
+        reason = bytes.size() == kRegistrationRecordSize
+                     ? static_cast<unsigned char>(bytes[reg::OwnerReason.offset])
+                     : 0;
     data.transportMode = state >= 0;
     data.transportState = state;
 
@@ -130,8 +130,7 @@ int RunRegisterOwner(const std::vector<std::string>& args) {
                         : "a impressora recusou apagar a programação (FS M 201); o usuário "
                           "foi gravado, a programação não foi zerada");
     const char* reasonText = ReasonText(reason);
-    std::printf("Usuário gravado: CNPJ %s%s%s\n", data.cnpj.c_str(),
-                reasonText ? ", motivo " : "",
+    std::printf("Usuário gravado: CNPJ %s%s%s\n", data.cnpj.c_str(), reasonText ? ", motivo " : "",
                 reasonText ? (std::to_string(reason) + " " + reasonText).c_str() : "");
     return 0;
 }

@@ -24,7 +24,9 @@ struct MfdData {
 };
 
 // The technician's CPF is asked only when the maker's own staff does the replacement.
-inline bool TechnicianCpfShown(std::string_view attestation) { return attestation == "KESTRA"; }
+inline bool TechnicianCpfShown(std::string_view attestation) {
+    return attestation == "KESTRA";
+}
 
 void ClearMfdStep1(MfdData& data);
 void ClearMfdStep2(MfdData& data);  // keeps the state attestation number

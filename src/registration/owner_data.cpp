@@ -146,7 +146,7 @@ std::optional<SerialMasks> ManualSerialMasks(int model) {
 std::string ModelFromSerialPrefix(std::string_view serial) {
     // The serial's model digit: QZ01 is the TR-20T and QZ02 the TR-10; the others follow
     // the model numbers.
-    static const char* const kNames[9] = {"TR-20T",  "TR-10",   "TR-10 USB", "TR-30 L", "TR-30 H",
+    static const char* const kNames[9] = {"TR-20T",  "TR-10",  "TR-10 USB", "TR-30 L", "TR-30 H",
                                           "TR-30 M", "VEGA 3", "VEGA 1",    "VEGA 2"};
     if (serial.size() < 4 || serial.substr(0, 3) != "QZ0" || serial[3] < '1' || serial[3] > '9')
         return {};
@@ -166,8 +166,7 @@ RegistrationRecord BuildOwnerRecord(const OwnerData& d, int model, std::string_v
     set(reg::ValueDecimals, d.valueDecimals);
     set(reg::QuantityDecimals, d.quantityDecimals);
     set(reg::MfdSerial, d.mfdSerial);
-    if (model != ModelTR10 && model != ModelTR20T)
-        set(reg::Criterion, d.truncation ? "1" : "0");
+    if (model != ModelTR10 && model != ModelTR20T) set(reg::Criterion, d.truncation ? "1" : "0");
     r.SetByte(reg::OwnerReason.offset, static_cast<uint8_t>(reasonCode));
     set(reg::PreSale, HasPreSale(model) && d.preSale ? "1" : "0");
     set(reg::OwnerName, d.ownerName);
@@ -237,7 +236,8 @@ ImportResult ImportOwnerRecord(std::string_view fileBytes, int model, OwnerData&
     d.valueDecimals = NormalizedValueDecimals(FieldText(r, reg::ValueDecimals));
     d.quantityDecimals = NormalizedQuantityDecimals(FieldText(r, reg::QuantityDecimals));
     d.preSale = HasPreSale(model) && (r.Byte(reg::PreSale.offset) & 1);
-    d.truncation = model != ModelTR10 && model != ModelTR20T && r.Byte(reg::Criterion.offset) == '1';
+    d.truncation =
+        model != ModelTR10 && model != ModelTR20T && r.Byte(reg::Criterion.offset) == '1';
     d.ownerName = FieldText(r, reg::OwnerName);
     d.tradeName = FieldText(r, reg::OwnerTradeName);
     d.address = FieldText(r, reg::OwnerAddress);

@@ -72,9 +72,13 @@ std::string NormalizedValueDecimals(std::string_view text);     // "2" or "3", e
 std::string NormalizedQuantityDecimals(std::string_view text);  // "2", "3" or "4", else "3"
 
 // Models whose screen offers the calculation criterion (TR-10 USB and TR-30 L).
-inline bool HasCalculationChoice(int model) { return model == 3 || model == 4; }
+inline bool HasCalculationChoice(int model) {
+    return model == 3 || model == 4;
+}
 // Models whose screen offers the pre-sale box under "-MB".
-inline bool HasPreSale(int model) { return model == 8 || model == 9; }
+inline bool HasPreSale(int model) {
+    return model == 8 || model == 9;
+}
 
 // Masks of the serial fields under manual entry: MFD serial and printer serial; nullopt for
 // model 0 (the masks stay as they were).
@@ -91,8 +95,8 @@ constexpr const char* kShownMfdSerialMask = "CCCCCCCCCCCCCCCCCCCC;0; ";
 std::string ModelFromSerialPrefix(std::string_view printerSerial);
 
 // The record a ".usr" file holds (the CRC is sealed when written).
-RegistrationRecord BuildOwnerRecord(const OwnerData& data, int model, std::string_view writerVersion,
-                                    int reasonCode);
+RegistrationRecord BuildOwnerRecord(const OwnerData& data, int model,
+                                    std::string_view writerVersion, int reasonCode);
 
 enum class ImportResult { Ok, FormatInvalid, Inconsistent };
 // The message of a refused import; "" for Ok.

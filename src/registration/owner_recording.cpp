@@ -72,8 +72,7 @@ RecordingOutcome RecordOwner(const OwnerRecording& r) {
         SetCalculationCriterion(r.truncation);
         SleepMs(250);
     }
-    if (ReadRegisterText("095", 2) != kOwnerCurrencySymbol)
-        SetCurrencySymbol(kOwnerCurrencySymbol);
+    if (ReadRegisterText("095", 2) != kOwnerCurrencySymbol) SetCurrencySymbol(kOwnerCurrencySymbol);
     SetFirstBoundPaymentMethod(2);
     ShowWarning(kOwnerRecordedText, DialogIcon::Information);
     return RecordingOutcome::Recorded;

@@ -80,7 +80,7 @@ TEST(OwnerRecord, FieldsLandAtTheirOffsets) {
         {106, "34"},
         {108, "  "},
         {138, "1"},
-        {141, "0"},  // pre-sale only on models 8 and 9
+        {141, "0"},                            // pre-sale only on models 8 and 9
         {238, "Padaria S\xE3o Jo\xE3o Ltda"},  // Windows-1252
         {440, "01234-567 "},
         {785, "01.04.00  "},
@@ -114,15 +114,51 @@ TEST(OwnerRecord, SaveThenImportGivesTheFieldsBack) {
     expected.mfdSerial = OwnerData().mfdSerial;  // serials are not taken from the file
     expected.autPhone = "(19)32323232";          // right-trimmed
     const auto fields = [](const OwnerData& d) {
-        return std::vector<std::string>{
-            d.cnpj, d.ie, d.im, d.valueDecimals, d.quantityDecimals, d.truncation ? "T" : "R",
-            d.printerSerial, d.mfdSerial, d.gtCode, d.preSale ? "1" : "0", d.ownerName,
-            d.tradeName, d.phone, d.address, d.number, d.city, d.uf, d.cep, d.responsible,
-            d.responsibleCpf, d.email, d.model, d.firmware, d.externalSeal, d.firmwareSeal,
-            d.mfdSeal, d.autName, d.autAttestation, d.autAddress, d.autNumber, d.autCity,
-            d.autUf, d.autCep, d.autPhone, d.stateAttestation, d.autCnpj, d.autResponsible,
-            d.autEmail, d.dealerName, d.invoiceNumber, d.invoiceSeries, d.invoiceDate,
-            d.dealerCnpj, d.dealerIe, d.invoiceValue};
+        return std::vector<std::string>{d.cnpj,
+                                        d.ie,
+                                        d.im,
+                                        d.valueDecimals,
+                                        d.quantityDecimals,
+                                        d.truncation ? "T" : "R",
+                                        d.printerSerial,
+                                        d.mfdSerial,
+                                        d.gtCode,
+                                        d.preSale ? "1" : "0",
+                                        d.ownerName,
+                                        d.tradeName,
+                                        d.phone,
+                                        d.address,
+                                        d.number,
+                                        d.city,
+                                        d.uf,
+                                        d.cep,
+                                        d.responsible,
+                                        d.responsibleCpf,
+                                        d.email,
+                                        d.model,
+                                        d.firmware,
+                                        d.externalSeal,
+                                        d.firmwareSeal,
+                                        d.mfdSeal,
+                                        d.autName,
+                                        d.autAttestation,
+                                        d.autAddress,
+                                        d.autNumber,
+                                        d.autCity,
+                                        d.autUf,
+                                        d.autCep,
+                                        d.autPhone,
+                                        d.stateAttestation,
+                                        d.autCnpj,
+                                        d.autResponsible,
+                                        d.autEmail,
+                                        d.dealerName,
+                                        d.invoiceNumber,
+                                        d.invoiceSeries,
+                                        d.invoiceDate,
+                                        d.dealerCnpj,
+                                        d.dealerIe,
+                                        d.invoiceValue};
     };
     EXPECT_EQ(fields(loaded), fields(expected));
 }
@@ -235,22 +271,45 @@ TEST_F(SaveChecks, EachKindOfFieldStopsAtItsStep) {
         WizardStop stop;
         const char* message;
     } cases[] = {
-        {"owner cnpj", [](OwnerData& d) { d.cnpj = "11.222.333/0001-82"; }, {}, {1, "meCNPJ"},
+        {"owner cnpj",
+         [](OwnerData& d) { d.cnpj = "11.222.333/0001-82"; },
+         {},
+         {1, "meCNPJ"},
          "CNPJ do usuário inválido!"},
-        {"authorised cnpj", [](OwnerData& d) { d.autCnpj = "00.000.000/0000-00"; }, {},
-         {3, "meCNPJAut"}, "CNPJ da Autorizada inválido!"},
-        {"dealer cnpj", [](OwnerData& d) { d.dealerCnpj = "11.444.777/0001-60"; }, {},
-         {4, "meCNPJEmit"}, "CNPJ do Emitente da NF inválido!"},
-        {"value", [](OwnerData& d) { d.invoiceValue = "000.000,00"; }, {}, {4, "meValorNF"},
+        {"authorised cnpj",
+         [](OwnerData& d) { d.autCnpj = "00.000.000/0000-00"; },
+         {},
+         {3, "meCNPJAut"},
+         "CNPJ da Autorizada inválido!"},
+        {"dealer cnpj",
+         [](OwnerData& d) { d.dealerCnpj = "11.444.777/0001-60"; },
+         {},
+         {4, "meCNPJEmit"},
+         "CNPJ do Emitente da NF inválido!"},
+        {"value",
+         [](OwnerData& d) { d.invoiceValue = "000.000,00"; },
+         {},
+         {4, "meValorNF"},
          "É obrigatório o valor da NF de venda!!"},
-        {"date", [](OwnerData& d) { d.invoiceDate = "31/02/2024"; }, {}, {4, "meDataEmissao"},
+        {"date",
+         [](OwnerData& d) { d.invoiceDate = "31/02/2024"; },
+         {},
+         {4, "meDataEmissao"},
          "Data de emissão da NF inválida!"},
-        {"cpf", [](OwnerData& d) { d.responsibleCpf = "111.444.777-36"; }, {},
-         {2, "meCPFRespUsuario"}, "CPF do Responsável inválido!"},
-        {"ie refused", [](OwnerData& d) { d.ie = "  "; }, {DialogAnswer::No}, {1, "edIE"},
+        {"cpf",
+         [](OwnerData& d) { d.responsibleCpf = "111.444.777-36"; },
+         {},
+         {2, "meCPFRespUsuario"},
+         "CPF do Responsável inválido!"},
+        {"ie refused",
+         [](OwnerData& d) { d.ie = "  "; },
+         {DialogAnswer::No},
+         {1, "edIE"},
          "Campo IE do usuário em branco!\r\nContinua a gravação?"},
-        {"both blank", [](OwnerData& d) { d.ie = d.im = ""; },
-         {DialogAnswer::Yes, DialogAnswer::Yes}, {1, "edIE"},
+        {"both blank",
+         [](OwnerData& d) { d.ie = d.im = ""; },
+         {DialogAnswer::Yes, DialogAnswer::Yes},
+         {1, "edIE"},
          "Não é permitido IE e IM em branco!!"},
     };
     for (const Case& c : cases) {
@@ -301,8 +360,7 @@ MfdData FilledMfd() {
 
 TEST(MfdRecord, LayoutAndImport) {
     MfdData d = FilledMfd();
-    RegistrationRecord r =
-        BuildMfdRecord(d, 6, "VP0100610000000000001", "01.04.00", "1.0.0", 21);
+    RegistrationRecord r = BuildMfdRecord(d, 6, "VP0100610000000000001", "01.04.00", "1.0.0", 21);
     EXPECT_EQ(r.Get(reg::ModelLabel), "CMFDTR-30 M    ");
     EXPECT_EQ(r.Get(reg::PrinterSerial), "VP0100610000000000001");
     EXPECT_EQ(r.Byte(140), 21);

@@ -23,7 +23,9 @@ FileDialogRequest CmfdDialog(const std::string& fileName) {
     return request;
 }
 
-bool Lenient() { return App().switches.CNPJ0; }
+bool Lenient() {
+    return App().switches.CNPJ0;
+}
 
 }  // namespace
 
@@ -39,19 +41,22 @@ TfmCadastroMFD::TfmCadastroMFD(QWidget* mainWindow)
     PanelGravaUSR = p1.panel;
     QWidget* w = p1.panel;
     QGridLayout* g = p1.grid;
-    meCNPJ = MakeMaskEdit(w, "meCNPJ", "00.000.000/0000-00;1;", QString::fromLatin1(kEmptyCnpj.data()), 18);
+    meCNPJ = MakeMaskEdit(w, "meCNPJ", "00.000.000/0000-00;1;",
+                          QString::fromLatin1(kEmptyCnpj.data()), 18);
     meCNPJ->setReadOnly(true);
     AddField(g, 0, 0, QStringLiteral("CNPJ:"), meCNPJ);
     edIE = MakeEdit(w, "edIE", 20);
     edIE->setReadOnly(true);
     AddField(g, 1, 0, QStringLiteral("IE:"), edIE);
-    meNSImpr = MakeMaskEdit(w, "meNSImpr", kShownPrinterSerialMask, QString(20, QLatin1Char('0')), 21);
+    meNSImpr =
+        MakeMaskEdit(w, "meNSImpr", kShownPrinterSerialMask, QString(20, QLatin1Char('0')), 21);
     meNSImpr->setReadOnly(true);
     AddField(g, 2, 0, QStringLiteral("Núm. Série Impr:"), meNSImpr);
     meNSMFD = MakeMaskEdit(w, "meNSMFD", kShownMfdSerialMask, QString(20, QLatin1Char('0')), 20);
     meNSMFD->setReadOnly(true);
     AddField(g, 3, 0, QStringLiteral("Núm. Série MFD:"), meNSMFD);
-    edNumLacreMFD = MakeMaskEdit(w, "edNumLacreMFD", "0000000;1;_", QString::fromLatin1(kEmptySeal.data()), 7);
+    edNumLacreMFD =
+        MakeMaskEdit(w, "edNumLacreMFD", "0000000;1;_", QString::fromLatin1(kEmptySeal.data()), 7);
     AddField(g, 4, 0, QStringLiteral("Lacre MFD:"), edNumLacreMFD);
     g->setColumnStretch(2, 1);
     btLimpar1 = MakeButton(w, "btLimpar1", QStringLiteral("Limpar"));
@@ -63,15 +68,17 @@ TfmCadastroMFD::TfmCadastroMFD(QWidget* mainWindow)
     p1.buttons->addWidget(btVoltar1);
     p1.buttons->addWidget(btContinuar1);
 
-    WizardPanel p2 = MakeWizardPanel(QStringLiteral("PanelAutorizada"),
-                                     QStringLiteral("Dados da Autorizada"), QStringLiteral("Passo 2/2"));
+    WizardPanel p2 =
+        MakeWizardPanel(QStringLiteral("PanelAutorizada"), QStringLiteral("Dados da Autorizada"),
+                        QStringLiteral("Passo 2/2"));
     PanelAutorizada = p2.panel;
     w = p2.panel;
     g = p2.grid;
     edRazaoSocialAut = MakeEdit(w, "edRazaoSocialAut", 50);
     AddField(g, 0, 0, QStringLiteral("Razão Social"), edRazaoSocialAut, 3);
     edNumAtestadoAut = MakeEdit(w, "edNumAtestadoAut", 15);
-    AddField(g, 1, 0, QStringLiteral("Núm. Atestado de Responsabilidade\nde Capacitação Técnica Kestra"),
+    AddField(g, 1, 0,
+             QStringLiteral("Núm. Atestado de Responsabilidade\nde Capacitação Técnica Kestra"),
              edNumAtestadoAut);
     edEnderecoComAut = MakeEdit(w, "edEnderecoComAut", 50);
     AddField(g, 2, 0, QStringLiteral("Endereço Com."), edEnderecoComAut, 3);
@@ -81,7 +88,8 @@ TfmCadastroMFD::TfmCadastroMFD(QWidget* mainWindow)
     AddField(g, 4, 0, QStringLiteral("Município"), edMunicipioAut);
     edUFAut = MakeEdit(w, "edUFAut", 2, true);
     AddField(g, 4, 2, QStringLiteral("UF"), edUFAut);
-    meCEPAut = MakeMaskEdit(w, "meCEPAut", "00000-000;1;_", QString::fromLatin1(kEmptyCep.data()), 9);
+    meCEPAut =
+        MakeMaskEdit(w, "meCEPAut", "00000-000;1;_", QString::fromLatin1(kEmptyCep.data()), 9);
     AddField(g, 5, 0, QStringLiteral("CEP"), meCEPAut);
     meTelefoneAut = MakeMaskEdit(w, "meTelefoneAut", "(00)#########;1; ", QString(), 13);
     AddField(g, 5, 2, QStringLiteral("DDD/Telefone"), meTelefoneAut);
@@ -107,7 +115,8 @@ TfmCadastroMFD::TfmCadastroMFD(QWidget* mainWindow)
     AddField(g, 8, 0, QStringLiteral("Nome (Resp./\nProcurador)"), edNomeRespAut, 3);
     edEMAILAut = MakeEdit(w, "edEMAILAut", 50);
     AddField(g, 9, 0, QStringLiteral("e-mail"), edEMAILAut, 3);
-    meCPFTecnico = MakeMaskEdit(w, "meCPFTecnico", "000.000.000-00;1;_", QString::fromLatin1(kEmptyCpf.data()), 14);
+    meCPFTecnico = MakeMaskEdit(w, "meCPFTecnico", "000.000.000-00;1;_",
+                                QString::fromLatin1(kEmptyCpf.data()), 14);
     LabelCPF = AddField(g, 10, 0, QStringLiteral("CPF (Técn. Resp.)"), meCPFTecnico);
     LabelCPF->setObjectName(QStringLiteral("LabelCPF"));
     g->setColumnStretch(4, 1);
@@ -137,12 +146,12 @@ TfmCadastroMFD::TfmCadastroMFD(QWidget* mainWindow)
     bottom->addWidget(btSair);
     layout->addLayout(bottom);
 
-    fmCadastroMFD_motivo = new ReasonDialog(
-        QStringLiteral("fmCadastroMFD_motivo"), QStringLiteral("MOTIVO DA TROCA DA MFD"),
-        QStringLiteral("rgMotivoCadastroMFD"),
-        {{"Esgotamento", 20},
-         {"Defeito em MFD já iniciada", 21},
-         {"Defeito durante a atualização de SB", 22}});
+    fmCadastroMFD_motivo = new ReasonDialog(QStringLiteral("fmCadastroMFD_motivo"),
+                                            QStringLiteral("MOTIVO DA TROCA DA MFD"),
+                                            QStringLiteral("rgMotivoCadastroMFD"),
+                                            {{"Esgotamento", 20},
+                                             {"Defeito em MFD já iniciada", 21},
+                                             {"Defeito durante a atualização de SB", 22}});
     fmCadastroMFD_motivo->setParent(this, Qt::Dialog);
 
     connect(btContinuar1, &QPushButton::clicked, this, &TfmCadastroMFD::btContinuar2Click);
@@ -226,16 +235,17 @@ void TfmCadastroMFD::ShowData(const MfdData& d) {
 void TfmCadastroMFD::FormShow() {
     ready_ = false;
     SetWorking(true);
-    RunPrinterJob(this, [] { return ReadMfdPrinterData(); },
-                  [this](MfdPrinterReading reading) {
-                      SetWorking(false);
-                      ready_ = true;
-                      const QString zeros(20, QLatin1Char('0'));
-                      meNSMFD->SetText(reading.mfdSerial ? Q(*reading.mfdSerial) : zeros);
-                      meNSImpr->SetText(reading.mfdSerial ? Q(App().PrinterSerial()) : zeros);
-                      meCNPJ->SetText(Q(reading.cnpj));
-                      edIE->setText(Q(reading.ie));
-                  });
+    RunPrinterJob(
+        this, [] { return ReadMfdPrinterData(); },
+        [this](MfdPrinterReading reading) {
+            SetWorking(false);
+            ready_ = true;
+            const QString zeros(20, QLatin1Char('0'));
+            meNSMFD->SetText(reading.mfdSerial ? Q(*reading.mfdSerial) : zeros);
+            meNSImpr->SetText(reading.mfdSerial ? Q(App().PrinterSerial()) : zeros);
+            meCNPJ->SetText(Q(reading.cnpj));
+            edIE->setText(Q(reading.ie));
+        });
     ShowStep(1, edNumLacreMFD);
 }
 
@@ -256,11 +266,12 @@ void TfmCadastroMFD::btGravarClick() {
     if (!RequirePrinter()) return;
     const std::string block = MfdCommandBlock(Collect());
     SetWorking(true);
-    RunPrinterJob(this, [block] { return RegisterMfd(block); },
-                  [this](bool registered) {
-                      SetWorking(false);
-                      Close(registered);
-                  });
+    RunPrinterJob(
+        this, [block] { return RegisterMfd(block); },
+        [this](bool registered) {
+            SetWorking(false);
+            Close(registered);
+        });
 }
 
 void TfmCadastroMFD::btSairClick() {
@@ -270,7 +281,8 @@ void TfmCadastroMFD::btSairClick() {
 void TfmCadastroMFD::btSalvarDadosClick() {
     const MfdData data = Collect();
     if (auto stop = CheckMfdSave(data, Lenient(), !meCPFTecnico->isHidden())) {
-        ShowStep(stop->step, findChild<QWidget*>(QString::fromLatin1(stop->control.data(), stop->control.size())));
+        ShowStep(stop->step, findChild<QWidget*>(
+                                 QString::fromLatin1(stop->control.data(), stop->control.size())));
         return;
     }
     if (!RequirePrinter()) return;

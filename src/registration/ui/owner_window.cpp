@@ -28,7 +28,9 @@ FileDialogRequest UsrDialog(const std::string& fileName) {
     return request;
 }
 
-bool Lenient() { return App().switches.CNPJ0; }
+bool Lenient() {
+    return App().switches.CNPJ0;
+}
 
 }  // namespace
 
@@ -108,7 +110,8 @@ void TfmGravaUSR::BuildStep1() {
     PanelGravaUSR = p.panel;
     QWidget* w = p.panel;
     QGridLayout* g = p.grid;
-    meCNPJ = MakeMaskEdit(w, "meCNPJ", "00.000.000/0000-00;1;", QString::fromLatin1(kEmptyCnpj.data()), 18);
+    meCNPJ = MakeMaskEdit(w, "meCNPJ", "00.000.000/0000-00;1;",
+                          QString::fromLatin1(kEmptyCnpj.data()), 18);
     btVerificaCNPJ = MakeButton(w, "btVerificaCNPJ", QStringLiteral("✔"));
     btVerificaCNPJ->setToolTip(QStringLiteral("Verificar CNPJ"));
     auto* cnpjRow = new QHBoxLayout;
@@ -153,7 +156,8 @@ void TfmGravaUSR::BuildStep1() {
     g->addWidget(lbCalculo, 4, 0, Qt::AlignRight | Qt::AlignVCenter);
     g->addLayout(criterion, 4, 1);
 
-    meNSImpr = MakeMaskEdit(w, "meNSImpr", kShownPrinterSerialMask, QString(20, QLatin1Char('0')), 21);
+    meNSImpr =
+        MakeMaskEdit(w, "meNSImpr", kShownPrinterSerialMask, QString(20, QLatin1Char('0')), 21);
     meNSMFD = MakeMaskEdit(w, "meNSMFD", kShownMfdSerialMask, QString(20, QLatin1Char('0')), 20);
     meNSImpr->setReadOnly(true);
     meNSMFD->setReadOnly(true);
@@ -170,7 +174,8 @@ void TfmGravaUSR::BuildStep1() {
     AddField(g, 6, 0, QStringLiteral("Núm. Série MFD:"), meNSMFD);
     g->addWidget(lbOffline2, 6, 2);
 
-    meCodGT = MakeMaskEdit(w, "meCodGT", ">CCCCCCCCCC;0;_", QString::fromLatin1(kDefaultGtCode.data(), kDefaultGtCode.size()), 10);
+    meCodGT = MakeMaskEdit(w, "meCodGT", ">CCCCCCCCCC;0;_",
+                           QString::fromLatin1(kDefaultGtCode.data(), kDefaultGtCode.size()), 10);
     AddField(g, 7, 0, QStringLiteral("Codific. GT:"), meCodGT);
 
     cbModoTransporte = new QCheckBox(QStringLiteral("Modo Transporte"), w);
@@ -208,9 +213,9 @@ void TfmGravaUSR::BuildStep1() {
 }
 
 void TfmGravaUSR::BuildStep2() {
-    WizardPanel p = MakeWizardPanel(
-        QStringLiteral("PanelUsuario"),
-        QStringLiteral("Dados do Usuário da Impressora"), QStringLiteral("Passo 2/4"));
+    WizardPanel p = MakeWizardPanel(QStringLiteral("PanelUsuario"),
+                                    QStringLiteral("Dados do Usuário da Impressora"),
+                                    QStringLiteral("Passo 2/4"));
     PanelUsuario = p.panel;
     QWidget* w = p.panel;
     QGridLayout* g = p.grid;
@@ -235,11 +240,13 @@ void TfmGravaUSR::BuildStep2() {
     AddField(g, 4, 0, QStringLiteral("Município"), edMunicipioUsuario);
     edUFUsuario = MakeEdit(w, "edUFUsuario", 2, true);
     AddField(g, 4, 2, QStringLiteral("UF"), edUFUsuario);
-    meCEPUsuario = MakeMaskEdit(w, "meCEPUsuario", "00000-000;1;_", QString::fromLatin1(kEmptyCep.data()), 9);
+    meCEPUsuario =
+        MakeMaskEdit(w, "meCEPUsuario", "00000-000;1;_", QString::fromLatin1(kEmptyCep.data()), 9);
     AddField(g, 5, 0, QStringLiteral("CEP"), meCEPUsuario);
     edNomeRespUsuario = MakeEdit(w, "edNomeRespUsuario", 50);
     AddField(g, 6, 0, QStringLiteral("Nome (Resp./\nProcurador)"), edNomeRespUsuario, 3);
-    meCPFRespUsuario = MakeMaskEdit(w, "meCPFRespUsuario", "000.000.000-00;1;_", QString::fromLatin1(kEmptyCpf.data()), 14);
+    meCPFRespUsuario = MakeMaskEdit(w, "meCPFRespUsuario", "000.000.000-00;1;_",
+                                    QString::fromLatin1(kEmptyCpf.data()), 14);
     AddField(g, 7, 0, QStringLiteral("CPF (Resp./\nProcurador)"), meCPFRespUsuario);
     edEMAILUsuario = MakeEdit(w, "edEMAILUsuario", 50);
     edEMAILUsuario->hide();
@@ -253,14 +260,18 @@ void TfmGravaUSR::BuildStep2() {
     edModeloImpr = MakeEdit(w, "edModeloImpr", 10);
     edModeloImpr->setReadOnly(true);
     AddField(g, 9, 0, QStringLiteral("Modelo"), edModeloImpr);
-    meVersaoSB = MakeMaskEdit(w, "meVersaoSB", "00.00.00;1;_", QString::fromLatin1(kEmptyFirmware.data()), 8);
+    meVersaoSB = MakeMaskEdit(w, "meVersaoSB", "00.00.00;1;_",
+                              QString::fromLatin1(kEmptyFirmware.data()), 8);
     meVersaoSB->setReadOnly(true);
     AddField(g, 9, 2, QStringLiteral("Versão SB."), meVersaoSB);
-    edNumLacreExt = MakeMaskEdit(w, "edNumLacreExt", "0000000;1;_", QString::fromLatin1(kEmptySeal.data()), 7);
+    edNumLacreExt =
+        MakeMaskEdit(w, "edNumLacreExt", "0000000;1;_", QString::fromLatin1(kEmptySeal.data()), 7);
     AddField(g, 10, 0, QStringLiteral("Lacre Externo"), edNumLacreExt);
-    edNumLacreFW = MakeMaskEdit(w, "edNumLacreFW", "0000000;1;_", QString::fromLatin1(kEmptySeal.data()), 7);
+    edNumLacreFW =
+        MakeMaskEdit(w, "edNumLacreFW", "0000000;1;_", QString::fromLatin1(kEmptySeal.data()), 7);
     AddField(g, 10, 2, QStringLiteral("Lacre Firmware"), edNumLacreFW);
-    edNumLacreMFD = MakeMaskEdit(w, "edNumLacreMFD", "0000000;1;_", QString::fromLatin1(kEmptySeal.data()), 7);
+    edNumLacreMFD =
+        MakeMaskEdit(w, "edNumLacreMFD", "0000000;1;_", QString::fromLatin1(kEmptySeal.data()), 7);
     AddField(g, 11, 0, QStringLiteral("Lacre MFD"), edNumLacreMFD);
     g->setColumnStretch(4, 1);
 
@@ -273,15 +284,17 @@ void TfmGravaUSR::BuildStep2() {
 }
 
 void TfmGravaUSR::BuildStep3() {
-    WizardPanel p = MakeWizardPanel(QStringLiteral("PanelAutorizada"),
-                                    QStringLiteral("Dados da Autorizada"), QStringLiteral("Passo 3/4"));
+    WizardPanel p =
+        MakeWizardPanel(QStringLiteral("PanelAutorizada"), QStringLiteral("Dados da Autorizada"),
+                        QStringLiteral("Passo 3/4"));
     PanelAutorizada = p.panel;
     QWidget* w = p.panel;
     QGridLayout* g = p.grid;
     edRazaoSocialAut = MakeEdit(w, "edRazaoSocialAut", 50);
     AddField(g, 0, 0, QStringLiteral("Razão Social"), edRazaoSocialAut, 3);
     edNumAtestadoAut = MakeEdit(w, "edNumAtestadoAut", 15);
-    AddField(g, 1, 0, QStringLiteral("Núm. Atestado de Responsabilidade\nde Capacitação Técnica Kestra"),
+    AddField(g, 1, 0,
+             QStringLiteral("Núm. Atestado de Responsabilidade\nde Capacitação Técnica Kestra"),
              edNumAtestadoAut);
     edEnderecoComAut = MakeEdit(w, "edEnderecoComAut", 50);
     AddField(g, 2, 0, QStringLiteral("Endereço Com."), edEnderecoComAut, 3);
@@ -291,7 +304,8 @@ void TfmGravaUSR::BuildStep3() {
     AddField(g, 4, 0, QStringLiteral("Município"), edMunicipioAut);
     edUFAut = MakeEdit(w, "edUFAut", 2, true);
     AddField(g, 4, 2, QStringLiteral("UF"), edUFAut);
-    meCEPAut = MakeMaskEdit(w, "meCEPAut", "00000-000;1;_", QString::fromLatin1(kEmptyCep.data()), 9);
+    meCEPAut =
+        MakeMaskEdit(w, "meCEPAut", "00000-000;1;_", QString::fromLatin1(kEmptyCep.data()), 9);
     AddField(g, 5, 0, QStringLiteral("CEP"), meCEPAut);
     meTelefoneAut = MakeMaskEdit(w, "meTelefoneAut", "(00)#########;1; ", QString(), 13);
     AddField(g, 5, 2, QStringLiteral("DDD/Telefone"), meTelefoneAut);
@@ -356,7 +370,8 @@ void TfmGravaUSR::BuildStep4() {
     AddField(g, 2, 0, QStringLiteral("CNPJ"), cnpjBox);
     edIEEmit = MakeEdit(w, "edIEEmit", 20);
     AddField(g, 2, 2, QStringLiteral("IE"), edIEEmit);
-    meValorNF = MakeMaskEdit(w, "meValorNF", "000.000,00;1;", QString::fromLatin1(kEmptyInvoiceValue.data()), 10);
+    meValorNF = MakeMaskEdit(w, "meValorNF", "000.000,00;1;",
+                             QString::fromLatin1(kEmptyInvoiceValue.data()), 10);
     AddField(g, 3, 0, QStringLiteral("Valor da Impressora"), meValorNF);
     g->setColumnStretch(4, 1);
 
@@ -384,7 +399,8 @@ void TfmGravaUSR::ShowStep(int step, QWidget* focus) {
 }
 
 void TfmGravaUSR::GoTo(const WizardStop& stop) {
-    ShowStep(stop.step, findChild<QWidget*>(QString::fromLatin1(stop.control.data(), stop.control.size())));
+    ShowStep(stop.step,
+             findChild<QWidget*>(QString::fromLatin1(stop.control.data(), stop.control.size())));
 }
 
 OwnerData TfmGravaUSR::Collect() const {

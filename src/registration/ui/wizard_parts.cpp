@@ -111,7 +111,8 @@ namespace {
 
 void SizeForCharacters(QWidget* field, int width) {
     const int chars = std::min(width, 46);
-    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 18);
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) +
+                         18);
 }
 
 }  // namespace

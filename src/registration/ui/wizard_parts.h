@@ -89,7 +89,11 @@ class WizardWindow : public ScreenWindow {
 };
 
 // Std text <-> QString (UTF-8).
-inline QString Q(const std::string& text) { return QString::fromStdString(text); }
-inline std::string S(const QString& text) { return text.toStdString(); }
+inline QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+inline std::string S(const QString& text) {
+    return text.toStdString();
+}
 
 }  // namespace orbidex

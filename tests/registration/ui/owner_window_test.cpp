@@ -2,10 +2,10 @@
 // virtual printer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QTimer>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "app/app_state.h"
 #include "app/printer_model.h"
@@ -66,8 +66,10 @@ struct Wizards : ::testing::Test {
         App().SetIdentity(id);
         screen = std::make_unique<TfmGravaUSR>(&mainWindow);
         mfd = std::make_unique<TfmCadastroMFD>(&mainWindow);
-        QObject::connect(screen.get(), &ScreenWindow::finished, [this](bool ok) { ends.push_back(ok); });
-        QObject::connect(mfd.get(), &ScreenWindow::finished, [this](bool ok) { ends.push_back(ok); });
+        QObject::connect(screen.get(), &ScreenWindow::finished,
+                         [this](bool ok) { ends.push_back(ok); });
+        QObject::connect(mfd.get(), &ScreenWindow::finished,
+                         [this](bool ok) { ends.push_back(ok); });
         mainWindow.show();
     }
     void TearDown() override {
@@ -222,8 +224,8 @@ TEST_F(WizardsTr30L, TransportFeaturesCarryTheStateAndTheCriterion) {
     ASSERT_TRUE(WaitEnd());
     EXPECT_EQ(ends, std::vector<bool>{true});
     EXPECT_EQ(CommandsSince(before),
-              (std::vector<std::string>{"FS M 200", "FS M 208", "FS M 201", "FS M 204",
-                                        "FS C 223", "FS R 200 095", "FS M 205", "FS M 206"}));
+              (std::vector<std::string>{"FS M 200", "FS M 208", "FS M 201", "FS M 204", "FS C 223",
+                                        "FS R 200 095", "FS M 205", "FS M 206"}));
     const std::string owner = FrameOf("FS M 208");
     ASSERT_EQ(owner.size(), 84u);
     EXPECT_EQ(owner.substr(81, 2), "SP");
@@ -240,14 +242,26 @@ TEST_F(Wizards, ValidationsKeepTheScreenAtTheField) {
         const char* message;
         const char* focus;
     } cases[] = {
-        {"cnpj", [](TfmGravaUSR& s) { s.meCNPJ->SetText("11.222.333/0001-82"); }, {},
-         "CNPJ inválido!", "meCNPJ"},
-        {"ie blank", [](TfmGravaUSR& s) { s.edIE->clear(); }, {DialogAnswer::No},
-         "Campo IE em branco!\r\nContinua a gravação?", "edIE"},
-        {"im blank", [](TfmGravaUSR& s) { s.edIM->clear(); }, {DialogAnswer::No},
-         "Campo IM em branco!\r\nContinua a gravação?", "edIM"},
-        {"both blank", [](TfmGravaUSR& s) { s.edIE->clear(), s.edIM->clear(); },
-         {DialogAnswer::Yes, DialogAnswer::Yes}, "Não é permitido IE e IM em branco!!", "edIE"},
+        {"cnpj",
+         [](TfmGravaUSR& s) { s.meCNPJ->SetText("11.222.333/0001-82"); },
+         {},
+         "CNPJ inválido!",
+         "meCNPJ"},
+        {"ie blank",
+         [](TfmGravaUSR& s) { s.edIE->clear(); },
+         {DialogAnswer::No},
+         "Campo IE em branco!\r\nContinua a gravação?",
+         "edIE"},
+        {"im blank",
+         [](TfmGravaUSR& s) { s.edIM->clear(); },
+         {DialogAnswer::No},
+         "Campo IM em branco!\r\nContinua a gravação?",
+         "edIM"},
+        {"both blank",
+         [](TfmGravaUSR& s) { s.edIE->clear(), s.edIM->clear(); },
+         {DialogAnswer::Yes, DialogAnswer::Yes},
+         "Não é permitido IE e IM em branco!!",
+         "edIE"},
     };
     for (const Case& c : cases) {
         FillStep1();
@@ -406,8 +420,8 @@ TEST_F(Wizards, MfdRegistrationOfAReplacedMfd) {
         s.ownerIe = "4455";
     });
     printer.With([](vprinter::Engine& e) { vprinter::ReplaceMfd(e); });
-    const std::string fitted =
-        printer.With([](vprinter::Engine& e) { return vprinter::FindFiscalModule(e)->MfdSerial(); });
+    const std::string fitted = printer.With(
+        [](vprinter::Engine& e) { return vprinter::FindFiscalModule(e)->MfdSerial(); });
     ASSERT_NE(fitted, vprinter::kFactoryMfdSerial);
     Open(*mfd);
     EXPECT_EQ(mfd->meCNPJ->Text(), "11.222.333/0001-81");
@@ -458,8 +472,9 @@ TEST_F(Wizards, MfdRegistrationOfAReplacedMfd) {
     EXPECT_EQ(dialogs.Messages().back().text, "MFD Cadastrada!\r\n");
     EXPECT_EQ(CommandsSince(before), std::vector<std::string>{"FS M 207"});
     EXPECT_EQ(FrameOf("FS M 207").substr(3, 8), "00000042");
-    EXPECT_FALSE(printer.With(
-        [](vprinter::Engine& e) { return vprinter::FindFiscalModule(e)->MfdAwaitingRegistration(); }));
+    EXPECT_FALSE(printer.With([](vprinter::Engine& e) {
+        return vprinter::FindFiscalModule(e)->MfdAwaitingRegistration();
+    }));
 
     // The same MFD again: the printer's refusal is shown and the opener is told it failed.
     ends.clear();
