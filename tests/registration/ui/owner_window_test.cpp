@@ -381,6 +381,17 @@ TEST_F(Wizards, SavedFileImportsBackAndRefusedFilesChangeNothing) {
     screen->btSalvarDados->click();
     EXPECT_TRUE(ReadFile(path).empty());
     std::remove((path + ".bad").c_str());
+
+    // A write that fails is reported, never taken for a saved file.
+    screen->btContinuar1->click();
+    screen->btContinuar2->click();
+    screen->btContinuar3->click();
+    dialogs.QueueFile(folder + "missing-folder/owner.usr");
+    ChooseReason(screen->fmGravaUSR_motivo, 0);
+    screen->btSalvarDados->click();
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().text.rfind("Não foi possível gravar o arquivo!", 0), 0u);
+    EXPECT_EQ(dialogs.Messages().back().title, "Erro");
 }
 
 TEST_F(Wizards, EveryWayOutReportsOnceAndTheOpenerGoesOn) {
