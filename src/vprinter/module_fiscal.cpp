@@ -1553,7 +1553,7 @@ void FiscalModule::Load(const StateSection& in) {
     s.gtCode = in.Get("gt_code");
     s.mfdSerial = in.Get("mfd_serial", s.mfdSerial);
     s.mfdReplaced = in.GetBool("mfd_replaced", false);
-    s.mfdsFitted = static_cast<int>(in.GetInt("mfds_fitted", 1));
+    s.mfdsFitted = static_cast<int>(std::clamp<int64_t>(in.GetInt("mfds_fitted", 1), 1, 999999));
     int64_t owners = std::min<int64_t>(in.GetInt("owner.count", 0), kMaxOwners);
     for (int64_t i = 0; i < owners; ++i) {
         std::string key = "owner." + std::to_string(i) + ".";
