@@ -1,5 +1,4 @@
 #include "registration/owner_reading.h"
-#include <algorithm>
 
 #include "app/app_state.h"
 #include "commands/registers.h"
@@ -10,13 +9,9 @@
 namespace orbidex {
 
 std::optional<std::string> ReadRegisterAnswer(std::string_view reg, size_t length) {
-    auto lock = LockLink();
-    uint16_t replyLength = 0;
-    const uint8_t* content = ReadRegister(reg, WaitNormal, &replyLength);
-    if (replyLength == 0) return std::nullopt;
-    // Only what arrived: a short reply leaves stale bytes behind it in the buffer.
-    size_t arrived = replyLength > 5 ? replyLength - 5u : 0u;
-    return std::string(reinterpret_cast<const char*>(content), std::min(length, arrived));
+    CheckedRegister read = ReadRegisterChecked(reg);
+    if (!read.ok) return std::nullopt;
+    return read.content.substr(0, length);
 }
 
 OwnerReading ReadOwner() {
@@ -26,7 +21,9 @@ OwnerReading ReadOwner() {
     if (!reading.answered) return reading;
     reading.programmed = (nibbles[2] & 8) == 0;
     auto text = [](std::string_view reg, size_t length) {
-        return FromWire(RightTrimmed(ReadRegisterAnswer(reg, length).value_or("")));
+        CheckedRegister read = ReadRegisterChecked(reg);
+        if (!read.ok) return "(" + read.failure + ")";
+        return FromWire(RightTrimmed(read.content.substr(0, length)));
     };
     reading.cnpj = text("090", 18);
     reading.ie = text("091", 20);

@@ -7,13 +7,16 @@
 
 namespace orbidex {
 
-// A register's first `length` content bytes, or nullopt when the printer did not answer.
+// A register's first `length` content bytes, or nullopt when the printer did not answer or
+// answered with an error.
 std::optional<std::string> ReadRegisterAnswer(std::string_view reg, size_t length);
 
 struct OwnerReading {
-    bool answered = false;     // the status request was answered
-    bool programmed = false;   // an owner is recorded
-    std::string cnpj, ie, im;  // registers "090", "091", "092", right-trimmed, UTF-8
+    bool answered = false;    // the status request was answered
+    bool programmed = false;  // an owner is recorded
+    // Registers "090", "091", "092", right-trimmed, UTF-8; a failed read gives its reason in
+    // parentheses ("(sem resposta)"), never the reply's bytes.
+    std::string cnpj, ie, im;
     bool transportMode = false;
     std::optional<std::string> mfdSerial;  // nullopt: the printer gave none
 };
