@@ -7,6 +7,8 @@
 #include "app/ui/status_window.h"
 #include "link/ui/viewer_window.h"
 #include "programming/ui/prg_lote_window.h"
+#include "registration/ui/mfd_window.h"
+#include "registration/ui/owner_window.h"
 
 namespace orbidex {
 
@@ -17,6 +19,8 @@ struct OrbidexWindows {
     std::unique_ptr<TfmVisualizacao> fmVisualizacao;
     std::unique_ptr<TfmStatus> fmStatus;
     std::unique_ptr<TfmPrgLote> fmPrgLote;
+    std::unique_ptr<TfmGravaUSR> fmGravaUSR;
+    std::unique_ptr<TfmCadastroMFD> fmCadastroMFD;
 
     // Stops detection and closes the port before the windows go (the viewer's FormDestroy).
     ~OrbidexWindows();
