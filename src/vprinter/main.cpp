@@ -15,6 +15,7 @@
 
 #include "app/printer_model.h"
 #include "vprinter/module_fiscal.h"
+#include "vprinter/module_intervention.h"
 #include "vprinter/pty_printer.h"
 
 using namespace orbidex;
@@ -57,6 +58,8 @@ const char kControlHelp[] =
     "  busy MS               off                   on\n"
     "  silent [on|off]       delay MS              error CODE:COMMAND | error clear\n"
     "  status                help                  quit\n"
+    "  mt-word POS [HEX]     plants a word (default AA55) in the working memory (FS R 201 0030003)\n"
+    "  transport-slot N on|off   register 094 and its slot of FS R 201 0010007\n"
     "A switch without on/off toggles.\n";
 
 struct Options {
@@ -295,6 +298,27 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
             std::printf("cannot switch on: %s\n", error.c_str());
         else
             std::printf("switched on at %s\n", printer.Device().c_str());
+    } else if (word == "mt-word" && ParseInt(arg, n)) {
+        std::string hex;
+        in >> hex;
+        const unsigned long word = hex.empty() ? 0xAA55 : std::strtoul(hex.c_str(), nullptr, 16);
+        const bool ok = word <= 0xFFFF && printer.WithEngine([&](Engine& e) {
+            InterventionModule* m = FindInterventionModule(e);
+            return m && m->PlantWord(static_cast<size_t>(n), static_cast<uint16_t>(word));
+        });
+        if (!ok) std::printf("usage: mt-word POS [HEX], POS 0 to 1022, HEX up to FFFF\n");
+    } else if (word == "transport-slot" && ParseInt(arg, n)) {
+        std::string onOff;
+        in >> onOff;
+        bool offered = true;
+        if ((!onOff.empty() && !ParseOnOff(onOff, offered)) ||
+            n > InterventionModule::kMaxTransportIndex) {
+            std::printf("usage: transport-slot N on|off, N 0 to 99\n");
+        } else {
+            printer.WithEngine([&](Engine& e) {
+                if (InterventionModule* m = FindInterventionModule(e)) m->SetTransportSlot(n, offered);
+            });
+        }
     } else if (word == "status") {
         PrintStatus(printer);
     } else if (word == "help") {
