@@ -88,6 +88,14 @@ const char* SendStepName(int step) {
     }
 }
 
+const char* const kLogoHelpText =
+    "Dimensões permitidas para o logotipo (LARGURA x ALTURA):\r\n\n"
+    "     TOPO: 576 (fixo) x 100 (máx.) pixels\r\n"
+    "     LATERAL: 200 (máx.) x 168 (máx.) pixels\r\n\n"
+    "- O arquivo de imagem .BMP deverá ser branco e preto (profundidade de cor    \r\n"
+    "de 1 bit) e sem nenhum tipo de compressão. Utilize seu editor de imagens\r\n"
+    "preferido para gerar o arquivo .BMP a ser carregado.\r\n\n";
+
 std::string CheckApplicationName(const ConfigRecord& record) {
     if (Blank(record.applicationName.substr(0, std::min<size_t>(20, record.applicationName.size()))))
         return "Nome do Programa Aplicativo em branco!\r\nCorrija o problema no menu Editar Dados.";

@@ -112,6 +112,9 @@ std::string CheckApplicationName(const ConfigRecord& record);
 std::string PrepareLogo(const std::string& path, std::string& stream, std::string& title);
 std::string CheckBankTableFile(const std::string& path);
 
+// The logo size rules shown by "?" (title "LOGOTIPO (.BMP)").
+extern const char* const kLogoHelpText;
+
 // meNumECFExit: "000" becomes "001"; anything else is left as it is.
 std::string NormalizeEcfField(std::string_view digits);
 // The number after `digits`: n + 1 in three digits, 999 followed by 001.

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/startup.h"
 #include "app/ui/qt_platform.h"
+#include "app/ui/screen_registry.h"
 #include "link/port.h"
 #include "orbidex_version.h"
 #include "platform/job_queue.h"
@@ -27,6 +28,12 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmStatus = std::make_unique<TfmStatus>(windows->fmMain.get());
     windows->fmMain->SetScreen(Screen::Visualizacao, windows->fmVisualizacao.get());
     windows->fmMain->SetScreen(Screen::Status, windows->fmStatus.get());
+    windows->fmProgramacao = std::make_unique<TfmProgramacao>(windows->fmMain.get());
+    RegisterScreen(windows->fmProgramacao.get());
+    windows->fmMain->SetScreen(Screen::Programacao, windows->fmProgramacao.get());
+    windows->fmIntervencao = std::make_unique<TfmIntervencao>(windows->fmMain.get());
+    RegisterScreen(windows->fmIntervencao.get());
+    windows->fmMain->SetScreen(Screen::Intervencao, windows->fmIntervencao.get());
     windows->fmMain->show();
     return windows;
 }

@@ -6,6 +6,8 @@
 #include "app/ui/main_window.h"
 #include "app/ui/status_window.h"
 #include "link/ui/viewer_window.h"
+#include "programming/ui/intervencao_window.h"
+#include "programming/ui/send_window.h"
 
 namespace orbidex {
 
@@ -15,6 +17,8 @@ struct OrbidexWindows {
     std::unique_ptr<TfmMain> fmMain;
     std::unique_ptr<TfmVisualizacao> fmVisualizacao;
     std::unique_ptr<TfmStatus> fmStatus;
+    std::unique_ptr<TfmProgramacao> fmProgramacao;
+    std::unique_ptr<TfmIntervencao> fmIntervencao;
 
     // Stops detection and closes the port before the windows go (the viewer's FormDestroy).
     ~OrbidexWindows();
