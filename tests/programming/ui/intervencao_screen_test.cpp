@@ -5,7 +5,9 @@
 
 #include "app/app_state.h"
 #include "app/printer_model.h"
+#include "app/ui/application.h"
 #include "app/ui/main_window.h"
+#include "app/ui/screen_registry.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
 #include "link/port.h"
@@ -157,6 +159,40 @@ TEST_F(IntervencaoScreen, CadastroMfdAsksFirst) {
     QTest::mouseClick(screen->btCadastroMFD, Qt::LeftButton);
     // Until the MFD registration screen exists, the registry says so.
     EXPECT_EQ(Texts().back(), "Tela não disponível nesta versão.");
+}
+
+}  // namespace
+}  // namespace orbidex
+
+namespace orbidex {
+namespace {
+
+TEST(MainWindowButtons, OpenTheSendAndInterventionScreens) {
+    test::Application();
+    ResetAppState();
+    RecordingDialogs dialogs;
+    ScopedDialogs scoped(dialogs);
+    MemorySettings settings;
+    SetSettings(&settings);
+    App().applicationFolder = ::testing::TempDir();
+    {
+        std::unique_ptr<OrbidexWindows> windows = CreateWindows();
+        App().PrinterModel = ModelTR30M;
+        EXPECT_EQ(FindScreen(QStringLiteral("fmProgramacao")), windows->fmProgramacao.get());
+        EXPECT_EQ(FindScreen(QStringLiteral("fmIntervencao")), windows->fmIntervencao.get());
+        QTest::mouseClick(windows->fmMain->btProgramacao, Qt::LeftButton);
+        EXPECT_TRUE(windows->fmProgramacao->isVisible());
+        EXPECT_FALSE(windows->fmMain->isEnabled());
+        QTest::mouseClick(windows->fmProgramacao->btSair, Qt::LeftButton);
+        EXPECT_FALSE(windows->fmProgramacao->isVisible());
+        EXPECT_TRUE(windows->fmMain->isEnabled());
+        QTest::mouseClick(windows->fmMain->btIntervencao, Qt::LeftButton);
+        EXPECT_TRUE(windows->fmIntervencao->isVisible());
+        test::GrabIfAsked(windows->fmIntervencao.get(), "intervencao_offline");
+        windows->fmIntervencao->hide();
+        EXPECT_TRUE(windows->fmMain->btIntervencao->isEnabled());
+    }
+    SetSettings(nullptr);
 }
 
 }  // namespace
