@@ -176,7 +176,10 @@ TEST(MainWindowButtons, OpenTheSendAndInterventionScreens) {
     SetSettings(&settings);
     App().applicationFolder = ::testing::TempDir();
     {
-        std::unique_ptr<OrbidexWindows> windows = CreateWindows();
+        // Ending the application's windows stops the shared printer job queue for good, so
+        // they live until the test program ends (the other tests here still need the queue).
+        static std::unique_ptr<OrbidexWindows> windows;
+        windows = CreateWindows();
         App().PrinterModel = ModelTR30M;
         EXPECT_EQ(FindScreen(QStringLiteral("fmProgramacao")), windows->fmProgramacao.get());
         EXPECT_EQ(FindScreen(QStringLiteral("fmIntervencao")), windows->fmIntervencao.get());
@@ -191,6 +194,7 @@ TEST(MainWindowButtons, OpenTheSendAndInterventionScreens) {
         test::GrabIfAsked(windows->fmIntervencao.get(), "intervencao_offline");
         windows->fmIntervencao->hide();
         EXPECT_TRUE(windows->fmMain->btIntervencao->isEnabled());
+        windows->fmMain->hide();
     }
     SetSettings(nullptr);
 }
