@@ -16,8 +16,10 @@ inline QApplication& Application() {
     static int argc = 1;
     static char name[] = "orbidex_ui_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: QTest's input devices register in Qt's own statics, which are gone by
+    // the time a static QApplication would delete them at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 inline bool WaitWithEvents(const std::function<bool()>& condition, int timeoutMs = 10000) {
