@@ -136,7 +136,11 @@ int RunProgram(const std::vector<std::string>& args) {
 
     ProgramDialogs dialogs;
     ScopedDialogs scoped(dialogs);
-    if (int status = session.Connect()) return status;
+    if (int status = session.Connect()) {
+        std::fprintf(stderr, "orbidexctl: a programação parou no passo %d (%s): %s\n",
+                     kStepPrinter, SendStepName(kStepPrinter), "Não existe impressora!");
+        return status;
+    }
 
     LineObserver observer(dialogs);
     SendRun run(options, observer);

@@ -165,12 +165,14 @@ std::string ClearMask(const ClearChoice& c) {
 
 namespace {
 
-std::string StoreEcfNumber() {
-    AppState& app = App();
-    PrinterIdentity identity = app.Identity();
-    identity.printerNumber = ReadEcfNumber();
-    app.SetIdentity(identity);
-    return identity.printerNumber;
+// The number just programmed or left by the clearing; a read that fails is said, not shown.
+std::optional<std::string> StoreIdentity(bool firmware) {
+    std::string failure;
+    if (!RefreshFirmwareAndEcf(firmware, failure)) {
+        ShowError(failure);
+        return std::nullopt;
+    }
+    return App().Identity().printerNumber;
 }
 
 }  // namespace
@@ -178,7 +180,7 @@ std::string StoreEcfNumber() {
 std::optional<std::string> ClearConfiguration(const std::string& mask) {
     if (!ClearProgramming(mask)) return std::nullopt;
     if (!App().switches.FP) SetFirstBoundPaymentMethod(2);
-    return StoreEcfNumber();
+    return StoreIdentity(false);
 }
 
 std::optional<std::string> SendEcfNumberAndRead(std::string_view digits) {
@@ -188,13 +190,7 @@ std::optional<std::string> SendEcfNumberAndRead(std::string_view digits) {
         return std::nullopt;
     }
     if (!SetEcfNumber(std::stoi(text))) return std::nullopt;
-    AppState& app = App();
-    const std::string version = ReadRegisterText("083", 6);
-    PrinterIdentity identity = app.Identity();
-    identity.firmwareText = FirmwareText(version);
-    app.FirmwareVersion = FirmwareNumber(version);
-    app.SetIdentity(identity);
-    return StoreEcfNumber();
+    return StoreIdentity(true);
 }
 
 std::string CurrentStatusLine() {

@@ -168,6 +168,31 @@ std::string ProgrammingStatusLine(const std::string& serial, const std::string& 
            "       Núm. ECF: " + ecfNumber;
 }
 
+bool RefreshFirmwareAndEcf(bool firmware, std::string& failure) {
+    AppState& app = App();
+    PrinterIdentity identity = app.Identity();
+    if (firmware) {
+        const CheckedRegister version = ReadRegisterChecked("083");
+        if (!version.ok || version.content.size() < 6) {
+            failure = "Não foi possível ler a versão do software básico (registro 083): " +
+                      (version.ok ? std::string("resposta curta") : version.failure);
+            return false;
+        }
+        identity.firmwareText = FirmwareText(version.content.substr(0, 6));
+        app.FirmwareVersion = FirmwareNumber(version.content.substr(0, 6));
+        app.SetIdentity(identity);
+    }
+    const CheckedRegister ecf = ReadRegisterChecked("107");
+    if (!ecf.ok || ecf.content.size() < 3) {
+        failure = "Não foi possível ler o número do ECF (registro 107): " +
+                  (ecf.ok ? std::string("resposta curta") : ecf.failure);
+        return false;
+    }
+    identity.printerNumber = ecf.content.substr(0, 3);
+    app.SetIdentity(identity);
+    return true;
+}
+
 SendRun::SendRun(SendOptions options, SendObserver& observer)
     : options_(std::move(options)), observer_(observer) {}
 
@@ -402,17 +427,12 @@ SendResult SendRun::Rest() {
     Advance();
 
     if (!Step(kStepFirmware)) return Stop(kStepFirmware);
-    PrinterIdentity identity = app.Identity();
-    {
-        const std::string version = ReadRegisterText("083", 6);
-        identity.firmwareText = FirmwareText(version);
-        app.FirmwareVersion = FirmwareNumber(version);
-    }
+    std::string failure;
+    if (!RefreshFirmwareAndEcf(true, failure)) return Stop(kStepFirmware, kErro, failure);
     Advance();
 
     if (!Step(kStepStatusLine)) return Stop(kStepStatusLine);
-    identity.printerNumber = ReadEcfNumber();
-    app.SetIdentity(identity);
+    const PrinterIdentity identity = app.Identity();
 
     SendResult result;
     result.status = SendResult::Status::Success;

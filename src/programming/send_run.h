@@ -127,6 +127,11 @@ char RecordGuillotineByte(const ConfigRecord& record, int model);
 // marked "V" (none: nothing is sent).
 std::optional<int> FirstBoundMethod(const ConfigRecord& record, bool fpSwitch);
 
+// Reads register "083" (when `firmware` is set) and register "107" into AppState (version
+// text, FirmwareVersion, printer number). False, with the message to show, when a read went
+// unanswered or was refused: nothing is stored from it then.
+bool RefreshFirmwareAndEcf(bool firmware, std::string& failure);
+
 // " Núm. Série: " serial "       SB: V." version "       Núm. ECF: " number.
 std::string ProgrammingStatusLine(const std::string& serial, const std::string& firmwareText,
                                   const std::string& ecfNumber);
