@@ -336,17 +336,19 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
         else
             std::printf("switched on at %s\n", printer.Device().c_str());
     } else if (word == "mt-word" && ParseInt(arg, n)) {
-        std::string hex;
-        in >> hex;
-        const unsigned long word = hex.empty() ? 0xAA55 : std::strtoul(hex.c_str(), nullptr, 16);
-        const bool ok = word <= 0xFFFF && printer.WithEngine([&](Engine& e) {
-            InterventionModule* m = FindInterventionModule(e);
-            return m && m->PlantWord(static_cast<size_t>(n), static_cast<uint16_t>(word));
-        });
+        // The third word of the line, when given, is the word in hexadecimal.
+        const std::string& hex = kind;
+        char* end = nullptr;
+        const unsigned long value = hex.empty() ? 0xAA55 : std::strtoul(hex.c_str(), &end, 16);
+        const bool ok = (hex.empty() || *end == '\0') && value <= 0xFFFF &&
+                        printer.WithEngine([&](Engine& e) {
+                            InterventionModule* m = FindInterventionModule(e);
+                            return m && m->PlantWord(static_cast<size_t>(n),
+                                                     static_cast<uint16_t>(value));
+                        });
         if (!ok) std::printf("usage: mt-word POS [HEX], POS 0 to 1022, HEX up to FFFF\n");
     } else if (word == "transport-slot" && ParseInt(arg, n)) {
-        std::string onOff;
-        in >> onOff;
+        const std::string& onOff = kind;
         bool offered = true;
         if ((!onOff.empty() && !ParseOnOff(onOff, offered)) ||
             n > InterventionModule::kMaxTransportIndex) {
