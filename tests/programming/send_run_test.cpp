@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/printer_model.h"
 #include "commands/readbacks.h"
+#include "commands/registers.h"
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/atomic_file.h"
@@ -288,6 +289,27 @@ TEST_F(SendRunTest, RefusedBeforeClearing) {
         EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
         EXPECT_FALSE(Sent(std::string("\x1C" "M\xC9")));
     }
+}
+
+TEST_F(SendRunTest, LogoIsConvertedAndSentAfterTheHeader) {
+    test::BmpShape side;
+    side.width = 16;
+    side.height = 2;
+    const std::string bmp = (folder / "Logo.BMP").string();  // any case of the extension
+    ASSERT_TRUE(WriteFileAtomically(bmp, test::MakeBmp(side)));
+    SendOptions options = Options(WriteRecord(SmallRecord()));
+    options.sendLogo = true;
+    options.logoPath = bmp;
+    RecordingObserver observer;
+    ASSERT_EQ(SendRun(options, observer).RunWhole().status, SendResult::Status::Success);
+    const auto frames = printer.Frames();
+    const auto header = std::find_if(frames.begin(), frames.end(), [](const std::string& f) {
+        return f.rfind("\x1C" "M\xCA", 0) == 0;
+    });
+    ASSERT_NE(header, frames.end());
+    ASSERT_NE(header + 1, frames.end());
+    EXPECT_EQ((header + 1)->substr(0, 3), std::string("\x1C" "M\xD1"));  // FS M 209 next
+    EXPECT_EQ(ReadRegisterText("146", 1), "1");
 }
 
 TEST_F(SendRunTest, NoOwnerOnTheCommandLineIsRefusedBeforeClearing) {
