@@ -60,7 +60,12 @@ std::optional<int64_t> ClockWallSeconds(const PrinterClock& c) {
 bool ReadPrinterClockReading() {
     AppState& app = App();
     for (int attempt = 1; attempt <= kClockReadAttempts; ++attempt) {
-        if (ReadClock()) {
+        uint16_t replied = 0;
+        {
+            auto lock = LockLink();
+            ReadRegister("066", WaitNormal, &replied);
+        }
+        if (replied != 0) {
             app.printerDaylightSaving = ReadDaylightSaving();
             if (const std::optional<PrinterClock> clock = ReadClock()) {
                 if (const std::optional<int64_t> seconds = ClockWallSeconds(*clock)) {
