@@ -103,9 +103,9 @@ void SendRunAt115200(benchmark::State& state) {
     char c;
     while (read(toParent[0], &c, 1) == 1 && c != '\n') device += c;
 
-    const std::string folder =
-        (std::filesystem::temp_directory_path() / ("orbidex_bench_program_" + std::to_string(getpid())))
-            .string();
+    const std::string folder = (std::filesystem::temp_directory_path() /
+                                ("orbidex_bench_program_" + std::to_string(getpid())))
+                                   .string();
     std::filesystem::create_directories(folder);
     const std::string config = folder + "/full.c2k";
     AppState& app = App();

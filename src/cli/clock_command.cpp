@@ -23,8 +23,7 @@ void PrintClocks() {
     const double pc = LocalWallSeconds(std::chrono::system_clock::now());
     const int64_t printer = app.printerClock;
     std::printf("Relógio PC:     %s\n", FormatWallClock(static_cast<int64_t>(pc)).c_str());
-    std::printf("Relógio Impr.:  %s%s\n",
-                printer == 0 ? "----" : FormatWallClock(printer).c_str(),
+    std::printf("Relógio Impr.:  %s%s\n", printer == 0 ? "----" : FormatWallClock(printer).c_str(),
                 printer != 0 && app.printerDaylightSaving ? " (horário de verão)" : "");
     std::printf("Diferença (s):  %s\n", ClockDifferenceText(true, printer, pc).c_str());
 }

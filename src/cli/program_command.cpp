@@ -110,8 +110,7 @@ int RunProgram(const std::vector<std::string>& args) {
     if (rest.size() != 1) return Usage("informe um arquivo de configuração (.c2k)");
     options.configPath = rest[0];
     if (!yes)
-        return Usage(
-            "a programação apaga a programação atual da impressora; confirme com --yes");
+        return Usage("a programação apaga a programação atual da impressora; confirme com --yes");
     if (!daylight.empty()) {
         if (daylight != "on" && daylight != "off")
             return Usage("--daylight-saving aceita on ou off");
@@ -137,8 +136,8 @@ int RunProgram(const std::vector<std::string>& args) {
     ProgramDialogs dialogs;
     ScopedDialogs scoped(dialogs);
     if (int status = session.Connect()) {
-        std::fprintf(stderr, "orbidexctl: a programação parou no passo %d (%s): %s\n",
-                     kStepPrinter, SendStepName(kStepPrinter), "Não existe impressora!");
+        std::fprintf(stderr, "orbidexctl: a programação parou no passo %d (%s): %s\n", kStepPrinter,
+                     SendStepName(kStepPrinter), "Não existe impressora!");
         return status;
     }
 
@@ -168,7 +167,8 @@ int RunProgram(const std::vector<std::string>& args) {
 CliRegistrar reg(
     {"program", "programa a impressora a partir de um arquivo .c2k (como \"Enviar Dados\")",
      "Uso: orbidexctl program ARQUIVO.c2k --yes [--ecf NNN] [--no-header] [--logo ARQUIVO]\n"
-     "       [--bank ARQUIVO] [--daylight-saving on|off] [--save-copy] [--port COMn] [--speed N]\n\n"
+     "       [--bank ARQUIVO] [--daylight-saving on|off] [--save-copy] [--port COMn] [--speed "
+     "N]\n\n"
      "Faz a mesma iniciação da tela \"Enviar Dados\": acerta o relógio, APAGA a programação\n"
      "da impressora (por isso --yes é obrigatório) e envia clichê, logotipo, alíquotas, formas\n"
      "de pagamento, relatórios gerenciais, comprovantes não fiscais, nome do aplicativo, moeda,\n"

@@ -39,8 +39,8 @@ bool IsFederalState(std::string_view uf) {
 }
 
 std::optional<int64_t> ClockWallSeconds(const PrinterClock& c) {
-    if (c.month < 1 || c.month > 12 || c.day < 1 || c.year < 1970 || c.hour > 23 ||
-        c.minute > 59 || c.second > 59 || c.hour < 0 || c.minute < 0 || c.second < 0)
+    if (c.month < 1 || c.month > 12 || c.day < 1 || c.year < 1970 || c.hour > 23 || c.minute > 59 ||
+        c.second > 59 || c.hour < 0 || c.minute < 0 || c.second < 0)
         return std::nullopt;
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
@@ -144,7 +144,8 @@ ClockAdjustment AdjustPrinterClock(bool daylightSavingInForce) {
     const bool fiscalDay = QueryStatus(nibbles) && (nibbles[2] & 1) != 0;
 
     const bool printerDaylight = ReadDaylightSaving();
-    if (!SetClock(daylightSavingInForce && !printerDaylight, true)) return ClockAdjustment::SetFailed;
+    if (!SetClock(daylightSavingInForce && !printerDaylight, true))
+        return ClockAdjustment::SetFailed;
 
     if (fiscalDay) {
         SleepMs(kFiscalDaySettleMs);

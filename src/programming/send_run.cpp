@@ -56,35 +56,64 @@ constexpr const char* kAviso = "Aviso";
 
 const char* SendStepName(int step) {
     switch (step) {
-        case kStepPrinter: return "Impressora";
-        case kStepFile: return "Arquivo de configuração";
-        case kStepMit: return "Modo de intervenção técnica (MIT)";
-        case kStepClock: return "Relógio";
-        case kStepChecks: return "Verificações";
-        case kStepClear: return "Limpeza da programação";
-        case kStepOwner: return "Dados do usuário";
-        case kStepHeader: return "Clichê";
-        case kStepLogo: return "Logotipo";
-        case kStepTaxRates: return "Alíquotas";
-        case kStepPayments: return "Formas de pagamento";
-        case kStepReports: return "Relatórios gerenciais";
-        case kStepVouchers: return "Comprovantes não fiscais";
-        case kStepApplication: return "Nome do aplicativo";
-        case kStepCurrency: return "Moeda";
-        case kStepIssDiscount: return "Desconto em ISSQN";
-        case kStepDocumentOptions: return "Opções dos documentos";
-        case kStepOneLine: return "Descrição em uma linha";
-        case kStepDecimalPrinting: return "Zeros não significativos";
-        case kStepStore: return "Identificação da loja";
-        case kStepDaylightSaving: return "Horário de verão";
-        case kStepBankTable: return "Tabela de bancos";
-        case kStepEcfNumber: return "Número do ECF";
-        case kStepFirmware: return "Versão do software básico";
-        case kStepStatusLine: return "Número do ECF lido";
-        case kStepIncrement: return "Incremento automático";
-        case kStepCopy: return "Cópia por número de série";
-        case kStepDone: return "Fim";
-        default: return "";
+        case kStepPrinter:
+            return "Impressora";
+        case kStepFile:
+            return "Arquivo de configuração";
+        case kStepMit:
+            return "Modo de intervenção técnica (MIT)";
+        case kStepClock:
+            return "Relógio";
+        case kStepChecks:
+            return "Verificações";
+        case kStepClear:
+            return "Limpeza da programação";
+        case kStepOwner:
+            return "Dados do usuário";
+        case kStepHeader:
+            return "Clichê";
+        case kStepLogo:
+            return "Logotipo";
+        case kStepTaxRates:
+            return "Alíquotas";
+        case kStepPayments:
+            return "Formas de pagamento";
+        case kStepReports:
+            return "Relatórios gerenciais";
+        case kStepVouchers:
+            return "Comprovantes não fiscais";
+        case kStepApplication:
+            return "Nome do aplicativo";
+        case kStepCurrency:
+            return "Moeda";
+        case kStepIssDiscount:
+            return "Desconto em ISSQN";
+        case kStepDocumentOptions:
+            return "Opções dos documentos";
+        case kStepOneLine:
+            return "Descrição em uma linha";
+        case kStepDecimalPrinting:
+            return "Zeros não significativos";
+        case kStepStore:
+            return "Identificação da loja";
+        case kStepDaylightSaving:
+            return "Horário de verão";
+        case kStepBankTable:
+            return "Tabela de bancos";
+        case kStepEcfNumber:
+            return "Número do ECF";
+        case kStepFirmware:
+            return "Versão do software básico";
+        case kStepStatusLine:
+            return "Número do ECF lido";
+        case kStepIncrement:
+            return "Incremento automático";
+        case kStepCopy:
+            return "Cópia por número de série";
+        case kStepDone:
+            return "Fim";
+        default:
+            return "";
     }
 }
 
@@ -97,7 +126,8 @@ const char* const kLogoHelpText =
     "preferido para gerar o arquivo .BMP a ser carregado.\r\n\n";
 
 std::string CheckApplicationName(const ConfigRecord& record) {
-    if (Blank(record.applicationName.substr(0, std::min<size_t>(20, record.applicationName.size()))))
+    if (Blank(
+            record.applicationName.substr(0, std::min<size_t>(20, record.applicationName.size()))))
         return "Nome do Programa Aplicativo em branco!\r\nCorrija o problema no menu Editar Dados.";
     return {};
 }
@@ -228,7 +258,8 @@ SendResult SendRun::Start() {
         std::string bytes;
         std::string error;
         if (!ReadWholeFile(path, bytes, &error, 1 << 20))
-            return Stop(kStepFile, kErro, "Não foi possível ler o arquivo de configuração: " + error);
+            return Stop(kStepFile, kErro,
+                        "Não foi possível ler o arquivo de configuração: " + error);
         if (!DecodeConfigRecord(bytes, record_))
             return Stop(kStepFile, kErro,
                         "Arquivo de configuração inválido: " + std::to_string(bytes.size()) +
@@ -439,8 +470,8 @@ SendResult SendRun::Rest() {
     result.buttonsDisabled = true;
     result.serial = TrimTrailingBlanks(identity.PrinterSerial);
     result.ecfNumber = identity.printerNumber;
-    result.statusLine =
-        ProgrammingStatusLine(identity.PrinterSerial, identity.firmwareText, identity.printerNumber);
+    result.statusLine = ProgrammingStatusLine(identity.PrinterSerial, identity.firmwareText,
+                                              identity.printerNumber);
 
     Step(kStepIncrement);
     result.nextEcfNumber =

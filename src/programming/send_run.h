@@ -17,17 +17,17 @@
 namespace orbidex {
 
 struct SendOptions {
-    std::string configPath;             // edArqConf
-    std::string ecfNumber = "001";      // meNumECF, three digits
-    bool autoIncrement = false;         // cbIncremento
-    bool sendHeader = true;             // cbCliche
-    bool sendLogo = false;              // cbLogotipo
-    std::string logoPath;               // edArqLogotipo
-    bool sendBankTable = false;         // cbArqBancos
-    std::string bankTablePath;          // edArqBancos
-    bool daylightSaving = false;        // cbHorarioVerao: the flag to leave in the printer
+    std::string configPath;              // edArqConf
+    std::string ecfNumber = "001";       // meNumECF, three digits
+    bool autoIncrement = false;          // cbIncremento
+    bool sendHeader = true;              // cbCliche
+    bool sendLogo = false;               // cbLogotipo
+    std::string logoPath;                // edArqLogotipo
+    bool sendBankTable = false;          // cbArqBancos
+    std::string bankTablePath;           // edArqBancos
+    bool daylightSaving = false;         // cbHorarioVerao: the flag to leave in the printer
     bool daylightSavingInForce = false;  // the main window's cbHorarioVeraoVigente
-    bool saveSerialCopy = false;        // cbGeraArqConf
+    bool saveSerialCopy = false;         // cbGeraArqConf
 };
 
 // The run's steps that the front ends name (the numbers of the run's order).
@@ -93,14 +93,14 @@ struct SendResult {
     };
     Status status = Status::Failed;
     int failedStep = 0;
-    std::string reason;        // the run's own message when it stopped on one
+    std::string reason;            // the run's own message when it stopped on one
     bool buttonsDisabled = false;  // the run got past step 5 (the screen restores its buttons)
-    std::string nextEcfNumber;  // meNumECF after the run (unchanged unless incremented)
-    std::string serial;         // PrinterSerial, trailing blanks removed
-    std::string ecfNumber;      // register "107" after the run
-    std::string statusLine;     // the main window's status line after the run
-    std::string copyPath;       // the per-printer copy, when asked for
-    std::string copyError;      // why it could not be written (empty: written)
+    std::string nextEcfNumber;     // meNumECF after the run (unchanged unless incremented)
+    std::string serial;            // PrinterSerial, trailing blanks removed
+    std::string ecfNumber;         // register "107" after the run
+    std::string statusLine;        // the main window's status line after the run
+    std::string copyPath;          // the per-printer copy, when asked for
+    std::string copyError;         // why it could not be written (empty: written)
 };
 
 // Checks on the computer's side before anything is cleared. Each returns the message to show
@@ -161,7 +161,7 @@ class SendRun {
     SendObserver& observer_;
     ConfigRecord record_;
     std::string logoStream_;
-    bool started_ = false;   // past step 5
+    bool started_ = false;  // past step 5
     bool ownerKnown_ = false;
     bool ownerRecorded_ = false;
 };

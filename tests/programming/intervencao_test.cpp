@@ -38,10 +38,16 @@ TEST(IntervencaoRules, MemoryGuardPositions) {
         int model, firmware;
         std::optional<size_t> position;
     } cases[] = {
-        {ModelTR10, 10400, 446},  {ModelTR20T, 10500, 450}, {ModelTR20T, 10300, std::nullopt},
-        {ModelTR30L, 10000, 446}, {ModelTR30L, 10100, std::nullopt},
-        {ModelTR30H, 10100, 450}, {ModelTR30M, 10100, 450}, {ModelTR30M, 10400, std::nullopt},
-        {ModelTR10USB, 10400, std::nullopt}, {ModelVEGA3, 10100, std::nullopt},
+        {ModelTR10, 10400, 446},
+        {ModelTR20T, 10500, 450},
+        {ModelTR20T, 10300, std::nullopt},
+        {ModelTR30L, 10000, 446},
+        {ModelTR30L, 10100, std::nullopt},
+        {ModelTR30H, 10100, 450},
+        {ModelTR30M, 10100, 450},
+        {ModelTR30M, 10400, std::nullopt},
+        {ModelTR10USB, 10400, std::nullopt},
+        {ModelVEGA3, 10100, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MemoryGuardPosition(c.model, c.firmware), c.position)
@@ -53,7 +59,7 @@ TEST(IntervencaoRules, MemoryGuardPositions) {
     EXPECT_TRUE(MemoryGuardHit(reply.data(), reply.size(), 450));
     EXPECT_FALSE(MemoryGuardHit(reply.data(), reply.size(), 446));
     EXPECT_FALSE(MemoryGuardHit(reply.data(), 100, 450));  // short reply: nothing there
-    reply[9 + 450] = 0xAA;  // big-endian is not the mark
+    reply[9 + 450] = 0xAA;                                 // big-endian is not the mark
     reply[9 + 451] = 0x55;
     EXPECT_FALSE(MemoryGuardHit(reply.data(), reply.size(), 450));
 }
@@ -105,7 +111,10 @@ class IntervencaoTest : public ::testing::Test {
     }
     bool ClockSent() {
         for (const std::string& f : printer.Frames())
-            if (f.rfind("\x1C" "M\xC8", 0) == 0) return true;
+            if (f.rfind("\x1C"
+                        "M\xC8",
+                        0) == 0)
+                return true;
         return false;
     }
 

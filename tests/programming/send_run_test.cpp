@@ -144,7 +144,8 @@ TEST_F(SendRunTest, WholeRunSendsTheRecordFrameByFrame) {
     const std::vector<std::string> frames = printer.Frames();
     ASSERT_GE(frames.size(), 3u);
     // The clock carries the PC's time: check its place and shape, not its digits.
-    EXPECT_EQ(frames[2].substr(0, 3), std::string("\x1C" "M\xC8"));
+    EXPECT_EQ(frames[2].substr(0, 3), std::string("\x1C"
+                                                  "M\xC8"));
     EXPECT_EQ(frames[2].size(), 18u);
     std::vector<std::string> rest(frames.begin() + 3, frames.end());
     const std::vector<std::string> expected = {
@@ -158,10 +159,15 @@ TEST_F(SendRunTest, WholeRunSendsTheRecordFrameByFrame) {
         FsFrame('C', 205, "02" + Pad("Conferencia", 15)),
         FsFrame('C', 204, "03" + Pad("Recebimento", 15)),
         FsFrame('C', 214, Pad("Caixa Livre", 42) + std::string(42, ' ')),
-        FsFrame('C', 211, Pad("Real", 25) + Pad("Reais", 25) + Pad("Centavo", 25) +
-                              Pad("Centavos", 25)),
+        FsFrame('C', 211,
+                Pad("Real", 25) + Pad("Reais", 25) + Pad("Centavo", 25) + Pad("Centavos", 25)),
         FsFrame('C', 201, "0"),
-        FsFrame('C', 212, "27" "01" "06" "0" "0"),  // header printed in advance: '0'
+        FsFrame('C', 212,
+                "27"
+                "01"
+                "06"
+                "0"
+                "0"),  // header printed in advance: '0'
         FsFrame('C', 206, "1"),
         FsFrame('C', 207, "00"),
         FsFrame('C', 208, "LJ01"),
@@ -181,8 +187,8 @@ TEST_F(SendRunTest, WholeRunSendsTheRecordFrameByFrame) {
     EXPECT_EQ(result.nextEcfNumber, "001");  // 999 is followed by 001
     EXPECT_EQ(result.ecfNumber, "999");
     EXPECT_EQ(result.serial, "VPSERIAL0042");
-    EXPECT_EQ(result.statusLine,
-              " Núm. Série: " + Pad("VPSERIAL0042", 21) + "       SB: V.01.04.00       Núm. ECF: 999");
+    EXPECT_EQ(result.statusLine, " Núm. Série: " + Pad("VPSERIAL0042", 21) +
+                                     "       SB: V.01.04.00       Núm. ECF: 999");
     EXPECT_EQ(Texts(), std::vector<std::string>{"Iniciação executada com sucesso!"});
 
     // A read-back shows the new programming.
@@ -200,7 +206,9 @@ TEST_F(SendRunTest, FpSwitchSendsTheFirstBoundEntryOrNothing) {
     RecordingObserver observer;
     ASSERT_EQ(SendRun(Options(WriteRecord(record)), observer).RunWhole().status,
               SendResult::Status::Success);
-    EXPECT_FALSE(Sent(std::string("\x1C" "M\xCE")));
+    EXPECT_FALSE(
+        Sent(std::string("\x1C"
+                         "M\xCE")));
 
     EXPECT_EQ(FirstBoundMethod(record, false), 2);
     EXPECT_EQ(FirstBoundMethod(record, true), std::nullopt);
@@ -241,7 +249,12 @@ TEST_F(SendRunOnTr10, Tr30LRecordSendsGuillotineOne) {
     RecordingObserver observer;
     ASSERT_EQ(SendRun(Options(WriteRecord(record)), observer).RunWhole().status,
               SendResult::Status::Success);
-    EXPECT_TRUE(Sent(FsFrame('C', 212, "27" "01" "06" "1" "0")));
+    EXPECT_TRUE(Sent(FsFrame('C', 212,
+                             "27"
+                             "01"
+                             "06"
+                             "1"
+                             "0")));
 }
 
 // Whatever can be found wrong on the computer stops the run before FS M 201.
@@ -287,7 +300,9 @@ TEST_F(SendRunTest, RefusedBeforeClearing) {
         EXPECT_EQ(result.status, SendResult::Status::Failed);
         EXPECT_EQ(result.failedStep, c.step);
         EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
-        EXPECT_FALSE(Sent(std::string("\x1C" "M\xC9")));
+        EXPECT_FALSE(
+            Sent(std::string("\x1C"
+                             "M\xC9")));
     }
 }
 
@@ -304,11 +319,15 @@ TEST_F(SendRunTest, LogoIsConvertedAndSentAfterTheHeader) {
     ASSERT_EQ(SendRun(options, observer).RunWhole().status, SendResult::Status::Success);
     const auto frames = printer.Frames();
     const auto header = std::find_if(frames.begin(), frames.end(), [](const std::string& f) {
-        return f.rfind("\x1C" "M\xCA", 0) == 0;
+        return f.rfind(
+                   "\x1C"
+                   "M\xCA",
+                   0) == 0;
     });
     ASSERT_NE(header, frames.end());
     ASSERT_NE(header + 1, frames.end());
-    EXPECT_EQ((header + 1)->substr(0, 3), std::string("\x1C" "M\xD1"));  // FS M 209 next
+    EXPECT_EQ((header + 1)->substr(0, 3), std::string("\x1C"
+                                                      "M\xD1"));  // FS M 209 next
     EXPECT_EQ(ReadRegisterText("146", 1), "1");
 }
 
@@ -318,7 +337,9 @@ TEST_F(SendRunTest, NoOwnerOnTheCommandLineIsRefusedBeforeClearing) {
     const SendResult result = SendRun(Options(WriteRecord(SmallRecord())), observer).RunWhole();
     EXPECT_EQ(result.failedStep, kStepOwner);
     EXPECT_NE(result.reason.find("Grave o usuário primeiro"), std::string::npos);
-    EXPECT_FALSE(Sent(std::string("\x1C" "M\xC9")));
+    EXPECT_FALSE(
+        Sent(std::string("\x1C"
+                         "M\xC9")));
 }
 
 TEST_F(SendRunTest, OwnerHandOffPausesAndContinues) {
@@ -329,7 +350,9 @@ TEST_F(SendRunTest, OwnerHandOffPausesAndContinues) {
     const SendResult paused = run.Start();
     ASSERT_EQ(paused.status, SendResult::Status::OwnerNeeded);
     EXPECT_TRUE(Sent(FsFrame('M', 201, "ZZZZZZ")));
-    EXPECT_FALSE(Sent(std::string("\x1C" "M\xCA")));  // no header yet
+    EXPECT_FALSE(
+        Sent(std::string("\x1C"
+                         "M\xCA")));  // no header yet
     // The owner screen records the owner meanwhile.
     printer.State([](vprinter::PrinterState& s) { s.ownerCnpj = "11.111.111/1111-11"; });
     EXPECT_EQ(run.ContinueAfterOwner().status, SendResult::Status::Success);
@@ -382,7 +405,9 @@ TEST_F(SendRunTest, NotInMitOrNoPrinter) {
     EXPECT_EQ(SendRun(Options(path), observer).RunWhole().failedStep, kStepPrinter);
     EXPECT_EQ(Texts(),
               (std::vector<std::string>{"Coloque a impressora em MIT!", "Não existe impressora!"}));
-    EXPECT_FALSE(Sent(std::string("\x1C" "M\xC8")));  // the clock was not set
+    EXPECT_FALSE(
+        Sent(std::string("\x1C"
+                         "M\xC8")));  // the clock was not set
 }
 
 TEST_F(SendRunTest, PerPrinterCopyIsWrittenOrTheRunSaysWhy) {

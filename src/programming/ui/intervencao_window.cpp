@@ -60,7 +60,8 @@ TfmIntervencao::TfmIntervencao(TfmMain* mainWindow)
         values[i]->setMinimumWidth(150);
         clocks->addWidget(values[i], i, 1);
     }
-    btAjusteRelogio = named(new QPushButton(QStringLiteral("  Aj. Relógio "), this), "btAjusteRelogio");
+    btAjusteRelogio =
+        named(new QPushButton(QStringLiteral("  Aj. Relógio "), this), "btAjusteRelogio");
     clocks->addWidget(btAjusteRelogio, 0, 2, 3, 1, Qt::AlignVCenter);
     clocks->setColumnStretch(1, 1);
     root->addLayout(clocks);
@@ -70,13 +71,14 @@ TfmIntervencao::TfmIntervencao(TfmMain* mainWindow)
     cbLimparAliq = named(new QCheckBox(QStringLiteral("Limpar Alíquotas"), clear), "cbLimparAliq");
     cbLimparFP = named(new QCheckBox(QStringLiteral("Limpar Formas de Pag."), clear), "cbLimparFP");
     cbLimparCNFNV = named(new QCheckBox(QStringLiteral("Limpar CNFNV"), clear), "cbLimparCNFNV");
-    cbLimparRG = named(new QCheckBox(QStringLiteral("Limpar Relatórios Ger."), clear), "cbLimparRG");
+    cbLimparRG =
+        named(new QCheckBox(QStringLiteral("Limpar Relatórios Ger."), clear), "cbLimparRG");
     cbLimparNumECF =
         named(new QCheckBox(QStringLiteral("Limpar Número do ECF"), clear), "cbLimparNumECF");
     cbLimparCliche = named(new QCheckBox(QStringLiteral("Limpar Clichê"), clear), "cbLimparCliche");
     cbTodos = named(new QCheckBox(QStringLiteral("Limpar todos"), clear), "cbTodos");
     cbTodos->setVisible(false);
-    QCheckBox* boxes[] = {cbLimparAliq, cbLimparFP, cbLimparCNFNV,
+    QCheckBox* boxes[] = {cbLimparAliq, cbLimparFP,     cbLimparCNFNV,
                           cbLimparRG,   cbLimparNumECF, cbLimparCliche};
     for (int i = 0; i < 6; ++i) {
         boxes[i]->setChecked(true);
@@ -128,8 +130,7 @@ TfmIntervencao::TfmIntervencao(TfmMain* mainWindow)
     connect(btAjusteRelogio, &QPushButton::clicked, this, &TfmIntervencao::btAjusteRelogioClick);
     connect(btLimparConf, &QPushButton::clicked, this, &TfmIntervencao::btLimparConfClick);
     connect(btNumECF, &QPushButton::clicked, this, &TfmIntervencao::btNumECFClick);
-    connect(btModoTransporte, &QPushButton::clicked, this,
-            &TfmIntervencao::btModoTransporteClick);
+    connect(btModoTransporte, &QPushButton::clicked, this, &TfmIntervencao::btModoTransporteClick);
     connect(btCadastroMFD, &QPushButton::clicked, this, &TfmIntervencao::btCadastroMFDClick);
     connect(meNumECF, &QLineEdit::editingFinished, this, &TfmIntervencao::meNumECFExit);
     connect(btSair, &QPushButton::clicked, this, &TfmIntervencao::btSairClick);

@@ -75,15 +75,17 @@ class IntervencaoScreen : public ::testing::Test {
 TEST_F(IntervencaoScreen, ActionsWaitForAClockAdjustment) {
     screen->show();
     ASSERT_TRUE(Idle());
-    EXPECT_TRUE(screen->btCadastroMFD->isVisible());  // in MIT
-    EXPECT_TRUE(screen->comboUF->isEnabled());         // transport mode not yet enabled
+    EXPECT_TRUE(screen->btCadastroMFD->isVisible());      // in MIT
+    EXPECT_TRUE(screen->comboUF->isEnabled());            // transport mode not yet enabled
     EXPECT_FALSE(screen->btModoTransporte->isEnabled());  // until a state is chosen
     for (QPushButton* button : {screen->btLimparConf, screen->btNumECF, screen->btCadastroMFD}) {
         dialogs.Clear();
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(Texts(), std::vector<std::string>{"Efetue um ajuste do relógio primeiro!"});
     }
-    EXPECT_FALSE(Sent(std::string("\x1C" "M\xC9")));
+    EXPECT_FALSE(
+        Sent(std::string("\x1C"
+                         "M\xC9")));
     EXPECT_TRUE(screen->isVisible());
 }
 
@@ -121,7 +123,8 @@ TEST_F(IntervencaoScreen, AdjustThenClearOnlyTheHeaderThenSetTheNumber) {
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Texts(), std::vector<std::string>{"Comando executado!"});
     EXPECT_EQ(printer.StateCopy().ecfNumber, 17);
-    EXPECT_TRUE(main->StatusBar->text().endsWith(QStringLiteral("SB: V.01.04.00       Núm. ECF: 017")));
+    EXPECT_TRUE(
+        main->StatusBar->text().endsWith(QStringLiteral("SB: V.01.04.00       Núm. ECF: 017")));
 
     screen->comboUF->setCurrentText(QStringLiteral("SP"));
     EXPECT_TRUE(screen->btModoTransporte->isEnabled());

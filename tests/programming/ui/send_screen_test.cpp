@@ -43,7 +43,8 @@ class FakeOwnerWizard : public ScreenWindow {
   public:
     FakeOwnerWizard(bool ok, std::function<void()> record)
         : ScreenWindow(nullptr, {}, QStringLiteral("fmGravaUSR"), QStringLiteral("Usuário")),
-          ok_(ok), record_(std::move(record)) {}
+          ok_(ok),
+          record_(std::move(record)) {}
     int shownCount = 0;
 
   protected:
