@@ -257,6 +257,27 @@ TEST_F(SendRunOnTr10, Tr30LRecordSendsGuillotineOne) {
                              "0")));
 }
 
+class SendRunOnTr20T : public SendRunTest {
+  protected:
+    SendRunOnTr20T() : SendRunTest(ModelTR20T) {}
+};
+
+TEST_F(SendRunOnTr20T, BankTableGoesAfterTheDaylightSavingStep) {
+    const std::string table = "\x1BT001;BANCO DO TESTE\r\n237;OUTRO BANCO\r\n";
+    const std::string path = (folder / "bancos.txt").string();
+    ASSERT_TRUE(WriteFileAtomically(path, table));
+    SendOptions options = Options(WriteRecord(SmallRecord()));
+    options.sendBankTable = true;
+    options.bankTablePath = path;
+    RecordingObserver observer;
+    ASSERT_EQ(SendRun(options, observer).RunWhole().status, SendResult::Status::Success);
+    const auto frames = printer.Frames();
+    const auto upload = std::find(frames.begin(), frames.end(), table);
+    ASSERT_NE(upload, frames.end());
+    EXPECT_EQ(*(upload - 1), Reg("108"));
+    EXPECT_EQ(*(upload + 1), FsFrame('M', 203, "999"));
+}
+
 // Whatever can be found wrong on the computer stops the run before FS M 201.
 TEST_F(SendRunTest, RefusedBeforeClearing) {
     test::BmpShape fourBit;
