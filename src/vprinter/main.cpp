@@ -15,6 +15,7 @@
 
 #include "app/printer_model.h"
 #include "vprinter/module_fiscal.h"
+#include "vprinter/module_intervention.h"
 #include "vprinter/pty_printer.h"
 
 using namespace orbidex;
@@ -65,6 +66,8 @@ const char kControlHelp[] =
     "  adapter MS[:BYTES] | adapter off\n"
     "  status                help                  quit\n"
     "  mfd-replace           fit a new, unregistered MFD\n"
+    "  mt-word POS [HEX]     plants a word (default AA55) in the working memory (FS R 201 0030003)\n"
+    "  transport-slot N on|off   register 094 and its slot of FS R 201 0010007\n"
     "A switch without on/off toggles.\n";
 
 struct Options {
@@ -340,6 +343,29 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
     } else if (word == "mfd-replace") {
         printer.WithEngine([&](Engine& e) { ReplaceMfd(e); });
         std::printf("new MFD fitted, not registered\n");
+    } else if (word == "mt-word" && ParseInt(arg, n)) {
+        // The third word of the line, when given, is the word in hexadecimal.
+        const std::string& hex = kind;
+        char* end = nullptr;
+        const unsigned long value = hex.empty() ? 0xAA55 : std::strtoul(hex.c_str(), &end, 16);
+        const bool ok = (hex.empty() || *end == '\0') && value <= 0xFFFF &&
+                        printer.WithEngine([&](Engine& e) {
+                            InterventionModule* m = FindInterventionModule(e);
+                            return m && m->PlantWord(static_cast<size_t>(n),
+                                                     static_cast<uint16_t>(value));
+                        });
+        if (!ok) std::printf("usage: mt-word POS [HEX], POS 0 to 1022, HEX up to FFFF\n");
+    } else if (word == "transport-slot" && ParseInt(arg, n)) {
+        const std::string& onOff = kind;
+        bool offered = true;
+        if ((!onOff.empty() && !ParseOnOff(onOff, offered)) ||
+            n > InterventionModule::kMaxTransportIndex) {
+            std::printf("usage: transport-slot N on|off, N 0 to 99\n");
+        } else {
+            printer.WithEngine([&](Engine& e) {
+                if (InterventionModule* m = FindInterventionModule(e)) m->SetTransportSlot(n, offered);
+            });
+        }
     } else if (word == "status") {
         PrintStatus(printer);
     } else if (word == "help") {

@@ -11,6 +11,7 @@ std::unique_ptr<Module> MakeProgrammingModule();
 std::unique_ptr<Module> MakeRegistersModule();
 std::unique_ptr<Module> MakeFiscalModule();
 std::unique_ptr<Module> MakeDownloadsModule();
+std::unique_ptr<Module> MakeInterventionModule();
 
 std::vector<std::unique_ptr<Module>> MakeModules() {
     std::vector<std::unique_ptr<Module>> modules;
@@ -19,6 +20,7 @@ std::vector<std::unique_ptr<Module>> MakeModules() {
     modules.push_back(MakeRegistersModule());
     modules.push_back(MakeFiscalModule());
     modules.push_back(MakeDownloadsModule());
+    modules.push_back(MakeInterventionModule());
     return modules;
 }
 

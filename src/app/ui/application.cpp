@@ -36,6 +36,12 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmMain->SetScreen(Screen::GravaUSR, windows->fmGravaUSR.get());
     RegisterScreen(windows->fmGravaUSR.get());
     RegisterScreen(windows->fmCadastroMFD.get());
+    windows->fmProgramacao = std::make_unique<TfmProgramacao>(windows->fmMain.get());
+    RegisterScreen(windows->fmProgramacao.get());
+    windows->fmMain->SetScreen(Screen::Programacao, windows->fmProgramacao.get());
+    windows->fmIntervencao = std::make_unique<TfmIntervencao>(windows->fmMain.get());
+    RegisterScreen(windows->fmIntervencao.get());
+    windows->fmMain->SetScreen(Screen::Intervencao, windows->fmIntervencao.get());
     windows->fmMain->show();
     return windows;
 }

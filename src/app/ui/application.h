@@ -9,6 +9,8 @@
 #include "programming/ui/prg_lote_window.h"
 #include "registration/ui/mfd_window.h"
 #include "registration/ui/owner_window.h"
+#include "programming/ui/intervencao_window.h"
+#include "programming/ui/send_window.h"
 
 namespace orbidex {
 
@@ -21,6 +23,8 @@ struct OrbidexWindows {
     std::unique_ptr<TfmPrgLote> fmPrgLote;
     std::unique_ptr<TfmGravaUSR> fmGravaUSR;
     std::unique_ptr<TfmCadastroMFD> fmCadastroMFD;
+    std::unique_ptr<TfmProgramacao> fmProgramacao;
+    std::unique_ptr<TfmIntervencao> fmIntervencao;
 
     // Stops detection and closes the port before the windows go (the viewer's FormDestroy).
     ~OrbidexWindows();

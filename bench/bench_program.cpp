@@ -1,0 +1,165 @@
+// A whole send run (the "Enviar Dados" programming, as orbidexctl program does it) against a
+// virtual printer in a child process on a pty, paced at 115200 bit/s. Reported:
+//   seconds:  the run's time.
+//   floor_s:  what the protocol itself costs: the wire time of every frame and every reply
+//             chunk (10 bits per byte), the read interval that ends each reply chunk, the quiet
+//             gap after which the printer takes a frame of no fixed length (the header).
+//   ratio:    seconds / floor_s; the goal is 1.10 or less.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/printer_model.h"
+#include "commands/programming.h"
+#include "link/exchange.h"
+#include "link/port.h"
+#include "platform/atomic_file.h"
+#include "platform/dialogs.h"
+#include "programming/config_record.h"
+#include "programming/send_run.h"
+#include "vprinter/pty_printer.h"
+
+using namespace orbidex;
+
+namespace {
+
+constexpr int kSpeed = 115200;
+
+[[noreturn]] void RunPrinter(int out, int in) {
+    vprinter::PrinterState state;
+    state.speed = kSpeed;
+    state.mit = true;
+    state.ownerCnpj = "11.111.111/1111-11";
+    vprinter::PtyOptions options;
+    options.pacing = true;
+    options.announce = false;
+    vprinter::PtyPrinter printer(state, options);
+    std::string error;
+    if (!printer.Start(&error)) _exit(2);
+    std::string device = printer.Device() + "\n";
+    if (write(out, device.data(), device.size()) < 0) _exit(3);
+    char byte;
+    while (read(in, &byte, 1) > 0) {
+    }
+    printer.Stop();
+    _exit(0);
+}
+
+std::string Pad(const std::string& s, size_t width) {
+    std::string r = s;
+    r.resize(width, ' ');
+    return r;
+}
+
+// A full programming: every tax slot, every payment method, report and voucher named.
+ConfigRecord FullRecord() {
+    ConfigRecord r = FreshConfigRecord(ModelTR30M);
+    for (size_t i = 0; i < r.taxRates.size(); ++i)
+        r.taxRates[i] = {i % 2 ? 'S' : 'N', std::to_string(1000 + i * 50)};
+    for (size_t i = 1; i < r.payments.size(); ++i)
+        r.payments[i].description = Pad("Forma " + std::to_string(i + 1), 15);
+    for (size_t i = 1; i < r.managementReports.size(); ++i)
+        r.managementReports[i] = Pad("Relatorio " + std::to_string(i + 1), 15);
+    for (size_t i = 2; i < r.vouchers.size(); ++i)
+        r.vouchers[i] = Pad("Comprovante " + std::to_string(i + 1), 15);
+    r.applicationName = Pad("Bancada de Programacao", 42);
+    r.storeId = "LJ01";
+    r.companyName = Pad("Comercio de Teste Ltda", 60);
+    r.tradeName = Pad("Loja Teste", 60);
+    r.addressBlock = Pad("Rua das Flores, 100\r\nCentro - Cidade\r\nFone 0000-0000", 140);
+    return r;
+}
+
+class QuietObserver final : public SendObserver {
+  public:
+    void Message(const std::string&, const std::string& text, DialogIcon icon) override {
+        if (icon == DialogIcon::Error) std::fprintf(stderr, "%s\n", text.c_str());
+    }
+};
+
+void SendRunAt115200(benchmark::State& state) {
+    int toParent[2], toChild[2];
+    if (pipe(toParent) != 0 || pipe(toChild) != 0) {
+        state.SkipWithError("pipe");
+        return;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        close(toParent[0]);
+        close(toChild[1]);
+        RunPrinter(toParent[1], toChild[0]);
+    }
+    close(toParent[1]);
+    close(toChild[0]);
+    std::string device;
+    char c;
+    while (read(toParent[0], &c, 1) == 1 && c != '\n') device += c;
+
+    const std::string folder = (std::filesystem::temp_directory_path() /
+                                ("orbidex_bench_program_" + std::to_string(getpid())))
+                                   .string();
+    std::filesystem::create_directories(folder);
+    const std::string config = folder + "/full.c2k";
+    AppState& app = App();
+    app.PrinterModel = ModelTR30M;
+    app.FirmwareVersion = 10400;
+    app.connected = true;
+    app.ViewerEnabled = true;
+    StderrDialogs dialogs;
+    SetDialogs(&dialogs);
+
+    if (device.empty() || OpenPort(device, kSpeed, false) != 0 ||
+        !WriteConfigFile(config, FullRecord())) {
+        state.SkipWithError("the virtual printer did not start");
+    } else {
+        for (auto _ : state) {
+            std::mutex mutex;
+            size_t bytes = 0, chunks = 0, quietFrames = 0;
+            SetTrafficHook([&](TrafficDirection d, const uint8_t* data, size_t n) {
+                std::lock_guard lock(mutex);
+                bytes += n;
+                if (d == TrafficDirection::Received) ++chunks;
+                // The printer takes the header frame once the line has been quiet.
+                if (d == TrafficDirection::Sent && n > 2 && data[0] == FS && data[1] == 'M' &&
+                    data[2] == 202)
+                    ++quietFrames;
+            });
+            SendOptions options;
+            options.configPath = config;
+            QuietObserver observer;
+            SendRun run(options, observer);
+            const auto start = std::chrono::steady_clock::now();
+            const SendResult result = run.RunWhole();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            SetTrafficHook(nullptr);
+            if (result.status != SendResult::Status::Success) state.SkipWithError("run failed");
+            const double floor = bytes * 10.0 / kSpeed + chunks * ReadIntervalMs(kSpeed) / 1000.0 +
+                                 quietFrames * 0.015;
+            state.SetIterationTime(seconds);
+            state.counters["seconds"] = seconds;
+            state.counters["floor_s"] = floor;
+            state.counters["ratio"] = seconds / floor;
+            state.counters["bytes"] = static_cast<double>(bytes);
+            state.counters["replies"] = static_cast<double>(chunks);
+        }
+        ClosePort();
+    }
+    SetDialogs(nullptr);
+    close(toChild[1]);
+    waitpid(child, nullptr, 0);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+BENCHMARK(SendRunAt115200)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

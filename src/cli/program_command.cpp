@@ -1,0 +1,194 @@
+// orbidexctl program: the send screen's run without a window, for benches where printers are
+// programmed one after another.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/startup.h"
+#include "cli/cli.h"
+#include "cli/printer_session.h"
+#include "platform/dialogs.h"
+#include "programming/config_record.h"
+#include "programming/send_run.h"
+
+namespace orbidex::cli {
+namespace {
+
+// Remembers the last error shown, so the closing line can repeat why the run stopped.
+class ProgramDialogs final : public StderrDialogs {
+  public:
+    DialogAnswer Message(const std::string& title, const std::string& text, DialogIcon icon,
+                         DialogButtons buttons, DialogAnswer defaultAnswer) override {
+        if (icon == DialogIcon::Error) lastError = text;
+        return StderrDialogs::Message(title, text, icon, buttons, defaultAnswer);
+    }
+    std::string lastError;
+};
+
+class LineObserver final : public SendObserver {
+  public:
+    explicit LineObserver(ProgramDialogs& dialogs) : dialogs_(dialogs) {}
+    void StepStarted(int step) override {
+        std::printf("passo %2d: %s\n", step, SendStepName(step));
+        std::fflush(stdout);
+    }
+    void Message(const std::string& title, const std::string& text, DialogIcon icon) override {
+        if (icon == DialogIcon::Error) {
+            dialogs_.Message(title, text, icon, DialogButtons::Ok, DialogAnswer::Ok);
+        } else {
+            std::string flat = text;
+            for (size_t p; (p = flat.find("\r\n")) != std::string::npos;) flat.replace(p, 2, " ");
+            std::printf("%s: %s\n", title.c_str(), flat.c_str());
+        }
+    }
+
+  private:
+    ProgramDialogs& dialogs_;
+};
+
+std::string OneLine(std::string text) {
+    for (size_t p; (p = text.find_first_of("\r\n")) != std::string::npos;) {
+        const size_t end = text.find_first_not_of("\r\n", p);
+        text.replace(p, (end == std::string::npos ? text.size() : end) - p, " ");
+    }
+    return text;
+}
+
+bool TakeValue(std::vector<std::string>& args, size_t i, std::string& value) {
+    if (i + 1 >= args.size()) return false;
+    value = args[i + 1];
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    return true;
+}
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "orbidexctl: %s (orbidexctl program --help)\n", message.c_str());
+    return 2;
+}
+
+int RunProgram(const std::vector<std::string>& args) {
+    std::vector<std::string> rest = args;
+    PrinterSession session;
+    if (int status = session.TakeOptions(rest)) return status == 1 ? 2 : status;
+
+    SendOptions options;
+    options.sendHeader = true;
+    bool yes = false;
+    std::string ecf;
+    std::string daylight;
+    for (size_t i = 0; i < rest.size();) {
+        const std::string a = rest[i];
+        std::string value;
+        if (a == "--yes") {
+            yes = true;
+        } else if (a == "--no-header") {
+            options.sendHeader = false;
+        } else if (a == "--save-copy") {
+            options.saveSerialCopy = true;
+        } else if (a == "--ecf" || a == "--logo" || a == "--bank" || a == "--daylight-saving") {
+            if (!TakeValue(rest, i, value)) return Usage(a + " precisa de um valor");
+            if (a == "--ecf") ecf = value;
+            if (a == "--logo") {
+                options.sendLogo = true;
+                options.logoPath = value;
+            }
+            if (a == "--bank") {
+                options.sendBankTable = true;
+                options.bankTablePath = value;
+            }
+            if (a == "--daylight-saving") daylight = value;
+            continue;
+        } else if (a.rfind("--", 0) == 0) {
+            return Usage("opção desconhecida: " + a);
+        } else {
+            ++i;
+            continue;
+        }
+        rest.erase(rest.begin() + static_cast<long>(i));
+    }
+    if (rest.size() != 1) return Usage("informe um arquivo de configuração (.c2k)");
+    options.configPath = rest[0];
+    if (!yes)
+        return Usage("a programação apaga a programação atual da impressora; confirme com --yes");
+    if (!daylight.empty()) {
+        if (daylight != "on" && daylight != "off")
+            return Usage("--daylight-saving aceita on ou off");
+        options.daylightSaving = options.daylightSavingInForce = daylight == "on";
+    }
+    if (!ecf.empty()) {
+        if (ecf.size() > 3 || ecf.find_first_not_of("0123456789") != std::string::npos)
+            return Usage("--ecf aceita de 1 a 3 dígitos (001 a 999)");
+        ecf = std::string(3 - ecf.size(), '0') + ecf;
+        options.ecfNumber = NormalizeEcfField(ecf);
+    } else {
+        // As the screen does on choosing the file: the record's own number.
+        ConfigRecord record;
+        if (ReadConfigFile(options.configPath, record))
+            options.ecfNumber = NormalizeEcfField(record.ecfNumber);
+    }
+
+    AppState& app = App();
+    if (app.applicationFolder.empty())
+        app.applicationFolder = ResolveApplicationFolder(ExecutableFolder());
+    if (options.saveSerialCopy) CreateWorkingFolders(app.applicationFolder);
+
+    ProgramDialogs dialogs;
+    ScopedDialogs scoped(dialogs);
+    if (int status = session.Connect()) {
+        std::fprintf(stderr, "orbidexctl: a programação parou no passo %d (%s): %s\n", kStepPrinter,
+                     SendStepName(kStepPrinter), "Não existe impressora!");
+        return status;
+    }
+
+    LineObserver observer(dialogs);
+    SendRun run(options, observer);
+    const SendResult result = run.RunWhole();
+    if (result.status != SendResult::Status::Success) {
+        std::string why = result.reason.empty() ? dialogs.lastError : result.reason;
+        std::fprintf(stderr, "orbidexctl: a programação parou no passo %d (%s)%s%s\n",
+                     result.failedStep, SendStepName(result.failedStep), why.empty() ? "" : ": ",
+                     OneLine(why).c_str());
+        return 1;
+    }
+    std::printf("Número de série: %s\nNúmero do ECF: %s\n", result.serial.c_str(),
+                result.ecfNumber.c_str());
+    if (options.saveSerialCopy) {
+        if (!result.copyError.empty()) {
+            std::fprintf(stderr, "orbidexctl: a cópia %s não foi gravada: %s\n",
+                         result.copyPath.c_str(), result.copyError.c_str());
+            return 1;
+        }
+        std::printf("Cópia gravada: %s\n", result.copyPath.c_str());
+    }
+    return 0;
+}
+
+CliRegistrar reg(
+    {"program", "programa a impressora a partir de um arquivo .c2k (como \"Enviar Dados\")",
+     "Uso: orbidexctl program ARQUIVO.c2k --yes [--ecf NNN] [--no-header] [--logo ARQUIVO]\n"
+     "       [--bank ARQUIVO] [--daylight-saving on|off] [--save-copy] [--port COMn] [--speed "
+     "N]\n\n"
+     "Faz a mesma iniciação da tela \"Enviar Dados\": acerta o relógio, APAGA a programação\n"
+     "da impressora (por isso --yes é obrigatório) e envia clichê, logotipo, alíquotas, formas\n"
+     "de pagamento, relatórios gerenciais, comprovantes não fiscais, nome do aplicativo, moeda,\n"
+     "opções, identificação da loja, horário de verão, tabela de bancos e número do ECF.\n"
+     "Mostra uma linha por passo e, no fim, o número de série e o número do ECF. A impressora\n"
+     "precisa estar em MIT e já ter o usuário gravado (grave-o antes com \"Gravar Usuário\").\n"
+     "Arquivos são verificados antes de a programação ser apagada.\n\n"
+     "Opções:\n"
+     "  --yes                   confirma que a programação atual será apagada\n"
+     "  --ecf NNN               número do ECF (padrão: o do arquivo; 000 vira 001)\n"
+     "  --no-header             não envia o clichê\n"
+     "  --logo ARQUIVO          envia o logotipo (.bmp monocromático ou .bin)\n"
+     "  --bank ARQUIVO          envia a tabela de bancos\n"
+     "  --daylight-saving on|off  horário de verão vigente e a deixar programado (padrão off)\n"
+     "  --save-copy             grava a cópia c2k/NS<série>.c2k na pasta do aplicativo\n"
+     "  --port COMn             usa somente esta porta\n"
+     "  --speed N               usa somente esta velocidade\n\n"
+     "Saída 0 somente quando a iniciação inteira deu certo; 1 quando parou (o passo e o erro\n"
+     "da impressora são mostrados); 2 uso incorreto.",
+     RunProgram});
+
+}  // namespace
+}  // namespace orbidex::cli

@@ -1,0 +1,93 @@
+// orbidexctl program, run as a process against the in-process virtual printer.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/printer_model.h"
+#include "programming/config_record.h"
+#include "support/virtual_printer.h"
+
+namespace orbidex {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ProgramCli : public ::testing::Test {
+  protected:
+    ProgramCli() : printer(Ready()) {}
+    static vprinter::PrinterState Ready() {
+        vprinter::PrinterState s;
+        s.model = ModelTR30M;
+        s.mit = true;
+        s.ownerCnpj = "11.111.111/1111-11";
+        return s;
+    }
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("orbidex-cli-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ConfigRecord r = FreshConfigRecord(ModelTR30M);
+        r.taxRates[0] = {'N', "1200"};
+        r.applicationName = "Bancada";
+        r.applicationName.resize(42, ' ');
+        config = (folder / "bancada.c2k").string();
+        ASSERT_TRUE(WriteConfigFile(config, r));
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    Outcome Run(const std::string& args) {
+        const fs::path out = folder / "out.txt", err = folder / "err.txt";
+        const std::string command = "ORBIDEX_PORTS='COM1=" + printer.Device() + "' '" +
+                                    std::string(ORBIDEXCTL) + "' " + args + " >'" + out.string() +
+                                    "' 2>'" + err.string() + "'";
+        Outcome o;
+        const int raw = std::system(command.c_str());
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.out = Slurp(out);
+        o.err = Slurp(err);
+        return o;
+    }
+
+    test::VirtualPrinter printer;
+    fs::path folder;
+    std::string config;
+};
+
+TEST_F(ProgramCli, ProgramsThePrinterOrNamesTheStepThatFailed) {
+    const Outcome usage = Run("program '" + config + "' --port COM1 --speed 9600");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("--yes"), std::string::npos);
+
+    const Outcome ok = Run("program '" + config + "' --yes --ecf 42 --port COM1 --speed 9600");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.out.find("passo 11: Alíquotas"), std::string::npos);
+    EXPECT_NE(ok.out.find("Número do ECF: 042"), std::string::npos) << ok.out;
+    EXPECT_EQ(printer.StateCopy().ecfNumber, 42);
+
+    printer.Faults([](vprinter::Faults& f) { f.errorFor[214] = "161"; });
+    const Outcome failed = Run("program '" + config + "' --yes --port COM1 --speed 9600");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("passo 15 (Nome do aplicativo)"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.out.find("Número do ECF"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orbidex
