@@ -16,6 +16,7 @@ OrbidexWindows::~OrbidexWindows() {
     RequestShutdown();
     // Printer work still queued is dropped; the running job ends with the shutdown flag.
     PrinterJobs().Stop();
+    if (documents) documents->StopWorkers();
     if (fmMain) fmMain->StopDetection();
     ClosePort();
 }
@@ -27,6 +28,7 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmStatus = std::make_unique<TfmStatus>(windows->fmMain.get());
     windows->fmMain->SetScreen(Screen::Visualizacao, windows->fmVisualizacao.get());
     windows->fmMain->SetScreen(Screen::Status, windows->fmStatus.get());
+    windows->documents = CreateDocumentWindows(windows->fmMain.get());
     windows->fmMain->show();
     return windows;
 }
