@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/printer_model.h"
+#include "vprinter/module_cheque.h"
 #include "vprinter/module_fiscal.h"
 #include "vprinter/pty_printer.h"
 
@@ -56,6 +57,8 @@ const char kControlHelp[] =
     "  impact-cover [on|off] cabinet [on|off]      mit [on|off]\n"
     "  busy MS               off                   on\n"
     "  silent [on|off]       delay MS              error CODE:COMMAND | error clear\n"
+    "  auto-cheque [on|off]  (a cheque is put in when one is asked for and taken out after\n"
+    "                        printing)\n"
     "  status                help                  quit\n"
     "A switch without on/off toggles.\n";
 
@@ -264,13 +267,27 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
                 // A slip put in completes an authentication that waits for it.
                 if (sw.member == &Conditions::slipInserted && e.State().conditions.slipInserted)
                     InsertSlip(e);
+                // The cheque unit follows its sensor (a printed cheque taken out...).
+                if (sw.member == &Conditions::chequeInserted) {
+                    if (e.State().conditions.chequeInserted)
+                        InsertCheque(e);
+                    else
+                        RemoveCheque(e);
+                }
             });
             PrintStatus(printer);
             return true;
         }
     }
     int n = 0;
-    if (word == "mit") {
+    if (word == "auto-cheque") {
+        printer.WithEngine([&](Engine& e) {
+            bool on = AutoCheque(e);
+            toggle(on);
+            SetAutoCheque(e, on);
+            std::printf("auto-cheque %s\n", on ? "on" : "off");
+        });
+    } else if (word == "mit") {
         printer.WithEngine([&](Engine& e) { toggle(e.State().mit); });
         PrintStatus(printer);
     } else if (word == "silent") {

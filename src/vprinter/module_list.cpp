@@ -11,6 +11,7 @@ std::unique_ptr<Module> MakeProgrammingModule();
 std::unique_ptr<Module> MakeRegistersModule();
 std::unique_ptr<Module> MakeFiscalModule();
 std::unique_ptr<Module> MakeDownloadsModule();
+std::unique_ptr<Module> MakeChequeModule();
 
 std::vector<std::unique_ptr<Module>> MakeModules() {
     std::vector<std::unique_ptr<Module>> modules;
@@ -19,6 +20,8 @@ std::vector<std::unique_ptr<Module>> MakeModules() {
     modules.push_back(MakeRegistersModule());
     modules.push_back(MakeFiscalModule());
     modules.push_back(MakeDownloadsModule());
+    // After the registers: it has the last word on the cheque bits of GS 6.
+    modules.push_back(MakeChequeModule());
     return modules;
 }
 
