@@ -145,6 +145,21 @@ TEST_F(DocumentsE2E, ChequeFrontAndBackWithTheOperatorAtTheSlot) {
     EXPECT_NE(tape[1].stream.find("ENDOSSO"), std::string::npos);
 }
 
+TEST_F(DocumentsE2E, AutoChequeServesAnUnattendedRun) {
+    printer.With([](Engine& e) { vprinter::SetAutoCheque(e, true); });
+    ChequeData cheque{"001", "Campinas", "15122026", "FULANO", "000000000100", false,
+                      std::nullopt, std::string("VERSO\r\n")};
+    Messages messages;
+    StopSignal stop;
+    SendChequeFields(cheque);
+    const ChequeOutcome outcome =
+        RunCheque(cheque, Quick(), [&](const std::string& m) { messages.Add(m); }, stop);
+    EXPECT_EQ(outcome, ChequeOutcome::Printed);
+    EXPECT_TRUE(messages.Has("Posicione Cheque (Verso)"));
+    EXPECT_EQ(FramesStarting("\x1Bt").size(), 1u);
+    EXPECT_EQ(Tape().size(), 2u);
+}
+
 TEST_F(DocumentsE2E, ChequeLeftInTheSlotIsCancelled) {
     ChequeData cheque{"001", "Campinas", "15122026", "FULANO", "000000000100"};
     Messages messages;
