@@ -125,7 +125,8 @@ const std::string kSensorsUsage =
     kPrinterOptionsHelp;
 
 const std::string kDrawerUsage =
-    std::string("Uso: orbidexctl drawer [--port COMn] [--speed N]\n\nAciona a gaveta de dinheiro.\n\n") +
+    std::string(
+        "Uso: orbidexctl drawer [--port COMn] [--speed N]\n\nAciona a gaveta de dinheiro.\n\n") +
     kPrinterOptionsHelp;
 
 CliRegistrar sensorsReg({"sensors", "mostra os sensores da impressora (uma vez ou ao vivo)",

@@ -13,13 +13,13 @@ namespace orbidex {
 enum class BarcodeLength { Exact, Even, Any };
 
 struct Symbology {
-    const char* item;         // as listed on the screen
-    const char* code;         // "01".."11"
-    const char* mask;         // MaskEdit notation
+    const char* item;  // as listed on the screen
+    const char* code;  // "01".."11"
+    const char* mask;  // MaskEdit notation
     const char* defaultData;
     BarcodeLength rule;
-    int length;               // the exact length, or the most characters the mask takes
-    bool lettersAllowed;      // letters or digits; otherwise digits only
+    int length;           // the exact length, or the most characters the mask takes
+    bool lettersAllowed;  // letters or digits; otherwise digits only
 };
 
 // In the screen's order.

@@ -43,11 +43,11 @@ extern const Frame kChequeCancelFrame;  // CAN
 void SendChequeFields(const ChequeData& cheque);
 
 struct ChequeTimings {
-    int detectedPauseMs = 1500;   // "Cheque Detectado" until the print command
-    int frontPrintMs = 3000;      // printing the front
-    int backPrintMs = 2000;       // printing the back
-    int removalLimitMs = 8000;    // from "Retire o Cheque" until CAN
-    int cancelPauseMs = 5000;     // after CAN
+    int detectedPauseMs = 1500;  // "Cheque Detectado" until the print command
+    int frontPrintMs = 3000;     // printing the front
+    int backPrintMs = 2000;      // printing the back
+    int removalLimitMs = 8000;   // from "Retire o Cheque" until CAN
+    int cancelPauseMs = 5000;    // after CAN
 };
 
 enum class ChequeOutcome {

@@ -51,8 +51,8 @@ std::optional<int64_t> DigitsValue(std::string_view digits) {
 bool SendNonFiscalRegistration(const NonFiscalRegistration& registration) {
     auto totalizer = DigitsValue(registration.totalizer);
     auto amount = DigitsValue(registration.amount);
-    auto adjustment = Adjustment::FromLetters(registration.action, registration.unit,
-                                              registration.adjustment);
+    auto adjustment =
+        Adjustment::FromLetters(registration.action, registration.unit, registration.adjustment);
     if (!totalizer || !amount || !adjustment) {
         ShowError(kFrameTooLongText);
         return false;

@@ -22,7 +22,8 @@ std::string LinesWithCrLf(const std::vector<std::string>& lines);
 constexpr size_t kDocumentTextChunk = 1016;
 // Splits `text` into pieces of at most `limit` bytes, cutting after a LF where one falls in the
 // piece, otherwise at the limit: nothing is dropped and the pieces joined give `text` back.
-std::vector<std::string> SplitDocumentText(std::string_view text, size_t limit = kDocumentTextChunk);
+std::vector<std::string> SplitDocumentText(std::string_view text,
+                                           size_t limit = kDocumentTextChunk);
 
 // The non-fiscal registration record of the screen: totalizer code, 11 amount digits, the
 // action letter ('N', 'A', 'D'), the unit letter ('V', 'P') and the adjustment digits (11 for

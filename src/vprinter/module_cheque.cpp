@@ -192,17 +192,17 @@ class ChequeModule final : public Module {
     }
 
     void PrintFront(Engine& engine, const std::string& amount, bool vertical) {
-        std::string value = amount.size() == 12
-                                ? std::to_string(std::stoll(amount.substr(0, 10))) + "," +
-                                      amount.substr(10)
-                                : amount;
+        std::string value = amount.size() == 12 ? std::to_string(std::stoll(amount.substr(0, 10))) +
+                                                      "," + amount.substr(10)
+                                                : amount;
         std::string stream = "CHEQUE (" + std::string(vertical ? "vertical" : "horizontal") +
                              ") BANCO " + bank_ + "\n";
         stream += "VALOR R$ " + value + "\n";
         stream += "PAGUE A " + payee_ + "\n";
-        stream += city_ + ", " + (date_.size() == 8 ? date_.substr(0, 2) + "/" + date_.substr(2, 2) +
-                                                          "/" + date_.substr(4)
-                                                    : date_) +
+        stream += city_ + ", " +
+                  (date_.size() == 8
+                       ? date_.substr(0, 2) + "/" + date_.substr(2, 2) + "/" + date_.substr(4)
+                       : date_) +
                   "\n";
         if (!front_.empty()) stream += front_ + "\n";
         Print(engine, stream);
@@ -250,13 +250,17 @@ ChequeModule* FindChequeModule(Engine& engine) {
 }
 
 void InsertCheque(Engine& engine) {
-    if (ChequeModule* m = FindChequeModule(engine)) m->Sensor(engine, true);
-    else engine.State().conditions.chequeInserted = true;
+    if (ChequeModule* m = FindChequeModule(engine))
+        m->Sensor(engine, true);
+    else
+        engine.State().conditions.chequeInserted = true;
 }
 
 void RemoveCheque(Engine& engine) {
-    if (ChequeModule* m = FindChequeModule(engine)) m->Sensor(engine, false);
-    else engine.State().conditions.chequeInserted = false;
+    if (ChequeModule* m = FindChequeModule(engine))
+        m->Sensor(engine, false);
+    else
+        engine.State().conditions.chequeInserted = false;
 }
 
 void SetAutoCheque(Engine& engine, bool on) {

@@ -84,7 +84,8 @@ ChequeTimings Quick() {
 TEST_F(DocumentsE2E, LongReportTextGoesInSeveralCommandsThenABarcode) {
     ASSERT_TRUE(OpenManagementReport(1));
     std::vector<std::string> lines;
-    for (int i = 0; i < 60; ++i) lines.push_back("LINHA " + std::to_string(i) + std::string(30, '.'));
+    for (int i = 0; i < 60; ++i)
+        lines.push_back("LINHA " + std::to_string(i) + std::string(30, '.'));
     const std::string text = LinesWithCrLf(lines);
     ASSERT_GT(text.size(), kDocumentTextChunk);
     ASSERT_TRUE(SendDocumentText(true, text, 2, false));
@@ -94,7 +95,9 @@ TEST_F(DocumentsE2E, LongReportTextGoesInSeveralCommandsThenABarcode) {
     for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_LE(frames[i].size(), kCommandBufferSize);
         // The bitmap goes with the first piece; each piece ends at a line boundary.
-        EXPECT_EQ(frames[i].substr(3, 3), i == 0 ? std::string("\x1B" "B2") : std::string(3, '\0'));
+        EXPECT_EQ(frames[i].substr(3, 3), i == 0 ? std::string("\x1B"
+                                                               "B2")
+                                                 : std::string(3, '\0'));
         const std::string piece = frames[i].substr(6, frames[i].size() - 8);
         EXPECT_EQ(piece.substr(piece.size() - 2), "\r\n");
         joined += piece;
@@ -110,14 +113,21 @@ TEST_F(DocumentsE2E, LongReportTextGoesInSeveralCommandsThenABarcode) {
 }
 
 TEST_F(DocumentsE2E, ChequeFrontAndBackWithTheOperatorAtTheSlot) {
-    ChequeData cheque{"237", "Campinas", "15122026", "FULANO", "000000005000", true,
-                      std::string("NAO A ORDEM"), std::string("ENDOSSO\r\n")};
+    ChequeData cheque{"237",
+                      "Campinas",
+                      "15122026",
+                      "FULANO",
+                      "000000005000",
+                      true,
+                      std::string("NAO A ORDEM"),
+                      std::string("ENDOSSO\r\n")};
     Messages messages;
     StopSignal stop;
     ChequeOutcome outcome{};
     std::thread worker([&] {
         SendChequeFields(cheque);
-        outcome = RunCheque(cheque, Quick(), [&](const std::string& m) { messages.Add(m); }, stop);
+        outcome = RunCheque(
+            cheque, Quick(), [&](const std::string& m) { messages.Add(m); }, stop);
     });
     ASSERT_TRUE(test::WaitUntil([&] { return messages.Has("Posicione Cheque"); }));
     printer.With([](Engine& e) { vprinter::InsertCheque(e); });
@@ -131,8 +141,19 @@ TEST_F(DocumentsE2E, ChequeFrontAndBackWithTheOperatorAtTheSlot) {
     EXPECT_EQ(outcome, ChequeOutcome::Printed);
 
     const std::vector<std::string> expected = {
-        "\x1B" "b237", "\x1B" "cCampinas\xFF", "\x1B" "d15122026", "\x1B" "fFULANO\xFF",
-        "\x1B" "aNAO A ORDEM\xFF", "\x1BV000000005000", "\x1Bt" "ENDOSSO\r\n\xFF"};
+        "\x1B"
+        "b237",
+        "\x1B"
+        "cCampinas\xFF",
+        "\x1B"
+        "d15122026",
+        "\x1B"
+        "fFULANO\xFF",
+        "\x1B"
+        "aNAO A ORDEM\xFF",
+        "\x1BV000000005000",
+        "\x1Bt"
+        "ENDOSSO\r\n\xFF"};
     std::vector<std::string> sent;
     for (const std::string& f : printer.Frames())
         if (f[0] == '\x1B') sent.push_back(f);
@@ -147,13 +168,13 @@ TEST_F(DocumentsE2E, ChequeFrontAndBackWithTheOperatorAtTheSlot) {
 
 TEST_F(DocumentsE2E, AutoChequeServesAnUnattendedRun) {
     printer.With([](Engine& e) { vprinter::SetAutoCheque(e, true); });
-    ChequeData cheque{"001", "Campinas", "15122026", "FULANO", "000000000100", false,
-                      std::nullopt, std::string("VERSO\r\n")};
+    ChequeData cheque{"001",          "Campinas", "15122026",   "FULANO",
+                      "000000000100", false,      std::nullopt, std::string("VERSO\r\n")};
     Messages messages;
     StopSignal stop;
     SendChequeFields(cheque);
-    const ChequeOutcome outcome =
-        RunCheque(cheque, Quick(), [&](const std::string& m) { messages.Add(m); }, stop);
+    const ChequeOutcome outcome = RunCheque(
+        cheque, Quick(), [&](const std::string& m) { messages.Add(m); }, stop);
     EXPECT_EQ(outcome, ChequeOutcome::Printed);
     EXPECT_TRUE(messages.Has("Posicione Cheque (Verso)"));
     EXPECT_EQ(FramesStarting("\x1Bt").size(), 1u);
@@ -168,8 +189,8 @@ TEST_F(DocumentsE2E, ChequeLeftInTheSlotIsCancelled) {
     timings.removalLimitMs = 300;
     printer.With([](Engine& e) { vprinter::InsertCheque(e); });
     SendChequeFields(cheque);
-    const ChequeOutcome outcome =
-        RunCheque(cheque, timings, [&](const std::string& m) { messages.Add(m); }, stop);
+    const ChequeOutcome outcome = RunCheque(
+        cheque, timings, [&](const std::string& m) { messages.Add(m); }, stop);
     EXPECT_EQ(outcome, ChequeOutcome::RemovalTimedOut);
     EXPECT_TRUE(messages.Has("Cancelando..."));
     EXPECT_EQ(FramesStarting("\x18").size(), 1u);

@@ -86,7 +86,8 @@ TEST(Barcode, LengthAndCharacterRules) {
         {"MSI", "12A", "String inválida!"},
         {"CODE 39", std::string(31, 'A'), "String inválida!"},
     };
-    for (const Case& c : cases) EXPECT_EQ(CheckBarcodeData(index(c.item), c.data), c.refusal) << c.item << " " << c.data;
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckBarcodeData(index(c.item), c.data), c.refusal) << c.item << " " << c.data;
     // Every default passes its own rule.
     for (size_t i = 0; i < kSymbologies.size(); ++i)
         EXPECT_EQ(CheckBarcodeData(static_cast<int>(i), kSymbologies[i].defaultData), std::nullopt);
@@ -104,12 +105,16 @@ TEST(Barcode, WidthAndHeightLimits) {
 }
 
 TEST(Barcode, RecordGivesTheWireFrame) {
-    const BarcodeRecord record = MakeBarcodeRecord(0, "789000000001", 3, 80, true, false, "ignored");
+    const BarcodeRecord record =
+        MakeBarcodeRecord(0, "789000000001", 3, 80, true, false, "ignored");
     auto frame = PrintBarcodeFrame(record);
     ASSERT_TRUE(frame.has_value());
     const std::string wire(frame->begin(), frame->end());
     EXPECT_EQ(wire.size(), 28u);
-    EXPECT_EQ(wire.substr(0, 25), std::string("\x1C\x46\xE7\x1B" "b013080" "1789000000001\0\n\xFF", 25));
+    EXPECT_EQ(wire.substr(0, 25), std::string("\x1C\x46\xE7\x1B"
+                                              "b013080"
+                                              "1789000000001\0\n\xFF",
+                                              25));
     const BarcodeRecord vertical = MakeBarcodeRecord(9, "1234", 2, 60, false, true, "A\r\nB");
     EXPECT_EQ(vertical.symbology, "04");
     EXPECT_EQ(vertical.height, "060");
@@ -120,7 +125,7 @@ TEST(Sensors, LightsFromTheNibbles) {
     uint8_t nibbles[14] = {};
     nibbles[4] = 0xA;  // reply byte 5 'A'
     auto lit = SensorStates(nibbles);
-    EXPECT_TRUE(lit[0]);   // Gaveta
+    EXPECT_TRUE(lit[0]);  // Gaveta
     EXPECT_FALSE(lit[kSensorCheque]);
     EXPECT_TRUE(lit[kSensorAutent]);
     nibbles[3] = 3;
@@ -171,12 +176,15 @@ TEST(Cheque, RefusalsNameTheField) {
     ASSERT_TRUE(amount.has_value());
     EXPECT_EQ(std::string(amount->begin(), amount->end()), "\x1BV000000005000");
     auto city = ChequeTextFrame('c', "Campinas");
-    EXPECT_EQ(std::string(city->begin(), city->end()), "\x1B" "cCampinas\xFF");
+    EXPECT_EQ(std::string(city->begin(), city->end()),
+              "\x1B"
+              "cCampinas\xFF");
 }
 
 TEST(Cheque, BankTableFileChecks) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(::testing::TempDir()) / ("bank_table_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("bank_table_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path empty = dir / "empty.txt";
     const fs::path large = dir / "large.txt";

@@ -16,8 +16,9 @@ inline QApplication& Application() {
     static int argc = 1;
     static char name[] = "orbidex_ui_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: run at exit, its destructor crashes in the input devices QTest made.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 inline bool WaitWithEvents(const std::function<bool()>& condition, int timeoutMs = 10000) {

@@ -1,9 +1,9 @@
 #include "fiscal/ui/autenticacao_window.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QCoreApplication>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <chrono>

@@ -18,8 +18,8 @@
 namespace orbidex {
 namespace {
 
-const QString kDefaultVerticalText = QStringLiteral(
-    "TEXTO LIVRE\nAté 600 caracteres\nLINHA 3\n\nLINHA 4\n\nLINHA 5\n\n");
+const QString kDefaultVerticalText =
+    QStringLiteral("TEXTO LIVRE\nAté 600 caracteres\nLINHA 3\n\nLINHA 4\n\nLINHA 5\n\n");
 
 // Two small arrow buttons beside a field (the up-down control).
 QWidget* MakeUpDown(QWidget* parent, const char* name, const std::function<void(int)>& step) {
@@ -33,7 +33,8 @@ QWidget* MakeUpDown(QWidget* parent, const char* name, const std::function<void(
         button->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
         button->setObjectName(QString::fromLatin1(direction > 0 ? "Up" : "Down"));
         button->setFixedSize(18, 12);
-        QObject::connect(button, &QToolButton::clicked, box, [step, direction] { step(direction); });
+        QObject::connect(button, &QToolButton::clicked, box,
+                         [step, direction] { step(direction); });
         layout->addWidget(button);
     }
     return box;
@@ -45,7 +46,8 @@ TfmBarcode::TfmBarcode(QWidget* owner)
     : DocumentScreen(owner, QPoint(10, 25), QStringLiteral("fmBarcode"),
                      QStringLiteral("Impressão de Código de Barras")) {
     auto* root = new QVBoxLayout(this);
-    auto* notice = new QLabel(QStringLiteral("Impressão possível apenas em Relatório Gerencial"), this);
+    auto* notice =
+        new QLabel(QStringLiteral("Impressão possível apenas em Relatório Gerencial"), this);
     notice->setStyleSheet(QStringLiteral("font-weight: bold;"));
     root->addWidget(notice);
 
@@ -179,9 +181,9 @@ void TfmBarcode::btEnviarClick() {
     std::string vertical;
     const std::vector<std::string> lines = MemoLines(MemoTextoVert);
     for (size_t i = 0; i < lines.size(); ++i) vertical += (i ? "\r\n" : "") + lines[i];
-    const BarcodeRecord record = MakeBarcodeRecord(
-        index, data, edLargura->text().toInt(), edAltura->text().toInt(),
-        cbImprimeTexto->isChecked(), cbBarcodeVert->isChecked(), vertical);
+    const BarcodeRecord record =
+        MakeBarcodeRecord(index, data, edLargura->text().toInt(), edAltura->text().toInt(),
+                          cbImprimeTexto->isChecked(), cbBarcodeVert->isChecked(), vertical);
     Run([record] { return PrintBarcode(record); }, [](bool) {});
 }
 

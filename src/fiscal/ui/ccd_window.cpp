@@ -128,7 +128,8 @@ TfmCCD::TfmCCD(QWidget* owner)
     d->addWidget(new QLabel(QStringLiteral("Endereço:"), tabDemaisVias), 3, 0);
     d->addWidget(edEndereco2, 3, 1);
     btEmitirViaAdicional = Button(tabDemaisVias, "btEmitirViaAdicional", QStringLiteral("Enviar"));
-    btFechaCCDAdicional = Button(tabDemaisVias, "btFechaCCDAdicional", QStringLiteral("Fechar CCD"));
+    btFechaCCDAdicional =
+        Button(tabDemaisVias, "btFechaCCDAdicional", QStringLiteral("Fechar CCD"));
     auto* copyButtons = new QHBoxLayout;
     copyButtons->addStretch(1);
     copyButtons->addWidget(btEmitirViaAdicional);
@@ -232,7 +233,8 @@ void TfmCCD::btEnviarTextoClick() {
 }
 
 void TfmCCD::btEmitirViaAdicionalClick() {
-    const ConsumerData consumer = cbDadosConsumidor2->isChecked() ? SecondConsumer() : ConsumerData{};
+    const ConsumerData consumer =
+        cbDadosConsumidor2->isChecked() ? SecondConsumer() : ConsumerData{};
     Run([consumer] { return VoucherInstalmentCopy(consumer); }, [](bool) {});
 }
 
@@ -243,7 +245,8 @@ void TfmCCD::btReimpressaoClick() {
 void TfmCCD::btEstornoClick() {
     const std::string coo = meCOOEst->Text().trimmed().toStdString();
     // The first tab's box decides; the data are those typed on the second tab.
-    const ConsumerData consumer = cbDadosConsumidor1->isChecked() ? SecondConsumer() : ConsumerData{};
+    const ConsumerData consumer =
+        cbDadosConsumidor1->isChecked() ? SecondConsumer() : ConsumerData{};
     Run([coo, consumer] { return ReverseAndCloseVoucher(coo, consumer); }, [](bool) {});
 }
 

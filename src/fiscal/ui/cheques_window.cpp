@@ -72,7 +72,8 @@ TfmCheques::TfmCheques(QWidget* mainWindow)
     rbHorizontal->setChecked(true);
     rbVertical = new QRadioButton(QStringLiteral("Vertical"), tabImpressao);
     rbVertical->setObjectName(QStringLiteral("rbVertical"));
-    cbTextoAutent = new QCheckBox(QStringLiteral("Texto adicional na frente do cheque"), tabImpressao);
+    cbTextoAutent =
+        new QCheckBox(QStringLiteral("Texto adicional na frente do cheque"), tabImpressao);
     cbTextoAutent->setObjectName(QStringLiteral("cbTextoAutent"));
     edTextoAutent = new QLineEdit(QStringLiteral("TEXTO LIVRE 80 CARACTERES"), tabImpressao);
     edTextoAutent->setObjectName(QStringLiteral("edTextoAutent"));
@@ -128,8 +129,10 @@ TfmCheques::TfmCheques(QWidget* mainWindow)
     connect(memoMSG, &QPlainTextEdit::textChanged, this, &TfmCheques::memoMSGChange);
     // One button, two actions: " Sair" hides, "Cancelar" stops the print.
     connect(btSair, &QPushButton::clicked, this, [this] {
-        if (Printing()) btCancelarClick();
-        else btSairClick();
+        if (Printing())
+            btCancelarClick();
+        else
+            btSairClick();
     });
 
     resize(QSize(439, 360).expandedTo(sizeHint()));

@@ -30,11 +30,12 @@ class DocumentScreen : public ScreenWindow {
     template <class Work, class Done>
     void Run(Work work, Done done) {
         SetWorking(true);
-        RunPrinterJob(this, std::move(work), [this, done = std::move(done)](auto&&... result) mutable {
-            SetWorking(false);
-            done(std::forward<decltype(result)>(result)...);
-            emit workDone();
-        });
+        RunPrinterJob(this, std::move(work),
+                      [this, done = std::move(done)](auto&&... result) mutable {
+                          SetWorking(false);
+                          done(std::forward<decltype(result)>(result)...);
+                          emit workDone();
+                      });
     }
 
   private:

@@ -73,7 +73,8 @@ void TfmSangria::cbTextoClick() {
 
 void TfmSangria::btProcederClick() {
     const std::string amount = meValor->Text().toStdString();
-    const std::string text = cbTexto->isChecked() ? LinesWithCrLf(MemoLines(memoTexto)) : std::string();
+    const std::string text =
+        cbTexto->isChecked() ? LinesWithCrLf(MemoLines(memoTexto)) : std::string();
     const bool supply = rbSuprimento->isChecked();
     Run([supply, amount, text] { return SendCashMovement(supply, amount, text); }, [](bool) {});
 }

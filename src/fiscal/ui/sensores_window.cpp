@@ -23,8 +23,8 @@ TfmSensores::TfmSensores(QWidget* mainWindow)
     frSensores->setObjectName(QStringLiteral("frSensores"));
     auto* grid = new QGridLayout(frSensores);
     static const char* const kLabelNames[kSensorCount] = {
-        "lbGaveta", "lbTampaTerm", "lbPapel", "lbPoucoPapel",
-        "lbTampaOKI", "lbCheque", "lbAutenticacao", "lbGabinete"};
+        "lbGaveta",   "lbTampaTerm", "lbPapel",        "lbPoucoPapel",
+        "lbTampaOKI", "lbCheque",    "lbAutenticacao", "lbGabinete"};
     for (size_t i = 0; i < kSensorCount; ++i) {
         leds[i] = new QLabel(frSensores);
         leds[i]->setObjectName(QString::fromLatin1(kSensors[i].led));

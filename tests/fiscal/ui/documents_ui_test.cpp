@@ -218,9 +218,13 @@ TEST_F(DocumentScreens, ManagementReportWithLongTextAndBarcode) {
     EXPECT_EQ(barcode.edLargura->text(), QStringLiteral("5"));
     barcode.symbologies->button(0)->click();  // EAN-13 and its default data
     ClickAndWait(&barcode, barcode.btEnviar);
-    const auto withBarcode = Frames(printer, "\x1C\x46\xE7\x1B" "b");
+    const auto withBarcode = Frames(printer,
+                                    "\x1C\x46\xE7\x1B"
+                                    "b");
     ASSERT_EQ(withBarcode.size(), 1u);
-    EXPECT_EQ(withBarcode[0].substr(4, 21), std::string("b015080" "1789000000001\0\n", 21));
+    EXPECT_EQ(withBarcode[0].substr(4, 21), std::string("b015080"
+                                                        "1789000000001\0\n",
+                                                        21));
     test::GrabIfAsked(&barcode, "fmBarcode");
     barcode.btSair->click();
     EXPECT_TRUE(rg.isEnabled());
@@ -243,7 +247,9 @@ TEST_F(DocumentScreens, WithdrawalAndSupply) {
     ClickAndWait(&sangria, sangria.btProceder);
     const auto withdrawal = Frames(printer, "\x1C\x46\xE3");
     ASSERT_EQ(withdrawal.size(), 1u);
-    EXPECT_EQ(withdrawal[0].substr(0, 15), "\x1C\x46\xE3" "00000002500\xFF");
+    EXPECT_EQ(withdrawal[0].substr(0, 15),
+              "\x1C\x46\xE3"
+              "00000002500\xFF");
 
     sangria.rbSuprimento->setChecked(true);
     sangria.cbTexto->setChecked(true);
@@ -260,7 +266,8 @@ TEST_F(DocumentScreens, WithdrawalAndSupply) {
 
 TEST_F(DocumentScreens, NonFiscalRegistration) {
     test::VirtualPrinter printer;
-    printer.SetRegister(127, "Sangria        Suprimento     Recarga        " + std::string(17 * 15, '\xFF'));
+    printer.SetRegister(
+        127, "Sangria        Suprimento     Recarga        " + std::string(17 * 15, '\xFF'));
     TfmCNFNV cnfnv(&console);
     Tables().nonFiscal = {{"Recarga", "03"}};
     cnfnv.show();
@@ -298,7 +305,9 @@ TEST_F(DocumentScreens, AuthenticationCompletedAndCancelled) {
     EXPECT_FALSE(auth.btEnviar->isEnabled());
     EXPECT_EQ(auth.btSair->text(), QStringLiteral("Cancelar"));
     ASSERT_TRUE(test::WaitWithEvents([&] { return !Frames(printer, "\x1By").empty(); }));
-    EXPECT_EQ(Frames(printer, "\x1By")[0], "\x1By" "Texto Autentica\xE7\xE3o\n");
+    EXPECT_EQ(Frames(printer, "\x1By")[0],
+              "\x1By"
+              "Texto Autentica\xE7\xE3o\n");
     test::GrabIfAsked(&auth, "fmAutenticacao_waiting");
     printer.With([](Engine& e) { vprinter::InsertSlip(e); });
     ASSERT_TRUE(test::WaitWithEvents([&] { return !auth.Waiting(); }));
