@@ -118,6 +118,8 @@ TfmCheques::TfmCheques(QWidget* mainWindow)
     btSair->setObjectName(QStringLiteral("btSair"));
     bottom->addWidget(lbMSG, 1);
     bottom->addWidget(MakeWaitLabel());
+    bottom->addStretch(0);
+    btSair->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     bottom->addWidget(btSair);
     root->addLayout(bottom);
 
