@@ -108,6 +108,7 @@ class ThreadTestaImpr {
 
     // While suspended the watch neither polls CTS nor sends a status request.
     void Suspend(bool suspended) { suspended_ = suspended; }
+    bool Suspended() const { return suspended_.load(); }
 
     // Scans that found nothing, since the last success.
     int FailedScans() const { return failedScans_.load(); }

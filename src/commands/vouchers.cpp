@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "commands/registers.h"
 #include "commands/transact.h"
+#include "link/port.h"
 #include "platform/dialogs.h"
 
 namespace orbidex {
@@ -211,7 +212,13 @@ bool Authenticate(std::string_view text, AuthenticationSide side) {
                 std::memcpy(reply.bytes.data(), app.ResponseBuffer, reply.bytes.size());
                 break;
             }
+            // A closed port answers at once and a hung-up line never will: stop waiting.
+            if (!IsPortOpen() || !IsReaderRunning()) break;
         }
+    }
+    if (reply.length == 0) {
+        ShowError("Erro ao Autenticar!\r\nA impressora não responde: a comunicação foi perdida.");
+        return false;
     }
     if (emulation == "TR-05" && reply.Text(2, 2) != "00") {
         ShowError("Erro ao Autenticar!\r\nCódigo de Erro (Modo 2): " + reply.Text(2, 2));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/printer_model.h"
+#include "vprinter/module_cheque.h"
 #include "vprinter/module_fiscal.h"
 #include "vprinter/module_intervention.h"
 #include "vprinter/pty_printer.h"
@@ -64,6 +65,8 @@ const char kControlHelp[] =
     "  fail-at K error CODE | fail-at K silent | fail-at K off | fail-at clear\n"
     "                        fail at the K-th frame from now (1: the next one)\n"
     "  adapter MS[:BYTES] | adapter off\n"
+    "  auto-cheque [on|off]  (a cheque is put in when one is asked for and taken out after\n"
+    "                        printing)\n"
     "  status                help                  quit\n"
     "  mfd-replace           fit a new, unregistered MFD\n"
     "  mt-word POS [HEX]     plants a word (default AA55) in the working memory (FS R 201 0030003)\n"
@@ -291,13 +294,27 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
                 // A slip put in completes an authentication that waits for it.
                 if (sw.member == &Conditions::slipInserted && e.State().conditions.slipInserted)
                     InsertSlip(e);
+                // The cheque unit follows its sensor (a printed cheque taken out...).
+                if (sw.member == &Conditions::chequeInserted) {
+                    if (e.State().conditions.chequeInserted)
+                        InsertCheque(e);
+                    else
+                        RemoveCheque(e);
+                }
             });
             PrintStatus(printer);
             return true;
         }
     }
     int n = 0;
-    if (word == "mit") {
+    if (word == "auto-cheque") {
+        printer.WithEngine([&](Engine& e) {
+            bool on = AutoCheque(e);
+            toggle(on);
+            SetAutoCheque(e, on);
+            std::printf("auto-cheque %s\n", on ? "on" : "off");
+        });
+    } else if (word == "mit") {
         printer.WithEngine([&](Engine& e) { toggle(e.State().mit); });
         PrintStatus(printer);
     } else if (word == "silent") {

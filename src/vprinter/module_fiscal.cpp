@@ -4,6 +4,8 @@
 // mechanism would receive and kept on the detail tape with its COO, time and type.
 #include "vprinter/module_fiscal.h"
 
+#include "vprinter/module_cheque.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -279,6 +281,20 @@ const char* OpenError(Doc doc) {
             break;
     }
     return "000";
+}
+
+// The authentication just printed, onto the tape.
+void AddSlip(FiscalModule::State& s, PrinterState& ps, Engine& e) {
+    const char* side = s.authCode == 'Y' ? "esquerda" : s.authCode == 'y' ? "direita" : "slip";
+    TapeRecord record{ps.coo, e.PrinterTime(), DocSlip,
+                      "AUTENTICACAO (" + std::string(side) + "): " + s.authText + "\n"};
+    ps.mfdUsed += static_cast<uint32_t>(record.stream.size());
+    s.tape.push_back(std::move(record));
+}
+
+// The cheque unit takes CAN when no authentication waits.
+bool FindChequeClaimant(Engine& e) {
+    return FindChequeModule(e) != nullptr;
 }
 
 class Fiscal {
@@ -1310,12 +1326,15 @@ bool Fiscal::Authenticate() {
     if (ps.conditions.slipInserted) {
         s.authPending = false;
         e.MarkBusy(300);
+        AddSlip(s, ps, e);
         return Ok();
     }
     return true;  // answered once a slip is inserted
 }
 
 bool Fiscal::CancelAuthentication() {
+    // Nothing waiting here: the CAN is for the cheque unit.
+    if (!s.authPending && FindChequeClaimant(e)) return false;
     s.authPending = false;
     e.Reply(Engine::FsReply(kCan, "000"));
     return true;
@@ -1447,7 +1466,14 @@ void FiscalModule::SlipInserted(Engine& engine) {
     if (!s_->authPending) return;
     s_->authPending = false;
     engine.MarkBusy(300);
+    AddSlip(*s_, engine.State(), engine);
     engine.Reply(Engine::FsReply(s_->authCode, "000"));
+}
+
+void FiscalModule::AddSlipRecord(Engine& engine, std::string stream) {
+    TapeRecord record{engine.State().coo, engine.PrinterTime(), DocSlip, std::move(stream)};
+    engine.State().mfdUsed += static_cast<uint32_t>(record.stream.size());
+    s_->tape.push_back(std::move(record));
 }
 
 bool FiscalModule::DocumentOpen() const {

@@ -31,6 +31,7 @@ enum DocumentType : int {
     DocPaymentReversal = 16,
     DocManagementReport = 17,
     DocFiscalMemoryReading = 18,
+    DocSlip = 19,  // printed on an inserted document: cheque front or back, authentication
 };
 
 struct TapeRecord {
@@ -99,6 +100,9 @@ class FiscalModule final : public Module {
     // 32-byte MFD registration records, ended by a record starting with 0xFF.
     std::string MfdRegistrations() const;
     void SlipInserted(Engine& engine);
+    // What was printed on an inserted document (cheque, authentication slip), kept on the tape
+    // beside the documents without a COO of its own.
+    void AddSlipRecord(Engine& engine, std::string stream);
     bool DocumentOpen() const;
     // Issues a printed reading (fiscal memory, detail tape) as a document of its own.
     void IssuePrintedReading(Engine& engine, int type, const std::string& title,

@@ -12,6 +12,7 @@ std::unique_ptr<Module> MakeRegistersModule();
 std::unique_ptr<Module> MakeFiscalModule();
 std::unique_ptr<Module> MakeDownloadsModule();
 std::unique_ptr<Module> MakeInterventionModule();
+std::unique_ptr<Module> MakeChequeModule();
 
 std::vector<std::unique_ptr<Module>> MakeModules() {
     std::vector<std::unique_ptr<Module>> modules;
@@ -21,6 +22,8 @@ std::vector<std::unique_ptr<Module>> MakeModules() {
     modules.push_back(MakeFiscalModule());
     modules.push_back(MakeDownloadsModule());
     modules.push_back(MakeInterventionModule());
+    // After the registers: it has the last word on the cheque bits of GS 6.
+    modules.push_back(MakeChequeModule());
     return modules;
 }
 

@@ -17,6 +17,7 @@ OrbidexWindows::~OrbidexWindows() {
     RequestShutdown();
     // Printer work still queued is dropped; the running job ends with the shutdown flag.
     PrinterJobs().Stop();
+    if (documents) documents->StopWorkers();
     if (fmMain) fmMain->StopDetection();
     ClosePort();
 }
@@ -42,6 +43,7 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmIntervencao = std::make_unique<TfmIntervencao>(windows->fmMain.get());
     RegisterScreen(windows->fmIntervencao.get());
     windows->fmMain->SetScreen(Screen::Intervencao, windows->fmIntervencao.get());
+    windows->documents = CreateDocumentWindows(windows->fmMain.get());
     windows->fmMain->show();
     return windows;
 }

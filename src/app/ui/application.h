@@ -5,6 +5,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/status_window.h"
+#include "fiscal/ui/document_windows.h"
 #include "link/ui/viewer_window.h"
 #include "programming/ui/prg_lote_window.h"
 #include "registration/ui/mfd_window.h"
@@ -25,6 +26,7 @@ struct OrbidexWindows {
     std::unique_ptr<TfmCadastroMFD> fmCadastroMFD;
     std::unique_ptr<TfmProgramacao> fmProgramacao;
     std::unique_ptr<TfmIntervencao> fmIntervencao;
+    std::unique_ptr<DocumentWindows> documents;  // fmCNFNV ... fmSensores
 
     // Stops detection and closes the port before the windows go (the viewer's FormDestroy).
     ~OrbidexWindows();

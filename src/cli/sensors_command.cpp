@@ -1,0 +1,137 @@
+// orbidexctl sensors [--watch] and orbidexctl drawer: the sensor screen's test on the command
+// line, sharing its polling worker.
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "app/app_state.h"
+#include "cli/cli.h"
+#include "cli/printer_session.h"
+#include "commands/registers.h"
+#include "fiscal/sensors.h"
+#include "platform/clock.h"
+
+namespace orbidex::cli {
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void OnInterrupt(int) {
+    gInterrupted = 1;
+}
+
+std::string Line(size_t index, bool lit) {
+    return std::string(kSensors[index].label) + ": " + (lit ? "sim" : "não");
+}
+
+std::string TimeNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+int RunSensors(const std::vector<std::string>& args) {
+    std::vector<std::string> rest = args;
+    bool watch = false;
+    for (auto it = rest.begin(); it != rest.end();) {
+        if (*it == "--watch") {
+            watch = true;
+            it = rest.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    PrinterSession session;
+    if (int status = session.TakeOptions(rest)) return status;
+    if (!rest.empty()) return Fail("argumento inesperado \"" + rest[0] + "\"");
+    if (int status = session.Connect()) return status;
+    const int model = App().PrinterModel;
+
+    if (!watch) {
+        uint8_t nibbles[kStatusNibbles];
+        if (!QueryStatus(nibbles)) return Fail("a impressora não respondeu ao pedido de status");
+        const auto lit = SensorStates(nibbles);
+        for (size_t i = 0; i < kSensorCount; ++i)
+            if (SensorPresent(i, model)) std::printf("%s\n", Line(i, lit[i]).c_str());
+        return 0;
+    }
+
+    std::mutex mutex;
+    bool first = true;
+    std::array<bool, kSensorCount> last{};
+    uint64_t lastAnswer = TickMs();
+    bool silentNoted = false;
+    SensorWatch::Hooks hooks;
+    hooks.polled = [&](const std::array<uint8_t, 14>& nibbles) {
+        const auto lit = SensorStates(nibbles.data());
+        std::lock_guard lock(mutex);
+        lastAnswer = TickMs();
+        if (silentNoted) std::printf("%s impressora respondendo de novo\n", TimeNow().c_str());
+        silentNoted = false;
+        for (size_t i = 0; i < kSensorCount; ++i) {
+            if (!SensorPresent(i, model) || (!first && lit[i] == last[i])) continue;
+            if (first)
+                std::printf("%s\n", Line(i, lit[i]).c_str());
+            else
+                std::printf("%s %s\n", TimeNow().c_str(), Line(i, lit[i]).c_str());
+        }
+        std::fflush(stdout);
+        first = false;
+        last = lit;
+    };
+    gInterrupted = 0;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    SensorWatch sensorWatch(model, '0', std::move(hooks));
+    sensorWatch.Start();
+    while (!gInterrupted) {
+        SleepMs(100);
+        std::lock_guard lock(mutex);
+        if (!silentNoted && TickMs() - lastAnswer > 3000) {
+            std::fprintf(stderr, "%s a impressora não responde\n", TimeNow().c_str());
+            silentNoted = true;
+        }
+    }
+    sensorWatch.Stop();
+    return 0;
+}
+
+int RunDrawer(const std::vector<std::string>& args) {
+    std::vector<std::string> rest = args;
+    PrinterSession session;
+    if (int status = session.TakeOptions(rest)) return status;
+    if (!rest.empty()) return Fail("argumento inesperado \"" + rest[0] + "\"");
+    if (int status = session.Connect()) return status;
+    if (!OpenDrawer()) return Fail("a impressora não respondeu ao comando da gaveta");
+    std::printf("Gaveta acionada.\n");
+    return 0;
+}
+
+const std::string kSensorsUsage =
+    std::string(
+        "Uso: orbidexctl sensors [--watch] [--port COMn] [--speed N]\n\n"
+        "Mostra cada sensor que o modelo conectado tem, um por linha, com o nome da tela de\n"
+        "sensores, \": \" e \"sim\" ou \"não\" (por exemplo \"Gaveta: sim\").\n\n"
+        "Opções:\n"
+        "  --watch       acompanha ao vivo até Ctrl-C: depois da primeira leitura, uma linha\n"
+        "                por mudança, com a hora\n") +
+    kPrinterOptionsHelp;
+
+const std::string kDrawerUsage =
+    std::string(
+        "Uso: orbidexctl drawer [--port COMn] [--speed N]\n\nAciona a gaveta de dinheiro.\n\n") +
+    kPrinterOptionsHelp;
+
+CliRegistrar sensorsReg({"sensors", "mostra os sensores da impressora (uma vez ou ao vivo)",
+                         kSensorsUsage.c_str(), RunSensors});
+CliRegistrar drawerReg({"drawer", "aciona a gaveta de dinheiro", kDrawerUsage.c_str(), RunDrawer});
+
+}  // namespace
+}  // namespace orbidex::cli

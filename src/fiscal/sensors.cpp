@@ -1,0 +1,101 @@
+#include "fiscal/sensors.h"
+
+#include "app/printer_model.h"
+#include "commands/registers.h"
+#include "commands/transact.h"
+
+namespace orbidex {
+
+const std::array<SensorIndicator, kSensorCount> kSensors = {{
+    {"LedGaveta", "Gaveta", 4, 8, true},
+    {"LedTampaTerm", "Tampa térm.", 8, 1, true},
+    {"LedPapel", "Fim de Papel", 3, 1, true},
+    {"LedPoucoPapel", "Pouco Papel", 3, 2, true},
+    {"LedTampaOKI", "Tampa OKI", 9, 4, true},
+    {"LedCheque", "Cheque", 4, 2, false},
+    {"LedAutent", "Autenticação", 4, 1, false},
+    {"LedGabinete", "Gabinete", 10, 2, true},
+}};
+
+std::array<bool, kSensorCount> SensorStates(const uint8_t nibbles[14]) {
+    std::array<bool, kSensorCount> lit{};
+    for (size_t i = 0; i < kSensorCount; ++i) {
+        const SensorIndicator& s = kSensors[i];
+        const bool set = (nibbles[s.nibble] & s.bit) != 0;
+        lit[i] = set == s.litWhenSet;
+    }
+    return lit;
+}
+
+bool SensorPresent(size_t index, int model) {
+    switch (index) {
+        case kSensorTampaOki:
+        case kSensorCheque:
+        case kSensorAutent:
+            return HasChequeUnit(model);
+        case kSensorGabinete:
+            return !IsOlderPair(model);
+        default:
+            return true;
+    }
+}
+
+Frame DrawerFrame() {
+    return Frame{ESC, 'p', '1', '0', '0'};
+}
+
+Frame PaperFeedFrame() {
+    return Frame(5, '\n');
+}
+
+Frame CutFrame(int model, char guillotineSetting) {
+    if (IsOlderThree(model)) return Frame{FS, 'N', 202, 0x98};
+    Frame frame{FS, 'N', 202, static_cast<uint8_t>(guillotineSetting == '1' ? '0' : '1')};
+    frame.push_back(CheckByte(frame.data(), frame.size()));
+    return frame;
+}
+
+bool OpenDrawer() {
+    return Transact(DrawerFrame()).length != 0;
+}
+
+SensorWatch::SensorWatch(int model, char guillotineSetting, Hooks hooks)
+    : model_(model), guillotine_(guillotineSetting), hooks_(std::move(hooks)) {}
+
+SensorWatch::~SensorWatch() {
+    Stop();
+}
+
+void SensorWatch::Start() {
+    if (thread_.joinable()) return;
+    stop_.Reset();
+    drawer_ = false;
+    cut_ = false;
+    thread_ = std::thread([this] { Execute(); });
+}
+
+void SensorWatch::Stop() {
+    stop_.Request();
+    if (thread_.joinable()) thread_.join();
+}
+
+void SensorWatch::Execute() {
+    while (!stop_.Requested()) {
+        if (drawer_.exchange(false)) Transact(DrawerFrame());
+        if (cut_.exchange(false)) {
+            auto lock = LockLink();
+            const Frame feed = PaperFeedFrame();
+            std::copy(feed.begin(), feed.end(), App().CommandBuffer);
+            SendFrame(App().CommandBuffer, feed.size());
+            Transact(CutFrame(model_, guillotine_));
+        }
+        if (!stop_.Sleep(250)) break;
+        const Reply reply = Transact(Frame{GS, 6}, {.wait = WaitShort, .pauseMs = 500});
+        if (reply.length < 15 || stop_.Requested()) continue;
+        std::array<uint8_t, 14> nibbles{};
+        for (size_t i = 0; i < nibbles.size(); ++i) nibbles[i] = NibbleValue(reply.bytes[i + 1]);
+        if (hooks_.polled) hooks_.polled(nibbles);
+    }
+}
+
+}  // namespace orbidex

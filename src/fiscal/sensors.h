@@ -1,0 +1,86 @@
+#pragma once
+// The live sensor test: which sensors a model has, how the GS 6 nibbles light them, the drawer
+// and guillotine frames, and the polling worker shared by the sensor screen and
+// `orbidexctl sensors`.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "commands/frame_writer.h"
+#include "fiscal/stop_signal.h"
+
+namespace orbidex {
+
+struct SensorIndicator {
+    const char* led;    // "LedGaveta"
+    const char* label;  // "Gaveta"
+    int nibble;         // GS 6 nibble (reply byte nibble + 1)
+    int bit;            // bit value
+    bool litWhenSet;    // lit when the bit is set (otherwise when clear)
+};
+
+constexpr size_t kSensorCount = 8;
+extern const std::array<SensorIndicator, kSensorCount> kSensors;
+// Indexes of the sensors that depend on the model.
+constexpr size_t kSensorTampaOki = 4;
+constexpr size_t kSensorCheque = 5;
+constexpr size_t kSensorAutent = 6;
+constexpr size_t kSensorGabinete = 7;
+
+// The lit state of each indicator from the fourteen nibble values.
+std::array<bool, kSensorCount> SensorStates(const uint8_t nibbles[14]);
+// The sensors the model has: the cheque-unit ones on TR-20T and VEGA 3, the cabinet on all
+// but TR-10 and TR-20T.
+bool SensorPresent(size_t index, int model);
+
+// ESC "p100": opens the drawer.
+Frame DrawerFrame();
+// The cut frame after the five LF bytes: TR-10, TR-20T and TR-10 USB take FS N 202 0x98; the
+// others FS N 202, a mode ('0' when register "113" starts with '1', else '1') and the check
+// byte.
+Frame CutFrame(int model, char guillotineSetting);
+// Five LF bytes fed before the cut.
+Frame PaperFeedFrame();
+
+// Opens the drawer (frame and one reply); false without an answer.
+bool OpenDrawer();
+
+// ThreadSensores: polls GS 6 about every 750 ms and reports each answered poll; acts on the
+// drawer and guillotine requests between polls. (The screen suspends detection around it.)
+class SensorWatch {
+  public:
+    struct Hooks {
+        // Called on the worker for every answered poll; must not wait for the UI thread.
+        std::function<void(const std::array<uint8_t, 14>&)> polled;
+    };
+    SensorWatch(int model, char guillotineSetting, Hooks hooks);
+    ~SensorWatch();  // Stop()
+    SensorWatch(const SensorWatch&) = delete;
+    SensorWatch& operator=(const SensorWatch&) = delete;
+
+    void Start();
+    // Asks the worker to end and waits for it (at most one exchange).
+    void Stop();
+    bool Running() const { return thread_.joinable(); }
+
+    void RequestDrawer() { drawer_ = true; }
+    void RequestCut() { cut_ = true; }
+    void SetGuillotineSetting(char c) { guillotine_ = c; }
+
+  private:
+    void Execute();
+
+    int model_;
+    std::atomic<char> guillotine_;
+    Hooks hooks_;
+    std::atomic<bool> drawer_{false};
+    std::atomic<bool> cut_{false};
+    StopSignal stop_;
+    std::thread thread_;
+};
+
+}  // namespace orbidex

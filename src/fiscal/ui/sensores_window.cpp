@@ -1,0 +1,154 @@
+#include "fiscal/ui/sensores_window.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/app_state.h"
+#include "app/printer_model.h"
+#include "app/ui/main_window.h"
+#include "commands/registers.h"
+#include "platform/ui/printer_job.h"
+
+namespace orbidex {
+
+TfmSensores::TfmSensores(QWidget* mainWindow)
+    : ScreenWindow(mainWindow, QPoint(0, 25), QStringLiteral("fmSensores"),
+                   QStringLiteral("Teste de Sensores e Acionamentos")) {
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::CustomizeWindowHint);
+    auto* root = new QVBoxLayout(this);
+    frSensores = new QGroupBox(QStringLiteral("  SENSORES  "), this);
+    frSensores->setObjectName(QStringLiteral("frSensores"));
+    auto* grid = new QGridLayout(frSensores);
+    static const char* const kLabelNames[kSensorCount] = {
+        "lbGaveta",   "lbTampaTerm", "lbPapel",        "lbPoucoPapel",
+        "lbTampaOKI", "lbCheque",    "lbAutenticacao", "lbGabinete"};
+    for (size_t i = 0; i < kSensorCount; ++i) {
+        leds[i] = new QLabel(frSensores);
+        leds[i]->setObjectName(QString::fromLatin1(kSensors[i].led));
+        leds[i]->setFixedSize(18, 18);
+        labels[i] = new QLabel(QString::fromUtf8(kSensors[i].label), frSensores);
+        labels[i]->setObjectName(QString::fromLatin1(kLabelNames[i]));
+        grid->addWidget(leds[i], static_cast<int>(i), 0);
+        grid->addWidget(labels[i], static_cast<int>(i), 1);
+        SetLed(i, false);
+    }
+    grid->setColumnStretch(1, 1);
+    lbTampaOKI = labels[kSensorTampaOki];
+    lbCheque = labels[kSensorCheque];
+    lbAutenticacao = labels[kSensorAutent];
+    lbGabinete = labels[kSensorGabinete];
+    root->addWidget(frSensores);
+
+    auto* buttons = new QVBoxLayout;
+    btGaveta = new QPushButton(QStringLiteral("Acionar Gaveta"), this);
+    btGaveta->setObjectName(QStringLiteral("btGaveta"));
+    btGuilhot = new QPushButton(QStringLiteral("Acionar Guilhot."), this);
+    btGuilhot->setObjectName(QStringLiteral("btGuilhot"));
+    btGuilhot->setEnabled(false);
+    btSair = new QPushButton(QStringLiteral("Sair"), this);
+    btSair->setObjectName(QStringLiteral("btSair"));
+    buttons->addWidget(btGaveta);
+    buttons->addWidget(btGuilhot);
+    buttons->addWidget(btSair);
+    root->addLayout(buttons);
+
+    connect(btGaveta, &QPushButton::clicked, this, &TfmSensores::btGavetaClick);
+    connect(btGuilhot, &QPushButton::clicked, this, &TfmSensores::btGuilhotClick);
+    connect(btSair, &QPushButton::clicked, this, &TfmSensores::btSairClick);
+    if (auto* main = qobject_cast<TfmMain*>(mainWindow))
+        connect(main, &TfmMain::chequeControlsChanged, this, &TfmSensores::SetChequeLabels);
+    SetChequeLabels(false);
+
+    resize(QSize(341, 369).expandedTo(sizeHint()));
+    setFixedSize(size());
+}
+
+TfmSensores::~TfmSensores() {
+    StopWatch();
+}
+
+void TfmSensores::SetLed(size_t index, bool lit) {
+    leds[index]->setStyleSheet(lit ? QStringLiteral("background: lime; border-radius: 9px;")
+                                   : QStringLiteral("background: silver; border-radius: 9px;"));
+    leds[index]->setProperty("lit", lit);
+}
+
+void TfmSensores::SetChequeLabels(bool enabled) {
+    lbTampaOKI->setEnabled(enabled);
+    lbCheque->setEnabled(enabled);
+    lbAutenticacao->setEnabled(enabled);
+}
+
+void TfmSensores::SuspendDetection(bool suspended) {
+    if (auto* main = qobject_cast<TfmMain*>(Owner()))
+        if (ThreadTestaImpr* detection = main->Detection()) detection->Suspend(suspended);
+}
+
+void TfmSensores::FormShow() {
+    if (Owner()) move(Owner()->frameGeometry().topLeft() + QPoint(width() / 4, 25));
+    const int model = App().PrinterModel;
+    SetChequeLabels(HasChequeUnit(model));
+    const bool cabinet = SensorPresent(kSensorGabinete, model);
+    lbGabinete->setVisible(cabinet);
+    leds[kSensorGabinete]->setVisible(cabinet);
+    for (size_t i = 0; i < kSensorCount; ++i) SetLed(i, false);
+    btGuilhot->setEnabled(false);
+
+    SuspendDetection(true);
+    QPointer<TfmSensores> self = this;
+    SensorWatch::Hooks hooks;
+    hooks.polled = [self](const std::array<uint8_t, 14>& nibbles) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, nibbles] {
+                if (self && self->Polling()) self->ShowStates(nibbles);
+            },
+            Qt::QueuedConnection);
+    };
+    watch_ = std::make_unique<SensorWatch>(model, '0', std::move(hooks));
+    watch_->Start();
+    // Register "113" (the guillotine setting) decides whether the cut button works.
+    RunPrinterJob(
+        this, [] { return ReadRegisterText("113", 1); },
+        [this](const std::string& setting) {
+            if (!watch_ || setting.empty() || setting[0] == '0' || setting[0] == '9') return;
+            watch_->SetGuillotineSetting(setting[0]);
+            btGuilhot->setEnabled(true);
+        });
+}
+
+void TfmSensores::ShowStates(const std::array<uint8_t, 14>& nibbles) {
+    const auto lit = SensorStates(nibbles.data());
+    for (size_t i = 0; i < kSensorCount; ++i) SetLed(i, lit[i]);
+    ++polls_;
+    emit statesShown();
+}
+
+void TfmSensores::btGavetaClick() {
+    if (watch_) watch_->RequestDrawer();
+}
+
+void TfmSensores::btGuilhotClick() {
+    if (watch_) watch_->RequestCut();
+}
+
+void TfmSensores::btSairClick() {
+    StopWatch();
+    hide();
+}
+
+void TfmSensores::FormHide() {
+    StopWatch();
+}
+
+void TfmSensores::StopWatch() {
+    if (!watch_) return;
+    watch_->Stop();
+    watch_.reset();
+    SuspendDetection(false);
+}
+
+}  // namespace orbidex

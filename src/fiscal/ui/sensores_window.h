@@ -1,0 +1,58 @@
+#pragma once
+// TfmSensores ("Teste de Sensores e Acionamentos"): a live view of the printer's sensors while
+// ThreadSensores polls, with the drawer and guillotine buttons. Detection is suspended while
+// the screen is shown.
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <array>
+#include <memory>
+
+#include "app/ui/screen_window.h"
+#include "fiscal/sensors.h"
+
+namespace orbidex {
+
+class TfmSensores : public ScreenWindow {
+    Q_OBJECT
+  public:
+    explicit TfmSensores(QWidget* mainWindow);
+    ~TfmSensores() override;
+
+    void btGavetaClick();
+    void btGuilhotClick();
+    void btSairClick();
+    // Stops ThreadSensores and resumes detection (hide, exit).
+    void StopWatch();
+    bool Polling() const { return watch_ != nullptr; }
+    // The cheque-unit labels follow the model (detection's cheque controls).
+    void SetChequeLabels(bool enabled);
+    void ShowStates(const std::array<uint8_t, 14>& nibbles);
+
+    QGroupBox* frSensores;
+    std::array<QLabel*, kSensorCount> leds{};
+    std::array<QLabel*, kSensorCount> labels{};
+    QLabel* lbTampaOKI;
+    QLabel* lbCheque;
+    QLabel* lbAutenticacao;
+    QLabel* lbGabinete;
+    QPushButton* btGaveta;
+    QPushButton* btGuilhot;
+    QPushButton* btSair;
+
+  signals:
+    void statesShown();
+
+  protected:
+    void FormShow() override;
+    void FormHide() override;
+
+  private:
+    void SetLed(size_t index, bool lit);
+    void SuspendDetection(bool suspended);
+
+    std::unique_ptr<SensorWatch> watch_;
+    int polls_ = 0;
+};
+
+}  // namespace orbidex
