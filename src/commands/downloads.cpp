@@ -57,6 +57,7 @@ Outcome ChunkLoop(std::string_view subRegister, ByteSink& sink, int& emptyPolls)
     uint8_t* area = App().ResponseBuffer;
     bool first = true;
     for (;;) {
+        if (sink.Cancelled()) return {false, {}};
         uint16_t length = ReceiveReply(area, WaitShort);
         if (length == 0) {
             if (++emptyPolls > kDetailTapeEmptyPolls) {
@@ -291,6 +292,7 @@ bool ReadFiscalMemory(char kind, std::string_view start, std::string_view end, B
         int emptyPolls = 0;
         bool first = true;
         for (;;) {
+            if (sink->Cancelled()) break;
             size_t length = ReceiveReply(area, WaitShort);
             if (length == 0) {
                 // Silence is counted over the whole transfer, never reset by data.
@@ -365,6 +367,10 @@ bool DownloadByCoo(std::string_view start, std::string_view end, ByteSink& sink)
         auto lock = LockLink();
         int emptyPolls = 0;
         for (int coo = first; coo <= last && outcome.ok; ++coo) {
+            if (sink.Cancelled()) {
+                outcome = {false, {}};
+                break;
+            }
             outcome = SendAndStream(*DownloadByCooFrame(coo), "022", sink, emptyPolls);
         }
     }

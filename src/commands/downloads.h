@@ -20,6 +20,9 @@ class ByteSink {
     virtual ~ByteSink() = default;
     virtual bool Write(const uint8_t* data, size_t length) = 0;
     virtual std::string error() const { return {}; }
+    // Asked between chunks and on every empty poll: true stops the reading there, as a
+    // failure without a message (the caller asked for it and says so itself).
+    virtual bool Cancelled() const { return false; }
 };
 
 // A file written with checked, unbuffered writes.

@@ -6,6 +6,10 @@
 #include "app/ui/main_window.h"
 #include "app/ui/status_window.h"
 #include "link/ui/viewer_window.h"
+#include "readings/ui/autenticacao_digital_window.h"
+#include "readings/ui/fita_detalhe_window.h"
+#include "readings/ui/lmf_window.h"
+#include "readings/ui/relatorios_window.h"
 
 namespace orbidex {
 
@@ -15,6 +19,10 @@ struct OrbidexWindows {
     std::unique_ptr<TfmMain> fmMain;
     std::unique_ptr<TfmVisualizacao> fmVisualizacao;
     std::unique_ptr<TfmStatus> fmStatus;
+    std::unique_ptr<TfmRelatorios> fmRelatorios;
+    std::unique_ptr<TfmLMF> fmLMF;
+    std::unique_ptr<TfmFitaDetalhe> fmFitaDetalhe;
+    std::unique_ptr<TfmAutenticacaoDigital> fmAutenticacaoDigital;
 
     // Stops detection and closes the port before the windows go (the viewer's FormDestroy).
     ~OrbidexWindows();
