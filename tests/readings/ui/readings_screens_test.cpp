@@ -242,6 +242,39 @@ TEST_F(ReadingScreens, DetailTapeDownloadWithAFilterConvertedToText) {
     EXPECT_FALSE(tape->LedAtividade->isVisible());
 }
 
+TEST_F(ReadingScreens, PaperTabOnlyInMitPrintsTheRangeAsTyped) {
+    Report("NO PAPEL");
+    tape->show();
+    bool checked = false;
+    QObject::connect(tape.get(), &TfmFitaDetalhe::mitChecked, [&] { checked = true; });
+    ASSERT_TRUE(WaitWithEvents([&] { return checked; }));
+    const int paper = tape->PageControl->indexOf(tape->tabEmPapel);
+    EXPECT_FALSE(tape->PageControl->isTabVisible(paper));  // not in MIT
+    tape->hide();
+
+    printer->State([](vprinter::PrinterState& s) { s.mit = true; });
+    checked = false;
+    tape->show();
+    ASSERT_TRUE(WaitWithEvents([&] { return checked; }));
+    ASSERT_TRUE(tape->PageControl->isTabVisible(paper));
+    tape->PageControl->setCurrentIndex(paper);
+    tape->meCOO_i1->SetText("000001");
+    tape->meCOO_f1->SetText("000001");
+    int done = 0;
+    QObject::connect(tape.get(), &TfmFitaDetalhe::readingDone, [&] { ++done; });
+    QTest::mouseClick(tape->btContinuar, Qt::LeftButton);
+    // Printed, then the pause while the printer prints; hiding the screen ends the pause.
+    ASSERT_TRUE(WaitWithEvents([&] { return CountFrames("\x1C\x4D\xD2") == 1; }, 10000));
+    EXPECT_EQ(FramesStarting("\x1C\x4D\xD2")[0].substr(3, 13), "2000001000001");
+    EXPECT_TRUE(tape->LedAtividade->isVisible() || tape->threadAtualizaLed->isActive());
+    EXPECT_FALSE(tape->btSair->isEnabled());
+    tape->hide();
+    ASSERT_TRUE(WaitWithEvents([&] { return done == 1; }, 20000));
+    EXPECT_TRUE(tape->btContinuar->isEnabled());
+    EXPECT_FALSE(tape->threadAtualizaLed->isActive());
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
 TEST_F(ReadingScreens, PacedCancelledDownloadKeepsThePartAndTheNextCommandWorks) {
     for (int i = 0; i < 3; ++i) LongReport(i);
     tape->show();
