@@ -34,9 +34,9 @@ std::string Hex2(uint8_t value) {
 
 }  // namespace
 
-const std::vector<std::string> kConfigReportRegisters = {
-    "108", "111", "112", "113", "113", "119", "110", "109", "114",
-    "115", "142", "139", "133", "122", "123", "095", "998"};
+const std::vector<std::string> kConfigReportRegisters = {"108", "111", "112", "113", "113", "119",
+                                                         "110", "109", "114", "115", "142", "139",
+                                                         "133", "122", "123", "095", "998"};
 
 std::string ConfigReportSettingsBlock(const RegisterContents& registers, int model) {
     char guillotine = Content(registers, "113", 1)[0];
@@ -72,10 +72,12 @@ std::string ConfigReportNumbersBlock(const RegisterContents& registers) {
     text += ToWire("Decimais para Valor Unitário:             ") + decimals[1] + "\n";
     text += ToWire("Decimais para Quantidade:                 ") + decimals[0] + "\n";
     text += ToWire("Primeiro meio de pagamento vinculável:   ") + linked + "\n";
-    text += ToWire("Separação entre documentos:              ") + Content(registers, "122", 2) + "\n";
-    text += ToWire("Linha de acionamento da guilhotina:      ") + Content(registers, "123", 2) + "\n";
-    text += ToWire("Símbolo da Moeda:                        ") + Content(registers, "095", 2) +
-            "\n\n";
+    text +=
+        ToWire("Separação entre documentos:              ") + Content(registers, "122", 2) + "\n";
+    text +=
+        ToWire("Linha de acionamento da guilhotina:      ") + Content(registers, "123", 2) + "\n";
+    text +=
+        ToWire("Símbolo da Moeda:                        ") + Content(registers, "095", 2) + "\n\n";
     text += "Data SB: " + Content(registers, "998", 19) + "\n";
     return text;
 }

@@ -27,7 +27,7 @@ std::string ConfigReportNumbersBlock(const RegisterContents& registers);
 struct MfdRegistration {
     std::string serial;  // 20 characters, as sent (Windows-1252)
     int user = 0;
-    uint8_t day = 0, month = 0, year = 0;  // BCD
+    uint8_t day = 0, month = 0, year = 0;      // BCD
     uint8_t hour = 0, minute = 0, second = 0;  // BCD, bit 7 of the hour dropped
 };
 

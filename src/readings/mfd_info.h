@@ -19,8 +19,8 @@ std::string MfdPointerText(const std::string& content);
 
 struct MfdInfo {
     // Empty when the printer did not answer the register or refused it.
-    std::string capacity;   // "64MB"
-    std::string occupancy;  // "1,50%"
+    std::string capacity;     // "64MB"
+    std::string occupancy;    // "1,50%"
     std::string pointerLow;   // PL, register "105"
     std::string pointerHigh;  // PH, register "106"
     bool registrationsRead = false;

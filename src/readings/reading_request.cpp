@@ -11,7 +11,9 @@ bool Digits(const std::string& text, size_t width) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-long DateKey(const CalendarDate& d) { return d.year * 10000L + d.month * 100L + d.day; }
+long DateKey(const CalendarDate& d) {
+    return d.year * 10000L + d.month * 100L + d.day;
+}
 
 std::string DateRange(const CalendarDate& from, const CalendarDate& to, ReadingRange& out) {
     // The two-digit year of the request covers 2000 to 2099.
@@ -57,8 +59,7 @@ std::string FiscalMemoryRange(bool byCrz, const std::string& crzFirst, const std
 std::string DetailTapeRange(bool byCoo, const std::string& cooFirst, const std::string& cooLast,
                             const CalendarDate& from, const CalendarDate& to, ReadingRange& out) {
     if (!byCoo) return DateRange(from, to, out);
-    if (!Digits(cooFirst, 6) || !Digits(cooLast, 6) || cooFirst == "000000" ||
-        cooLast == "000000")
+    if (!Digits(cooFirst, 6) || !Digits(cooLast, 6) || cooFirst == "000000" || cooLast == "000000")
         return kRangeBadCooText;
     if (cooLast < cooFirst) return kRangeEndBeforeStartText;
     out = {cooFirst, cooLast};

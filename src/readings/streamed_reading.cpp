@@ -52,7 +52,9 @@ const char* const kFileReceivedText = "Arquivo Recebido!";
 
 // ---- ReadingProgress
 
-ReadingProgress::ReadingProgress() { Restart(); }
+ReadingProgress::ReadingProgress() {
+    Restart();
+}
 
 void ReadingProgress::Restart() {
     int64_t now = NowMs();
@@ -95,8 +97,8 @@ std::string ProgressText(const ReadingProgress::Snapshot& s) {
     }
     std::string text = "Recebidos: " + Grouped(s.bytes) + " bytes";
     if (s.elapsedSeconds >= 1) {
-        text += " - " + Grouped(static_cast<uint64_t>(static_cast<double>(s.bytes) /
-                                                      s.elapsedSeconds)) +
+        text += " - " +
+                Grouped(static_cast<uint64_t>(static_cast<double>(s.bytes) / s.elapsedSeconds)) +
                 " bytes/s";
     }
     text += " - decorrido " + Clock(s.elapsedSeconds);
@@ -146,6 +148,10 @@ bool ProgressSink::Write(const uint8_t* data, size_t length) {
     return ok;
 }
 
+bool ProgressSink::Cancelled() const {
+    return progress_.CancelRequested() || ShuttingDown();
+}
+
 // ---- drain
 
 uint64_t DrainAbandonedStream(ReadingProgress& progress) {
@@ -187,10 +193,10 @@ StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSin
         watch = RangeWatch("COO:", 6, std::stol(request.start), last);
     }
     ProgressSink sink(std::move(file), progress, std::move(watch));
-    bool ok = request.fiscalMemory ? ReadFiscalMemory(request.kind, request.start, request.end,
-                                                      &sink)
-                                   : DownloadDetailTape(request.selector, request.start,
-                                                        request.end, request.filter, sink);
+    bool ok = request.fiscalMemory
+                  ? ReadFiscalMemory(request.kind, request.start, request.end, &sink)
+                  : DownloadDetailTape(request.selector, request.start, request.end, request.filter,
+                                       sink);
     const bool cancelled = !ok && progress.CancelRequested();
     const bool lineDown = !ok && !cancelled && !IsCtsOn();
     if (cancelled) DrainAbandonedStream(progress);

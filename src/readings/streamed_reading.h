@@ -75,7 +75,8 @@ class ProgressSink : public ByteSink {
     ProgressSink(FileSink file, ReadingProgress& progress, RangeWatch watch = {});
     bool Write(const uint8_t* data, size_t length) override;
     std::string error() const override { return file_.error(); }
-    bool Cancelled() const override { return progress_.CancelRequested(); }
+    // Also when the application is closing, so that leaving never waits for a long reading.
+    bool Cancelled() const override;
     bool Close() { return file_.Close(); }
     uint64_t written() const { return file_.written(); }
 

@@ -9,10 +9,10 @@ namespace orbidex {
 namespace {
 
 RegisterContents AllOff() {
-    return {{"108", "0"},   {"111", "0"},  {"112", "0"},  {"113", "0"},  {"119", "1"},
-            {"110", "0"},   {"109", "0"},  {"114", "0"},  {"115", "0"},  {"142", "0"},
-            {"139", "23"},  {"133", "04"}, {"122", "05"}, {"123", "03"}, {"095", "R$"},
-            {"998", "15/04/2012 10:00:00"}};
+    return {{"108", "0"},  {"111", "0"},  {"112", "0"},  {"113", "0"},
+            {"119", "1"},  {"110", "0"},  {"109", "0"},  {"114", "0"},
+            {"115", "0"},  {"142", "0"},  {"139", "23"}, {"133", "04"},
+            {"122", "05"}, {"123", "03"}, {"095", "R$"}, {"998", "15/04/2012 10:00:00"}};
 }
 
 std::string Line(const char* label, bool on) {
@@ -48,8 +48,8 @@ TEST(ConfigReport, GuillotineFollowsTheModel) {
         const char* content;
         bool on;
     } cases[] = {
-        {ModelTR10, "1", true},    {ModelTR10, "2", false},   {ModelTR10USB, "3", true},
-        {ModelTR30M, "1", true},   {ModelTR30M, "2", true},   {ModelTR30M, "3", false},
+        {ModelTR10, "1", true},   {ModelTR10, "2", false}, {ModelTR10USB, "3", true},
+        {ModelTR30M, "1", true},  {ModelTR30M, "2", true}, {ModelTR30M, "3", false},
         {ModelVEGA1, "0", false},
     };
     for (const Case& c : cases) {
@@ -89,8 +89,8 @@ TEST(ConfigReport, RegistrationRecords) {
     std::string reply = std::string(":00000") + "00" + static_cast<char>(201);
     reply += Record("MFD0000000001", 1, when) + Record("MFD0000000002", 12, later);
     std::string ended = reply + std::string(32, '\xFF') + Record("NOT SHOWN", 3, when);
-    auto records = ParseMfdRegistrations(reinterpret_cast<const uint8_t*>(ended.data()),
-                                         ended.size());
+    auto records =
+        ParseMfdRegistrations(reinterpret_cast<const uint8_t*>(ended.data()), ended.size());
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].serial, "MFD0000000001       ");
     EXPECT_EQ(MfdRegistrationDateTime(records[0]), "07/11/2010 13:05:00");
@@ -99,9 +99,8 @@ TEST(ConfigReport, RegistrationRecords) {
 
     // A record cut short by the end of the reply is not taken.
     std::string cut = reply.substr(0, reply.size() - 1);
-    EXPECT_EQ(ParseMfdRegistrations(reinterpret_cast<const uint8_t*>(cut.data()), cut.size())
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        ParseMfdRegistrations(reinterpret_cast<const uint8_t*>(cut.data()), cut.size()).size(), 1u);
     EXPECT_TRUE(ParseMfdRegistrations(nullptr, 0).empty());
 }
 

@@ -47,9 +47,9 @@ TEST(ReadingRequest, RangesAndTheirMessages) {
     };
     for (const Case& c : cases) {
         ReadingRange range;
-        std::string error = c.fiscalMemory
-                                ? FiscalMemoryRange(c.byNumber, c.first, c.last, c.from, c.to, range)
-                                : DetailTapeRange(c.byNumber, c.first, c.last, c.from, c.to, range);
+        std::string error =
+            c.fiscalMemory ? FiscalMemoryRange(c.byNumber, c.first, c.last, c.from, c.to, range)
+                           : DetailTapeRange(c.byNumber, c.first, c.last, c.from, c.to, range);
         EXPECT_EQ(error, c.error) << c.first << "-" << c.last;
         EXPECT_EQ(range.start, c.start);
         EXPECT_EQ(range.end, c.end);

@@ -71,10 +71,9 @@ struct StreamedReadingE2E : ::testing::Test {
 
     void SetUp() override {
         ResetAppState();
-        const bool paced = std::string(::testing::UnitTest::GetInstance()
-                                           ->current_test_info()
-                                           ->name())
-                               .find("Paced") != std::string::npos;
+        const bool paced =
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .find("Paced") != std::string::npos;
         vprinter::PrinterState state;
         state.speed = paced ? 57600 : 9600;
         vprinter::PtyOptions options = test::VirtualPrinter::NoPacing();
@@ -167,8 +166,8 @@ TEST_F(StreamedReadingE2E, PacedCancelKeepsWhatArrivedAndLeavesTheLinkIdle) {
     ReadingProgress progress;
     StreamedReadingResult result;
     std::thread worker([&] {
-        result = RunStreamedReading(TapeRequest(DocumentFilter::Initial()),
-                                    *FileSink::Create(path), progress);
+        result = RunStreamedReading(TapeRequest(DocumentFilter::Initial()), *FileSink::Create(path),
+                                    progress);
     });
     ASSERT_TRUE(test::WaitUntil([&] { return progress.Take().bytes > 0; }, 20000));
     progress.RequestCancel();
@@ -196,8 +195,8 @@ TEST_F(StreamedReadingE2E, PacedPrinterSwitchedOffMidwayIsAnInterruptedReading) 
     ReadingProgress progress;
     StreamedReadingResult result;
     std::thread worker([&] {
-        result = RunStreamedReading(TapeRequest(DocumentFilter::Initial()),
-                                    *FileSink::Create(path), progress);
+        result = RunStreamedReading(TapeRequest(DocumentFilter::Initial()), *FileSink::Create(path),
+                                    progress);
     });
     ASSERT_TRUE(test::WaitUntil([&] { return progress.Take().bytes > 0; }, 20000));
     printer->SwitchOff();

@@ -52,7 +52,8 @@ TfmAutenticacaoDigital::TfmAutenticacaoDigital(QWidget* owner)
     lbDataEmissao->setObjectName(QStringLiteral("lbDataEmissao"));
     for (QLabel* label : {lbCNPJ, lbCOO, lbDataEmissao}) {
         label->setFont(bold);
-        label->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00.000.000/0000-00")) + 40);
+        label->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00.000.000/0000-00")) +
+                               40);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     auto* results = new QGridLayout;
@@ -86,7 +87,9 @@ TfmAutenticacaoDigital::TfmAutenticacaoDigital(QWidget* owner)
     connect(btSair, &QPushButton::clicked, this, &TfmAutenticacaoDigital::btSairClick);
 }
 
-void TfmAutenticacaoDigital::FormShow() { ClearResults(); }
+void TfmAutenticacaoDigital::FormShow() {
+    ClearResults();
+}
 
 void TfmAutenticacaoDigital::ClearResults() {
     lbCNPJ->clear();
@@ -97,8 +100,7 @@ void TfmAutenticacaoDigital::ClearResults() {
 void TfmAutenticacaoDigital::MaskEditChange(int index) {
     ClearResults();
     QLineEdit* edit = MaskEdits[static_cast<size_t>(index)];
-    if (edit->text().size() < kAuthFieldWidths[static_cast<size_t>(index)])
-        return;
+    if (edit->text().size() < kAuthFieldWidths[static_cast<size_t>(index)]) return;
     if (index + 1 < static_cast<int>(MaskEdits.size())) {
         MaskEdits[static_cast<size_t>(index + 1)]->setFocus();
         MaskEdits[static_cast<size_t>(index + 1)]->selectAll();
@@ -128,6 +130,8 @@ void TfmAutenticacaoDigital::btProcederClick() {
     Beep();
 }
 
-void TfmAutenticacaoDigital::btSairClick() { hide(); }
+void TfmAutenticacaoDigital::btSairClick() {
+    hide();
+}
 
 }  // namespace orbidex

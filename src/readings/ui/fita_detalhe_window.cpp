@@ -92,7 +92,8 @@ TfmFiltrosMFD::TfmFiltrosMFD(TfmMain* mainWindow, QWidget* parent)
     const DocumentFilter initial = DocumentFilter::Initial();
     int shown = 0;
     for (int i = 0; i < 18; ++i) {
-        const char* caption = i == 8 ? "Sem uso" : DocumentFilter::kCaptions[static_cast<size_t>(i)];
+        const char* caption =
+            i == 8 ? "Sem uso" : DocumentFilter::kCaptions[static_cast<size_t>(i)];
         auto* box = new QCheckBox(QString::fromUtf8(caption), this);
         box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
         box->setChecked(initial.Includes(i + 1));
@@ -145,9 +146,13 @@ void TfmFiltrosMFD::btMarcarTodosClick() {
         if (i != 8) CheckBoxes[i]->setChecked(on);
 }
 
-void TfmFiltrosMFD::btContinuarClick() { accept(); }
+void TfmFiltrosMFD::btContinuarClick() {
+    accept();
+}
 
-void TfmFiltrosMFD::btSairClick() { reject(); }
+void TfmFiltrosMFD::btSairClick() {
+    reject();
+}
 
 DocumentFilter TfmFiltrosMFD::Filter() const {
     DocumentFilter filter;
@@ -205,12 +210,13 @@ TfmFitaDetalhe::TfmFitaDetalhe(TfmMain* mainWindow, QWidget* owner)
     auto* file = new QVBoxLayout(tabEmArquivo);
     file->addWidget(AttentionLabel(tabEmArquivo), 0, Qt::AlignHCenter);
     // The texts as they have always stood, double blanks included.
-    AddLines(file, tabEmArquivo,
-             {"Esse procedimento poderá levar várias horas",
-              "para ser finalizado! Não desligue a impressora",
-              "pois  ele  não  é  cancelável.  A  impressora ", "continuará o procedimento quando houver o ",
-              "retorno  da  energia.  Procure  utilizar outras",
-              "ferramentas fornecidas pela KESTRA."});
+    AddLines(
+        file, tabEmArquivo,
+        {"Esse procedimento poderá levar várias horas",
+         "para ser finalizado! Não desligue a impressora",
+         "pois  ele  não  é  cancelável.  A  impressora ",
+         "continuará o procedimento quando houver o ",
+         "retorno  da  energia.  Procure  utilizar outras", "ferramentas fornecidas pela KESTRA."});
     file->addSpacing(6);
     file->addWidget(new QLabel(QStringLiteral("Período de leitura:"), tabEmArquivo));
     file->addLayout(
@@ -224,8 +230,8 @@ TfmFitaDetalhe::TfmFitaDetalhe(TfmMain* mainWindow, QWidget* owner)
     LedAtividade = new QLabel(this);
     LedAtividade->setObjectName(QStringLiteral("LedAtividade"));
     LedAtividade->setFixedSize(16, 16);
-    LedAtividade->setStyleSheet(QStringLiteral(
-        "background-color: lime; border: 1px solid #2a7a2a; border-radius: 8px;"));
+    LedAtividade->setStyleSheet(
+        QStringLiteral("background-color: lime; border: 1px solid #2a7a2a; border-radius: 8px;"));
     btContinuar = new QPushButton(QStringLiteral("Continuar"), this);
     btContinuar->setObjectName(QStringLiteral("btContinuar"));
     btSair = new QPushButton(QStringLiteral("Sair"), this);
@@ -284,11 +290,12 @@ void TfmFitaDetalhe::FormShow() {
         rbCOO2->setChecked(true);
         rbData2Click();
     }
-    RunPrinterJob(this, [] { return InMit(); },
-                  [this, paperTab](bool mit) {
-                      PageControl->setTabVisible(paperTab, mit);
-                      emit mitChecked();
-                  });
+    RunPrinterJob(
+        this, [] { return InMit(); },
+        [this, paperTab](bool mit) {
+            PageControl->setTabVisible(paperTab, mit);
+            emit mitChecked();
+        });
 }
 
 void TfmFitaDetalhe::FormHide() {
@@ -359,13 +366,13 @@ void TfmFitaDetalhe::btContinuarClick() {
     if (!RequirePrinter()) return;
     const bool paper = PageControl->currentWidget() == tabEmPapel;
     ReadingRange range;
-    std::string bad =
-        paper ? DetailTapeRange(rbCOO1->isChecked(), meCOO_i1->Text().toStdString(),
-                                meCOO_f1->Text().toStdString(), PickedDate(dtpData_i1),
-                                PickedDate(dtpData_f1), range)
-              : DetailTapeRange(rbCOO2->isChecked(), meCOO_i2->Text().toStdString(),
-                                meCOO_f2->Text().toStdString(), PickedDate(dtpData_i2),
-                                PickedDate(dtpData_f2), range);
+    std::string bad = paper
+                          ? DetailTapeRange(rbCOO1->isChecked(), meCOO_i1->Text().toStdString(),
+                                            meCOO_f1->Text().toStdString(), PickedDate(dtpData_i1),
+                                            PickedDate(dtpData_f1), range)
+                          : DetailTapeRange(rbCOO2->isChecked(), meCOO_i2->Text().toStdString(),
+                                            meCOO_f2->Text().toStdString(), PickedDate(dtpData_i2),
+                                            PickedDate(dtpData_f2), range);
     if (!bad.empty()) {
         ShowError(bad);
         return;
@@ -374,15 +381,16 @@ void TfmFitaDetalhe::btContinuarClick() {
     if (paper) {
         const char selector = rbCOO1->isChecked() ? '2' : '1';
         btContinuar->setEnabled(false);
-        RunPrinterJob(this, [] { return InMit(); },
-                      [this, selector, range](bool mit) {
-                          btContinuar->setEnabled(true);
-                          if (!mit) {
-                              ShowError("Coloque a impressora em MIT!");
-                              return;
-                          }
-                          StartPaper(selector, range.start, range.end);
-                      });
+        RunPrinterJob(
+            this, [] { return InMit(); },
+            [this, selector, range](bool mit) {
+                btContinuar->setEnabled(true);
+                if (!mit) {
+                    ShowError("Coloque a impressora em MIT!");
+                    return;
+                }
+                StartPaper(selector, range.start, range.end);
+            });
         return;
     }
 
@@ -435,6 +443,8 @@ void TfmFitaDetalhe::btContinuarClick() {
         });
 }
 
-void TfmFitaDetalhe::btSairClick() { hide(); }
+void TfmFitaDetalhe::btSairClick() {
+    hide();
+}
 
 }  // namespace orbidex

@@ -100,8 +100,8 @@ class TfmFitaDetalhe : public ScreenWindow {
 
   private:
     bool FilteredDownload() const;
-    void StartRun();      // threadLeituraMFD's creation: buttons off, the light blinking
-    void EndRun();        // and its end
+    void StartRun();  // threadLeituraMFD's creation: buttons off, the light blinking
+    void EndRun();    // and its end
     void StartPaper(char selector, const std::string& start, const std::string& end);
 
     QPointer<TfmMain> main_;

@@ -107,7 +107,7 @@ void TfmLMF::FormShow() {
     meCRZ_i->SetText(QStringLiteral("0001"));
     const int model = App().PrinterModel.load();
     meCRZ_f->SetText(model >= ModelTR10 && model <= ModelTR30L ? QStringLiteral("2029")
-                                                                : QStringLiteral("3351"));
+                                                               : QStringLiteral("3351"));
     dtpData_f->setDate(QDate::currentDate());
     cbLeitResumida->setVisible(true);
     cbLeitResumida->setEnabled(true);
@@ -212,6 +212,8 @@ void TfmLMF::Finished() {
     emit readingDone();
 }
 
-void TfmLMF::btSairClick() { hide(); }
+void TfmLMF::btSairClick() {
+    hide();
+}
 
 }  // namespace orbidex

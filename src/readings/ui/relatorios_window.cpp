@@ -215,10 +215,16 @@ void TfmRelatorios::btGerencialConfClick() {
         });
 }
 
-void TfmRelatorios::btLMFClick() { ShowScreen(QStringLiteral("fmLMF"), this); }
+void TfmRelatorios::btLMFClick() {
+    ShowScreen(QStringLiteral("fmLMF"), this);
+}
 
-void TfmRelatorios::btFitaDetalheClick() { ShowScreen(QStringLiteral("fmFitaDetalhe"), this); }
+void TfmRelatorios::btFitaDetalheClick() {
+    ShowScreen(QStringLiteral("fmFitaDetalhe"), this);
+}
 
-void TfmRelatorios::btSairClick() { hide(); }
+void TfmRelatorios::btSairClick() {
+    hide();
+}
 
 }  // namespace orbidex

@@ -47,10 +47,9 @@ class ReadingScreens : public ::testing::Test {
         ResetAppState();
         App().applicationFolder = ::testing::TempDir();
         SetDialogs(&dialogs);
-        const bool paced = std::string(::testing::UnitTest::GetInstance()
-                                           ->current_test_info()
-                                           ->name())
-                               .find("Paced") != std::string::npos;
+        const bool paced =
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .find("Paced") != std::string::npos;
         vprinter::PrinterState state;
         state.speed = paced ? 57600 : 9600;
         vprinter::PtyOptions options = test::VirtualPrinter::NoPacing();
@@ -64,8 +63,8 @@ class ReadingScreens : public ::testing::Test {
         lmf = std::make_unique<TfmLMF>(nullptr, reports.get());
         tape = std::make_unique<TfmFitaDetalhe>(nullptr, reports.get());
         decoder = std::make_unique<TfmAutenticacaoDigital>(nullptr);
-        for (QWidget* w : std::initializer_list<QWidget*>{reports.get(), lmf.get(), tape.get(),
-                                                         decoder.get()})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{reports.get(), lmf.get(), tape.get(), decoder.get()})
             RegisterScreen(w);
     }
     void TearDown() override {
@@ -228,8 +227,9 @@ TEST_F(ReadingScreens, DetailTapeDownloadWithAFilterConvertedToText) {
     EXPECT_EQ(dialogs.FileRequests()[0].title, "Leitura MFD");
     EXPECT_EQ(dialogs.FileRequests()[0].defaultExtension, "txt");
     EXPECT_EQ(LastMessage(), "Arquivo Recebido!");
-    auto download = FramesStarting("\x1C\x52\xC9"
-                                   "024");
+    auto download = FramesStarting(
+        "\x1C\x52\xC9"
+        "024");
     ASSERT_EQ(download.size(), 1u);
     EXPECT_EQ(download[0].substr(6, 12), "000001000010");
     EXPECT_EQ(download[0].substr(20, 31), "0000000000000000100000000000000");
@@ -281,18 +281,19 @@ TEST_F(ReadingScreens, PacedCancelledDownloadKeepsThePartAndTheNextCommandWorks)
     ASSERT_TRUE(WaitWithEvents([&] { return tape->rbData2->isEnabled(); }));
     tape->meCOO_f2->SetText("000010");
     dialogs.QueueFile(path);
-    QTimer::singleShot(0, tape.get(), [&] {
-        QTest::mouseClick(tape->fmFiltrosMFD->btContinuar, Qt::LeftButton);
-    });
+    QTimer::singleShot(0, tape.get(),
+                       [&] { QTest::mouseClick(tape->fmFiltrosMFD->btContinuar, Qt::LeftButton); });
     int done = 0;
     QObject::connect(tape.get(), &TfmFitaDetalhe::readingDone, [&] { ++done; });
     QTest::mouseClick(tape->btContinuar, Qt::LeftButton);
     EXPECT_FALSE(tape->btContinuar->isEnabled());
     EXPECT_FALSE(tape->btSair->isEnabled());
-    ASSERT_TRUE(WaitWithEvents([&] {
-        return tape->pnProgresso->lbProgresso->text().startsWith("Recebidos: ") &&
-               !tape->pnProgresso->lbProgresso->text().startsWith("Recebidos: 0 ");
-    }, 20000));
+    ASSERT_TRUE(WaitWithEvents(
+        [&] {
+            return tape->pnProgresso->lbProgresso->text().startsWith("Recebidos: ") &&
+                   !tape->pnProgresso->lbProgresso->text().startsWith("Recebidos: 0 ");
+        },
+        20000));
     EXPECT_TRUE(tape->pnProgresso->btCancelar->isVisible());
     test::GrabIfAsked(tape.get(), "fmFitaDetalhe_running");
     QTest::mouseClick(tape->pnProgresso->btCancelar, Qt::LeftButton);
@@ -318,7 +319,7 @@ TEST_F(ReadingScreens, FiscalMemoryReadingToAFile) {
     ASSERT_TRUE(PrintZReport(ZReportDateTimeNow()));
     reports->show();
     lmf->show();
-    EXPECT_FALSE(reports->isEnabled());  // disabled while the reading screen is up
+    EXPECT_FALSE(reports->isEnabled());       // disabled while the reading screen is up
     EXPECT_EQ(lmf->meCRZ_f->Text(), "3351");  // TR-30 M
 
     // A range that ends before it starts is refused before anything is asked.
