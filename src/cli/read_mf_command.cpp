@@ -40,10 +40,16 @@ int RunReadMf(const std::vector<std::string>& args) {
     const std::string downloaded = textOptions.raw.empty() ? *output : textOptions.raw;
     auto file = CreateOutput(downloaded);
     if (!file) return 1;
-    bool ok = ReadFiscalMemory(summary ? '0' : '1', first, last, &*file);
-    if (!file->Finish()) return Fail("cannot write " + downloaded + ": " + file->error());
-    // The failure itself (time-out, write error) has been printed; what arrived stays.
-    if (!ok) return 1;
+    DownloadControl control;
+    ShowProgressOnStderr(control);
+    {
+        CancelOnInterrupt interrupt(control);
+        ReadFiscalMemory(summary ? '0' : '1', first, last, &*file, &control);
+    }
+    if (!file->Finish()) return Fail("não foi possível gravar " + downloaded + ": " + file->error());
+    // The failure itself (printer error, time-out, line dropped) has been printed; what
+    // arrived stays.
+    if (int status = DownloadExitStatus(control)) return status;
     return textOptions.text ? ConvertReading(downloaded, *output) : 0;
 }
 

@@ -62,9 +62,15 @@ int RunReadMfd(const std::vector<std::string>& args) {
     const std::string downloaded = textOptions.raw.empty() ? *output : textOptions.raw;
     auto file = CreateOutput(downloaded);
     if (!file) return 1;
-    bool ok = DownloadDetailTape(date ? '1' : '2', first, last, filter, *file);
-    if (!file->Finish()) return Fail("cannot write " + downloaded + ": " + file->error());
-    if (!ok) return 1;
+    DownloadControl control;
+    ShowProgressOnStderr(control);
+    {
+        CancelOnInterrupt interrupt(control);
+        DownloadDetailTape(date ? '1' : '2', first, last, filter, *file, &control);
+    }
+    if (!file->Finish()) return Fail("não foi possível gravar " + downloaded + ": " + file->error());
+    // The download has said why it failed; what arrived stays in the file.
+    if (int status = DownloadExitStatus(control)) return status;
     return textOptions.text ? ConvertReading(downloaded, *output) : 0;
 }
 

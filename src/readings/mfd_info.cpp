@@ -41,24 +41,13 @@ std::string MfdPointerText(const std::string& content) {
     return content.substr(0, 8) + "H";
 }
 
-std::optional<std::string> ReadRegisterChecked(const std::string& reg) {
-    auto lock = LockLink();
-    uint16_t length = 0;
-    const uint8_t* content = ReadRegister(reg, WaitNormal, &length);
-    const uint8_t* reply = App().ResponseBuffer;
-    if (length <= 5) return std::nullopt;
-    // An error reply: ":00", three digits other than "000", "00", the command code.
-    if (length == 9 && reply[8] == 200 && std::memcmp(reply + 3, "000", 3) != 0)
-        return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(content), length - 5u);
-}
-
 MfdInfo ReadMfdInfo(bool withRegistrations) {
     MfdInfo info;
-    if (auto r = ReadRegisterChecked("103")) info.occupancy = MfdOccupancyText(*r);
-    if (auto r = ReadRegisterChecked("104")) info.capacity = MfdCapacityText(*r);
-    if (auto r = ReadRegisterChecked("105")) info.pointerLow = MfdPointerText(*r);
-    if (auto r = ReadRegisterChecked("106")) info.pointerHigh = MfdPointerText(*r);
+    // A register the printer did not answer, or refused, leaves its value empty.
+    if (auto r = ReadRegisterChecked("103"); r.ok) info.occupancy = MfdOccupancyText(r.content);
+    if (auto r = ReadRegisterChecked("104"); r.ok) info.capacity = MfdCapacityText(r.content);
+    if (auto r = ReadRegisterChecked("105"); r.ok) info.pointerLow = MfdPointerText(r.content);
+    if (auto r = ReadRegisterChecked("106"); r.ok) info.pointerHigh = MfdPointerText(r.content);
     if (withRegistrations) {
         uint8_t area[kResponseBufferSize];
         uint16_t length = ReadBlock("0010002", 2000, area, WaitNormal);

@@ -31,9 +31,6 @@ struct MfdInfo {
     }
 };
 
-// One register's content, or nullopt on silence or an error reply.
-std::optional<std::string> ReadRegisterChecked(const std::string& reg);
-
 // Reads the four registers and, when asked, the registrations. Holds the link per exchange.
 MfdInfo ReadMfdInfo(bool withRegistrations);
 

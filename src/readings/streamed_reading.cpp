@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
-#include "app/app_state.h"
-#include "link/exchange.h"
-#include "link/port.h"
 #include "platform/shutdown.h"
 #include "readings/print_stream.h"
 
 namespace orbidex {
 namespace {
 
-// A drain ends after this many empty polls (about two seconds of silence), or after one
-// once the end marker has gone by.
-constexpr int kDrainQuietPolls = 20;
 constexpr double kSilenceShownAfterSeconds = 5;
 
 int64_t NowMs() {
@@ -40,10 +33,6 @@ std::string Clock(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
     return text;
-}
-
-bool EndsWithMarker(const uint8_t* data, size_t length) {
-    return length >= 2 && data[length - 2] == kEndMarker[0] && data[length - 1] == kEndMarker[1];
 }
 
 }  // namespace
@@ -75,6 +64,11 @@ void ReadingProgress::AddBytes(uint64_t n) {
 void ReadingProgress::SetFraction(double fraction) {
     fraction = std::clamp(fraction, 0.0, 1.0);
     fractionPermyriad_.store(static_cast<int>(fraction * 10000), std::memory_order_relaxed);
+}
+
+void ReadingProgress::Follow(const DownloadProgress& p) {
+    draining_.store(p.draining, std::memory_order_relaxed);
+    drained_.store(p.drainedBytes, std::memory_order_relaxed);
 }
 
 ReadingProgress::Snapshot ReadingProgress::Take() const {
@@ -148,37 +142,6 @@ bool ProgressSink::Write(const uint8_t* data, size_t length) {
     return ok;
 }
 
-bool ProgressSink::Cancelled() const {
-    return progress_.CancelRequested() || ShuttingDown();
-}
-
-// ---- drain
-
-uint64_t DrainAbandonedStream(ReadingProgress& progress) {
-    uint64_t total = 0;
-    {
-        auto lock = LockLink();
-        progress.SetDraining(true);
-        uint8_t* area = App().ResponseBuffer;
-        int quiet = 0;
-        bool marker = false;
-        while (!ShuttingDown()) {
-            uint16_t n = ReceiveReply(area, WaitShort);
-            if (n == 0) {
-                if (marker || ++quiet >= kDrainQuietPolls || !IsCtsOn()) break;
-                continue;
-            }
-            quiet = 0;
-            total += n;
-            progress.AddDrained(n);
-            marker = EndsWithMarker(area, n);
-        }
-        PurgePort();
-    }
-    progress.SetDraining(false);
-    return total;
-}
-
 // ---- the reading
 
 StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSink file,
@@ -193,36 +156,38 @@ StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSin
         watch = RangeWatch("COO:", 6, std::stol(request.start), last);
     }
     ProgressSink sink(std::move(file), progress, std::move(watch));
-    bool ok = request.fiscalMemory
-                  ? ReadFiscalMemory(request.kind, request.start, request.end, &sink)
-                  : DownloadDetailTape(request.selector, request.start, request.end, request.filter,
-                                       sink);
-    const bool cancelled = !ok && progress.CancelRequested();
-    const bool lineDown = !ok && !cancelled && !IsCtsOn();
-    if (cancelled) DrainAbandonedStream(progress);
+    DownloadControl control;
+    // Called after every chunk and every empty poll: the cancel request (or the application
+    // closing) goes to the download from here; once more stops the drain as well.
+    control.onProgress = [&progress, &control](const DownloadProgress& p) {
+        progress.Follow(p);
+        if ((progress.CancelRequested() || ShuttingDown()) && !control.Cancelled())
+            control.Cancel();
+        if (ShuttingDown() && p.draining && !control.StopDraining()) control.Cancel();
+    };
+    if (request.fiscalMemory) {
+        ReadFiscalMemory(request.kind, request.start, request.end, &sink, &control);
+    } else {
+        DownloadDetailTape(request.selector, request.start, request.end, request.filter, sink,
+                           &control);
+    }
     const bool closed = sink.Close();
 
     StreamedReadingResult result;
     result.bytes = sink.written();
+    switch (control.End()) {
+        case DownloadEnd::Completed:
+            break;
+        case DownloadEnd::Cancelled:
+            result.end = StreamedReadingResult::End::Cancelled;
+            return result;
+        case DownloadEnd::LineDropped:
+            result.end = StreamedReadingResult::End::Interrupted;
+            return result;
+        default:
+            return result;  // the download said why
+    }
     const std::string& rawFile = request.rawPath.empty() ? request.path : request.rawPath;
-    const std::string kept = "O arquivo guarda os " + Grouped(result.bytes) +
-                             " bytes recebidos, sem conversão para texto (leitura parcial):\r\n" +
-                             rawFile;
-    if (cancelled) {
-        result.end = StreamedReadingResult::End::Cancelled;
-        result.message = "Leitura cancelada.\r\n" + kept;
-        return result;
-    }
-    if (lineDown) {
-        result.end = StreamedReadingResult::End::Interrupted;
-        result.error = true;
-        result.message =
-            "Leitura interrompida: a comunicação com a impressora caiu (impressora desligada "
-            "ou cabo solto).\r\n" +
-            kept;
-        return result;
-    }
-    if (!ok) return result;  // the download said why
     if (!closed) {
         result.error = true;
         result.message = "Erro ao gravar arquivo!\r\n" + sink.error();

@@ -1,7 +1,8 @@
 #pragma once
-// A streamed reading (fiscal memory "Em arquivo", detail tape "Em Arquivo") as the screens and
-// orbidexctl run it: the download into a file with a live progress record and a cancel request,
-// the drain of what the printer still sends after a cancel, and the conversion to text in place.
+// A streamed reading (fiscal memory "Em arquivo", detail tape "Em Arquivo") as the screens run
+// it: the download into a file with a live progress record and a cancel request (handed to the
+// download's DownloadControl, which also drains what the printer still sends), and the
+// conversion to text in place.
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -21,8 +22,8 @@ class ReadingProgress {
     // Worker side.
     void AddBytes(uint64_t n);
     void SetFraction(double fraction);  // 0..1 of the range covered, when it can be told
-    void SetDraining(bool on) { draining_ = on; }
-    void AddDrained(uint64_t n) { drained_ += n; }
+    // What the download reports (on its own thread).
+    void Follow(const DownloadProgress& p);
 
     // Either side.
     void RequestCancel() { cancel_ = true; }
@@ -68,15 +69,13 @@ class RangeWatch {
     std::string tail_;  // the end of the previous chunk, for a counter split between chunks
 };
 
-// The file sink of a streamed reading: checked writes, progress, the range watch and the
-// cancel request (the download stops between chunks when it is raised).
+// The file sink of a streamed reading: checked writes, the bytes for the progress line and the
+// range watch.
 class ProgressSink : public ByteSink {
   public:
     ProgressSink(FileSink file, ReadingProgress& progress, RangeWatch watch = {});
     bool Write(const uint8_t* data, size_t length) override;
     std::string error() const override { return file_.error(); }
-    // Also when the application is closing, so that leaving never waits for a long reading.
-    bool Cancelled() const override;
     bool Close() { return file_.Close(); }
     uint64_t written() const { return file_.written(); }
 
@@ -85,11 +84,6 @@ class ProgressSink : public ByteSink {
     ReadingProgress& progress_;
     RangeWatch watch_;
 };
-
-// After an abandoned stream: takes and discards what the printer still sends until its end
-// marker or a quiet interval, then purges the port, so the next command meets an idle link.
-// Returns the bytes discarded.
-uint64_t DrainAbandonedStream(ReadingProgress& progress);
 
 struct StreamedReading {
     bool fiscalMemory = false;  // FS F 233 streamed; otherwise the detail-tape download
@@ -108,14 +102,16 @@ struct StreamedReadingResult {
     enum class End { Received, Failed, Cancelled, Interrupted, NotConverted };
     End end = End::Failed;
     uint64_t bytes = 0;
-    // What to tell the operator (UTF-8); empty when the download already said it.
+    // What is left to tell the operator (UTF-8): "Arquivo Recebido!" or why the text could
+    // not be written; empty when the download has already said how it ended (refused, time-out,
+    // line dropped, cancelled).
     std::string message;
     bool error = false;  // "Erro" box rather than "Aviso"
 };
 
 // Runs the reading into `file` (created by the caller, so a file that cannot be created is
-// reported before anything is asked of the printer). Shows nothing itself; the download's own
-// messages (range refused, time-out) are shown by the download.
+// reported before anything is asked of the printer). A cancel request, or the application
+// closing, stops the download between chunks.
 StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSink file,
                                          ReadingProgress& progress);
 

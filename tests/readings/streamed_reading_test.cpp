@@ -1,5 +1,5 @@
-// Streamed readings as the screens run them: progress, conversion in place, cancel with the
-// drain that leaves the link idle, and a line that drops midway. Against the virtual printer.
+// Streamed readings as the screens run them: progress, conversion in place, a cancel that
+// leaves the link idle, and a line that drops midway. Against the virtual printer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -174,9 +174,11 @@ TEST_F(StreamedReadingE2E, PacedCancelKeepsWhatArrivedAndLeavesTheLinkIdle) {
     worker.join();
 
     EXPECT_EQ(result.end, StreamedReadingResult::End::Cancelled);
-    EXPECT_FALSE(result.error);
-    EXPECT_NE(result.message.find("Leitura cancelada."), std::string::npos);
-    EXPECT_NE(result.message.find("(leitura parcial)"), std::string::npos);
+    EXPECT_TRUE(result.message.empty());  // the download said it, once
+    auto shown = dialogs.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Aviso");
+    EXPECT_EQ(shown[0].text.rfind("Leitura cancelada.\r\n", 0), 0u);
     std::string partial = ReadFile(path);
     ASSERT_GT(partial.size(), 0u);
     EXPECT_LT(partial.size(), all.size());
@@ -185,9 +187,8 @@ TEST_F(StreamedReadingE2E, PacedCancelKeepsWhatArrivedAndLeavesTheLinkIdle) {
 
     // The rest of the stream was drained: the next command gets its own answer at once.
     auto coo = ReadRegisterChecked("026");
-    ASSERT_TRUE(coo);
-    EXPECT_EQ(coo->substr(0, 6), "000003");
-    EXPECT_TRUE(dialogs.Messages().empty());
+    ASSERT_TRUE(coo.ok) << coo.failure;
+    EXPECT_EQ(coo.content.substr(0, 6), "000003");
 }
 
 TEST_F(StreamedReadingE2E, PacedPrinterSwitchedOffMidwayIsAnInterruptedReading) {
@@ -202,10 +203,11 @@ TEST_F(StreamedReadingE2E, PacedPrinterSwitchedOffMidwayIsAnInterruptedReading) 
     printer->SwitchOff();
     worker.join();
     EXPECT_EQ(result.end, StreamedReadingResult::End::Interrupted);
-    EXPECT_TRUE(result.error);
-    EXPECT_EQ(result.message.rfind("Leitura interrompida: a comunicação com a impressora caiu", 0),
-              0u);
-    EXPECT_NE(result.message.find(path), std::string::npos);
+    EXPECT_TRUE(result.message.empty());
+    auto shown = dialogs.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Erro");
+    EXPECT_EQ(shown[0].text.rfind("Comunicação com a impressora interrompida", 0), 0u);
     EXPECT_EQ(ReadFile(path).size(), result.bytes);
     EXPECT_GT(result.bytes, 0u);
 }

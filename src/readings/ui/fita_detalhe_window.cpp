@@ -431,8 +431,8 @@ void TfmFitaDetalhe::btContinuarClick() {
         [reading, sink, progress]() mutable {
             // The printer's current COO bounds the estimate of a COO range.
             if (reading.selector == '2') {
-                if (auto coo = ReadRegisterChecked("026"); coo && coo->size() >= 6)
-                    reading.lastCoo = std::atol(coo->substr(0, 6).c_str());
+                if (auto coo = ReadRegisterChecked("026"); coo.ok && coo.content.size() >= 6)
+                    reading.lastCoo = std::atol(coo.content.substr(0, 6).c_str());
             }
             return RunStreamedReading(reading, std::move(**sink), *progress);
         },

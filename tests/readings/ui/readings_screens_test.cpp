@@ -13,6 +13,7 @@
 #include "app/printer_model.h"
 #include "app/ui/screen_registry.h"
 #include "commands/fiscal.h"
+#include "commands/registers.h"
 #include "commands/registration.h"
 #include "commands/vouchers.h"
 #include "link/port.h"
@@ -310,8 +311,8 @@ TEST_F(ReadingScreens, PacedCancelledDownloadKeepsThePartAndTheNextCommandWorks)
     EXPECT_FALSE(tape->pnProgresso->btCancelar->isVisible());
 
     auto coo = ReadRegisterChecked("026");
-    ASSERT_TRUE(coo);
-    EXPECT_EQ(coo->substr(0, 6), "000003");
+    ASSERT_TRUE(coo.ok) << coo.failure;
+    EXPECT_EQ(coo.content.substr(0, 6), "000003");
 }
 
 TEST_F(ReadingScreens, FiscalMemoryReadingToAFile) {
