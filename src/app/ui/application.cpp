@@ -28,6 +28,9 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmStatus = std::make_unique<TfmStatus>(windows->fmMain.get());
     windows->fmMain->SetScreen(Screen::Visualizacao, windows->fmVisualizacao.get());
     windows->fmMain->SetScreen(Screen::Status, windows->fmStatus.get());
+    windows->fmPrgLote = std::make_unique<TfmPrgLote>(windows->fmMain.get());
+    RegisterScreen(windows->fmPrgLote.get());
+    windows->fmMain->SetScreen(Screen::PrgLote, windows->fmPrgLote.get());
     windows->fmRelatorios = std::make_unique<TfmRelatorios>(windows->fmMain.get());
     windows->fmLMF = std::make_unique<TfmLMF>(windows->fmMain.get(), windows->fmRelatorios.get());
     windows->fmFitaDetalhe =

@@ -6,6 +6,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/status_window.h"
 #include "link/ui/viewer_window.h"
+#include "programming/ui/prg_lote_window.h"
 #include "readings/ui/autenticacao_digital_window.h"
 #include "readings/ui/fita_detalhe_window.h"
 #include "readings/ui/lmf_window.h"
@@ -19,6 +20,7 @@ struct OrbidexWindows {
     std::unique_ptr<TfmMain> fmMain;
     std::unique_ptr<TfmVisualizacao> fmVisualizacao;
     std::unique_ptr<TfmStatus> fmStatus;
+    std::unique_ptr<TfmPrgLote> fmPrgLote;
     std::unique_ptr<TfmRelatorios> fmRelatorios;
     std::unique_ptr<TfmLMF> fmLMF;
     std::unique_ptr<TfmFitaDetalhe> fmFitaDetalhe;

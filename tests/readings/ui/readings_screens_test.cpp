@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QInputDevice>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -45,10 +44,6 @@ std::string ReadFile(const std::string& path) {
 class ReadingScreens : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The input devices' registry must outlive the static QApplication: touched first, it
-        // is destroyed after it at exit (QTest's clicks register a device with it).
-        static const bool registryFirst = (QInputDevice::devices(), true);
-        (void)registryFirst;
         test::Application();
         ResetAppState();
         App().applicationFolder = ::testing::TempDir();
