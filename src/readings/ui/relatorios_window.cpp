@@ -71,7 +71,6 @@ TfmRelatorios::TfmRelatorios(TfmMain* mainWindow)
     LabelPH2 = Label(this, "LabelPH2", QStringLiteral("00000000H"));
     LabelPL1 = Label(this, "LabelPL1", QStringLiteral("PL:"));
     LabelPL2 = Label(this, "LabelPL2", QStringLiteral("00000000H"));
-    for (QLabel* label : {LabelPH1, LabelPH2, LabelPL1, LabelPL2}) label->hide();
     lbAguarde = Label(this, "lbAguarde", QString());
 
     auto* buttons = new QGridLayout;
@@ -85,12 +84,12 @@ TfmRelatorios::TfmRelatorios(TfmMain* mainWindow)
     auto* memory = new QGridLayout;
     memory->addWidget(Label4, 0, 0);
     memory->addWidget(lbCapacidadeMFD, 0, 1);
-    memory->addWidget(LabelPH1, 0, 2);
-    memory->addWidget(LabelPH2, 0, 3);
     memory->addWidget(Label1, 1, 0);
     memory->addWidget(lbOcupacaoMFD, 1, 1);
-    memory->addWidget(LabelPL1, 1, 2);
-    memory->addWidget(LabelPL2, 1, 3);
+    memory->addWidget(LabelPH1, 2, 0);
+    memory->addWidget(LabelPH2, 2, 1);
+    memory->addWidget(LabelPL1, 3, 0);
+    memory->addWidget(LabelPL2, 3, 1);
     memory->setColumnStretch(1, 1);
 
     auto* layout = new QVBoxLayout(this);
@@ -98,7 +97,9 @@ TfmRelatorios::TfmRelatorios(TfmMain* mainWindow)
     layout->addLayout(buttons);
     layout->addLayout(memory);
     layout->addWidget(lbAguarde);
+    // Sized with the pointer labels in place, so "-PMFD" finds room for them.
     setFixedSize(sizeHint().expandedTo(QSize(362, 274)));
+    for (QLabel* label : {LabelPH1, LabelPH2, LabelPL1, LabelPL2}) label->hide();
 
     connect(btLX, &QPushButton::clicked, this, &TfmRelatorios::btLXClick);
     connect(btRZ, &QPushButton::clicked, this, &TfmRelatorios::btRZClick);

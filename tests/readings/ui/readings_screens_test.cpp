@@ -172,6 +172,23 @@ TEST_F(ReadingScreens, ReportsScreenLabelsAndTheConfigurationReportOnTheWire) {
     EXPECT_EQ(CountFrames("\x1C\x46\xE8"), 1);  // closed
     EXPECT_EQ(Tape().back().type, vprinter::DocManagementReport);
     for (const auto& m : dialogs.Messages()) ADD_FAILURE() << m.title << ": " << m.text;
+
+    // With -PMFD the pointers show; an unanswered register shows no made-up value.
+    reports->hide();
+    App().switches.PMFD = true;
+    printer->Faults([](vprinter::Faults& f) { f.errorFor[200] = "014"; });
+    reports->show();
+    ASSERT_TRUE(WaitWithEvents([&] { return !reports->Busy(); }));
+    EXPECT_TRUE(reports->LabelPH2->isVisible());
+    EXPECT_EQ(reports->LabelPL2->text(), "---");
+    EXPECT_EQ(reports->lbOcupacaoMFD->text(), "---");
+    printer->Faults([](vprinter::Faults& f) { f.errorFor.clear(); });
+    reports->RefreshMemoryLabels();
+    ASSERT_TRUE(WaitWithEvents([&] { return !reports->Busy(); }));
+    EXPECT_EQ(reports->LabelPL2->text(), "00000000H");
+    EXPECT_TRUE(reports->LabelPH2->text().endsWith("H"));
+    EXPECT_EQ(reports->lbOcupacaoMFD->text(), "1,50%");
+    test::GrabIfAsked(reports.get(), "fmRelatorios_PMFD");
 }
 
 TEST_F(ReadingScreens, ZReportAsksFirstAndSendsThePcClock) {
