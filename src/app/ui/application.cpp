@@ -31,6 +31,11 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmPrgLote = std::make_unique<TfmPrgLote>(windows->fmMain.get());
     RegisterScreen(windows->fmPrgLote.get());
     windows->fmMain->SetScreen(Screen::PrgLote, windows->fmPrgLote.get());
+    windows->fmGravaUSR = std::make_unique<TfmGravaUSR>(windows->fmMain.get());
+    windows->fmCadastroMFD = std::make_unique<TfmCadastroMFD>(windows->fmMain.get());
+    windows->fmMain->SetScreen(Screen::GravaUSR, windows->fmGravaUSR.get());
+    RegisterScreen(windows->fmGravaUSR.get());
+    RegisterScreen(windows->fmCadastroMFD.get());
     windows->fmRelatorios = std::make_unique<TfmRelatorios>(windows->fmMain.get());
     windows->fmLMF = std::make_unique<TfmLMF>(windows->fmMain.get(), windows->fmRelatorios.get());
     windows->fmFitaDetalhe =

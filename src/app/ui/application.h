@@ -11,6 +11,8 @@
 #include "readings/ui/fita_detalhe_window.h"
 #include "readings/ui/lmf_window.h"
 #include "readings/ui/relatorios_window.h"
+#include "registration/ui/mfd_window.h"
+#include "registration/ui/owner_window.h"
 
 namespace orbidex {
 
@@ -21,6 +23,8 @@ struct OrbidexWindows {
     std::unique_ptr<TfmVisualizacao> fmVisualizacao;
     std::unique_ptr<TfmStatus> fmStatus;
     std::unique_ptr<TfmPrgLote> fmPrgLote;
+    std::unique_ptr<TfmGravaUSR> fmGravaUSR;
+    std::unique_ptr<TfmCadastroMFD> fmCadastroMFD;
     std::unique_ptr<TfmRelatorios> fmRelatorios;
     std::unique_ptr<TfmLMF> fmLMF;
     std::unique_ptr<TfmFitaDetalhe> fmFitaDetalhe;

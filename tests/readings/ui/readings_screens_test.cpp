@@ -167,7 +167,7 @@ TEST_F(ReadingScreens, ReportsScreenLabelsAndTheConfigurationReportOnTheWire) {
               std::string::npos);
     EXPECT_NE(texts[1].find(ToWire("Símbolo da Moeda:                        ")),
               std::string::npos);
-    EXPECT_NE(texts[2].find(ToWire("\nMFD: MFDVP123456780000000   Usuário: 01\nData: ")),
+    EXPECT_NE(texts[2].find(ToWire("\nMFD: 12000000000000000001   Usuário: 01\nData: ")),
               std::string::npos);
     EXPECT_EQ(CountFrames("\x1C\x46\xE8"), 1);  // closed
     EXPECT_EQ(Tape().back().type, vprinter::DocManagementReport);
