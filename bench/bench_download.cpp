@@ -1,7 +1,10 @@
 // Detail-tape download throughput and memory. A child process runs the virtual printer on a
 // pty, paced at 115200 bit/s, with a detail tape of ORBIDEX_BENCH_DOWNLOAD_MB megabytes
 // (default 5) of management reports; this process downloads the whole tape with "024" into a
-// file. Reported:
+// file, once as the command line does (DownloadFiltered into a file) and once as the reading
+// screens do (RunStreamedReading: progress counters, range watch, cancel hook, the progress
+// line rendered four times a second by another thread, conversion to text in place), each at
+// 115200 and 230400 bit/s. Reported:
 //   line_ratio: payload bytes per second over the line's byte rate (speed / 10); the goal is
 //               0.97 or more.
 //   peak_rss_growth_kb: growth of this process's peak resident memory during the download
@@ -14,13 +17,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "app/app_state.h"
 #include "app/printer_model.h"
 #include "commands/downloads.h"
 #include "commands/vouchers.h"
 #include "link/port.h"
+#include "readings/streamed_reading.h"
 #include "vprinter/module_fiscal.h"
 #include "vprinter/pty_printer.h"
 
@@ -28,7 +34,6 @@ using namespace orbidex;
 
 namespace {
 
-constexpr int kSpeed = 115200;
 
 long PeakRssKb() {
     rusage usage{};
@@ -49,9 +54,9 @@ size_t TapeBytes(vprinter::Engine& e) {
 
 // Child: a printer whose tape holds `megabytes` of reports; writes its device on `out`, then
 // serves until `in` reaches end of file.
-[[noreturn]] void RunPrinter(size_t megabytes, int out, int in) {
+[[noreturn]] void RunPrinter(size_t megabytes, int speed, int out, int in) {
     vprinter::PrinterState state;
-    state.speed = kSpeed;
+    state.speed = speed;
     vprinter::PtyOptions options;
     options.pacing = true;
     options.announce = false;
@@ -80,7 +85,9 @@ size_t TapeBytes(vprinter::Engine& e) {
     _exit(0);
 }
 
-void DetailTapeDownload(benchmark::State& state) {
+// One download: plain (the command line's path) or through the screens' path.
+void Download(benchmark::State& state, bool screenPath) {
+    const int speed = static_cast<int>(state.range(0));
     const char* env = std::getenv("ORBIDEX_BENCH_DOWNLOAD_MB");
     size_t megabytes = env ? static_cast<size_t>(std::atoi(env)) : 5;
     if (megabytes == 0) megabytes = 5;
@@ -93,7 +100,7 @@ void DetailTapeDownload(benchmark::State& state) {
     if (child == 0) {
         close(toParent[0]);
         close(toChild[1]);
-        RunPrinter(megabytes, toParent[1], toChild[0]);
+        RunPrinter(megabytes, speed, toParent[1], toChild[0]);
     }
     close(toParent[1]);
     close(toChild[0]);
@@ -104,24 +111,54 @@ void DetailTapeDownload(benchmark::State& state) {
     std::string path = "/tmp/orbidex_bench_download_" + std::to_string(getpid()) + ".bin";
     App().PrinterModel = ModelTR30M;
     App().FirmwareVersion = 10400;
-    if (device.empty() || OpenPort(device, kSpeed, false) != 0) {
+    if (device.empty() || OpenPort(device, speed, false) != 0) {
         state.SkipWithError("the virtual printer did not start");
     } else {
         for (auto _ : state) {
             auto sink = FileSink::Create(path);
             long rssBefore = PeakRssKb();
-            auto start = std::chrono::steady_clock::now();
             DocumentFilter all;
             for (int p = 1; p <= 18; ++p) all.Set(p, true);
-            bool ok = DownloadFiltered("000001", "999999", *sink, '2', all);
+            auto start = std::chrono::steady_clock::now();
+            bool ok = false;
+            double bytes = 0, updates = 0;
+            if (screenPath) {
+                StreamedReading reading;
+                reading.selector = '2';
+                reading.start = "000001";
+                reading.end = "999999";
+                reading.filter = all;
+                reading.path = path;
+                reading.model = ModelTR30M;
+                ReadingProgress progress;
+                std::atomic<bool> running{true};
+                // The screen's timer: the progress line four times a second.
+                std::thread line([&] {
+                    while (running) {
+                        std::string text = ProgressText(progress.Take());
+                        benchmark::DoNotOptimize(text);
+                        ++updates;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                    }
+                });
+                auto result = RunStreamedReading(reading, std::move(*sink), progress);
+                running = false;
+                line.join();
+                ok = result.end == StreamedReadingResult::End::Received;
+                bytes = static_cast<double>(result.bytes);
+            } else {
+                ok = DownloadFiltered("000001", "999999", *sink, '2', all);
+                sink->Close();
+                bytes = static_cast<double>(sink->written());
+            }
             double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            sink->Close();
             if (!ok) state.SkipWithError("download failed");
             state.SetIterationTime(seconds);
-            double bytes = static_cast<double>(sink->written());
             state.counters["bytes"] = bytes;
-            state.counters["line_ratio"] = bytes / seconds / (kSpeed / 10.0);
+            // The screen's time includes the conversion in place.
+            state.counters["line_ratio"] = bytes / seconds / (speed / 10.0);
+            if (screenPath) state.counters["progress_updates"] = updates;
             state.counters["peak_rss_growth_kb"] = static_cast<double>(PeakRssKb() - rssBefore);
             state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
         }
@@ -132,7 +169,21 @@ void DetailTapeDownload(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
+void DetailTapeDownload(benchmark::State& state) { Download(state, false); }
+void ScreenPathDownload(benchmark::State& state) { Download(state, true); }
+
 }  // namespace
 
-BENCHMARK(DetailTapeDownload)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(DetailTapeDownload)
+    ->Arg(115200)
+    ->Arg(230400)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(ScreenPathDownload)
+    ->Arg(115200)
+    ->Arg(230400)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();

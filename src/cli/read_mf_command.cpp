@@ -3,6 +3,7 @@
 
 #include "cli/cli.h"
 #include "cli/printer_session.h"
+#include "cli/reading_text.h"
 #include "cli/transfer_progress.h"
 #include "commands/downloads.h"
 
@@ -16,6 +17,8 @@ int RunReadMf(const std::vector<std::string>& args) {
     auto date = TakeValue(rest, "--date", &missing);
     auto output = TakeValue(rest, "-o", &missing);
     bool summary = TakeFlag(rest, "--summary");
+    TextOptions textOptions;
+    if (int status = TakeTextOptions(rest, textOptions)) return status;
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
     if (missing) return Fail("an option lacks its value (see orbidexctl read-mf --help)");
@@ -33,7 +36,9 @@ int RunReadMf(const std::vector<std::string>& args) {
     if (date && !ParseDateRange(*date, first, last)) return Fail("--date takes DDMMYY-DDMMYY");
     if (int status = session.Connect()) return status;
 
-    auto file = CreateOutput(*output);
+    // With --raw the stream goes to its own file and the text to -o.
+    const std::string downloaded = textOptions.raw.empty() ? *output : textOptions.raw;
+    auto file = CreateOutput(downloaded);
     if (!file) return 1;
     DownloadControl control;
     ShowProgressOnStderr(control);
@@ -41,23 +46,25 @@ int RunReadMf(const std::vector<std::string>& args) {
         CancelOnInterrupt interrupt(control);
         ReadFiscalMemory(summary ? '0' : '1', first, last, &*file, &control);
     }
-    if (!file->Finish()) return Fail("não foi possível gravar " + *output + ": " + file->error());
+    if (!file->Finish()) return Fail("não foi possível gravar " + downloaded + ": " + file->error());
     // The failure itself (printer error, time-out, line dropped) has been printed; what
     // arrived stays.
-    return DownloadExitStatus(control);
+    if (int status = DownloadExitStatus(control)) return status;
+    return textOptions.text ? ConvertReading(downloaded, *output) : 0;
 }
 
 const std::string kUsage =
     std::string(
         "Usage: orbidexctl read-mf (--crz FIRST-LAST | --date DDMMYY-DDMMYY) [--summary]\n"
-        "                          -o FILE [--port COMn] [--speed N]\n\n"
+        "                          -o FILE [--text [--raw FILE]] [--port COMn] [--speed N]\n\n"
         "Streams the fiscal memory reading over the line into FILE, as the printer sends it\n"
-        "(its header and end marker removed; no text conversion). Shows the bytes received\n"
+        "(its header and end marker removed; text only with --text). Shows the bytes received\n"
         "and the rate while it runs. On a failure the file keeps what arrived.\n\nOptions:\n"
         "  --crz FIRST-LAST   range of Z-reduction counters, e.g. 1-2029\n"
         "  --date D1-D2       range of dates, e.g. 010311-310311\n"
         "  --summary          summary reading (Leitura Resumida) instead of the complete one\n"
         "  -o FILE            the file to write (created or truncated)\n") +
+    kTextOptionsHelp +
     kPrinterOptionsHelp;
 
 CliRegistrar reg({"read-mf", "reads the fiscal memory into a file", kUsage.c_str(), RunReadMf});

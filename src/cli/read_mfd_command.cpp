@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"
+#include "cli/reading_text.h"
 #include "cli/transfer_progress.h"
 #include "commands/downloads.h"
 
@@ -29,6 +30,8 @@ int RunReadMfd(const std::vector<std::string>& args) {
     auto date = TakeValue(rest, "--date", &missing);
     auto filterText = TakeValue(rest, "--filter", &missing);
     auto output = TakeValue(rest, "-o", &missing);
+    TextOptions textOptions;
+    if (int status = TakeTextOptions(rest, textOptions)) return status;
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
     if (missing) return Fail("an option lacks its value (see orbidexctl read-mfd --help)");
@@ -55,7 +58,9 @@ int RunReadMfd(const std::vector<std::string>& args) {
     if (variant != DetailTapeVariant::Filtered && filterText)
         std::fprintf(stderr, "orbidexctl: this firmware takes no filter; every document comes\n");
 
-    auto file = CreateOutput(*output);
+    // With --raw the stream goes to its own file and the text to -o.
+    const std::string downloaded = textOptions.raw.empty() ? *output : textOptions.raw;
+    auto file = CreateOutput(downloaded);
     if (!file) return 1;
     DownloadControl control;
     ShowProgressOnStderr(control);
@@ -63,17 +68,20 @@ int RunReadMfd(const std::vector<std::string>& args) {
         CancelOnInterrupt interrupt(control);
         DownloadDetailTape(date ? '1' : '2', first, last, filter, *file, &control);
     }
-    if (!file->Finish()) return Fail("não foi possível gravar " + *output + ": " + file->error());
+    if (!file->Finish()) return Fail("não foi possível gravar " + downloaded + ": " + file->error());
     // The download has said why it failed; what arrived stays in the file.
-    return DownloadExitStatus(control);
+    if (int status = DownloadExitStatus(control)) return status;
+    return textOptions.text ? ConvertReading(downloaded, *output) : 0;
 }
 
 const std::string kUsage =
     std::string(
         "Usage: orbidexctl read-mfd (--coo FIRST-LAST | --date DDMMYY-DDMMYY)\n"
-        "                           [--filter NAME,...] -o FILE [--port COMn] [--speed N]\n\n"
+        "                           [--filter NAME,...] -o FILE\n"
+        "                           [--text [--raw FILE]] [--port COMn] [--speed N]\n\n"
         "Downloads a stretch of the detail tape (MFD) into FILE as the printer's print stream\n"
-        "(no text conversion). The request is the one the printer's model and firmware take:\n"
+        "(converted to text only with --text). The request is the one the printer's model\n"
+        "and firmware take:\n"
         "TR-10 and TR-20T with firmware 01.00.00 one COO at a time, with 01.01.00 and\n"
         "01.02.00 a COO range, every other printer a COO or date range with a document\n"
         "filter. Shows the bytes received and the rate while it runs; on a failure the file\n"
@@ -84,6 +92,7 @@ const std::string kUsage =
         "                     initial choice: cf, cfbp, cf-canc, ccd, cnf, cnf-canc, sangria,\n"
         "                     suprimento, estorno-pag, rg):\n") +
     FilterNames() + "  -o FILE            the file to write (created or truncated)\n" +
+    kTextOptionsHelp +
     kPrinterOptionsHelp;
 
 CliRegistrar reg({"read-mfd", "downloads the detail tape into a file", kUsage.c_str(), RunReadMfd});

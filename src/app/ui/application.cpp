@@ -4,8 +4,8 @@
 
 #include "app/app_state.h"
 #include "app/startup.h"
-#include "app/ui/screen_registry.h"
 #include "app/ui/qt_platform.h"
+#include "app/ui/screen_registry.h"
 #include "link/port.h"
 #include "orbidex_version.h"
 #include "platform/job_queue.h"
@@ -44,6 +44,16 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     RegisterScreen(windows->fmIntervencao.get());
     windows->fmMain->SetScreen(Screen::Intervencao, windows->fmIntervencao.get());
     windows->documents = CreateDocumentWindows(windows->fmMain.get());
+    windows->fmRelatorios = std::make_unique<TfmRelatorios>(windows->fmMain.get());
+    windows->fmLMF = std::make_unique<TfmLMF>(windows->fmMain.get(), windows->fmRelatorios.get());
+    windows->fmFitaDetalhe =
+        std::make_unique<TfmFitaDetalhe>(windows->fmMain.get(), windows->fmRelatorios.get());
+    windows->fmAutenticacaoDigital = std::make_unique<TfmAutenticacaoDigital>(windows->fmMain.get());
+    windows->fmMain->SetScreen(Screen::Relatorios, windows->fmRelatorios.get());
+    for (QWidget* screen : std::initializer_list<QWidget*>{
+             windows->fmRelatorios.get(), windows->fmLMF.get(), windows->fmFitaDetalhe.get(),
+             windows->fmAutenticacaoDigital.get()})
+        RegisterScreen(screen);
     windows->fmMain->show();
     return windows;
 }

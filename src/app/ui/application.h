@@ -8,6 +8,10 @@
 #include "fiscal/ui/document_windows.h"
 #include "link/ui/viewer_window.h"
 #include "programming/ui/prg_lote_window.h"
+#include "readings/ui/autenticacao_digital_window.h"
+#include "readings/ui/fita_detalhe_window.h"
+#include "readings/ui/lmf_window.h"
+#include "readings/ui/relatorios_window.h"
 #include "registration/ui/mfd_window.h"
 #include "registration/ui/owner_window.h"
 #include "programming/ui/intervencao_window.h"
@@ -27,6 +31,10 @@ struct OrbidexWindows {
     std::unique_ptr<TfmProgramacao> fmProgramacao;
     std::unique_ptr<TfmIntervencao> fmIntervencao;
     std::unique_ptr<DocumentWindows> documents;  // fmCNFNV ... fmSensores
+    std::unique_ptr<TfmRelatorios> fmRelatorios;
+    std::unique_ptr<TfmLMF> fmLMF;
+    std::unique_ptr<TfmFitaDetalhe> fmFitaDetalhe;
+    std::unique_ptr<TfmAutenticacaoDigital> fmAutenticacaoDigital;
 
     // Stops detection and closes the port before the windows go (the viewer's FormDestroy).
     ~OrbidexWindows();

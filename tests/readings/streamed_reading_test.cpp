@@ -1,0 +1,246 @@
+// Streamed readings as the screens run them: progress, conversion in place, a cancel that
+// leaves the link idle, and a line that drops midway. Against the virtual printer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/printer_model.h"
+#include "commands/registers.h"
+#include "commands/vouchers.h"
+#include "link/port.h"
+#include "platform/dialogs.h"
+#include "readings/mfd_info.h"
+#include "readings/print_stream.h"
+#include "readings/streamed_reading.h"
+#include "support/virtual_printer.h"
+#include "support/wait_until.h"
+#include "vprinter/module_fiscal.h"
+
+namespace orbidex {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ReadingProgress, RangeWatchFollowsTheCounterAcrossChunks) {
+    RangeWatch watch("COO:", 6, 11, 20);
+    auto feed = [&](std::string_view text) {
+        return watch.Scan(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    };
+    EXPECT_FALSE(feed("CUPOM FISCAL  COO:0000"));  // the counter is cut by the chunk
+    auto fraction = feed("15\nITEM 1\n");
+    ASSERT_TRUE(fraction);
+    EXPECT_DOUBLE_EQ(*fraction, 0.4);  // 11..14 behind, 10 in the range
+    EXPECT_FALSE(feed("COO:000009 before the range"));
+    EXPECT_FALSE(RangeWatch().Scan(reinterpret_cast<const uint8_t*>("COO:000001"), 10));
+}
+
+TEST(ReadingProgress, ProgressLine) {
+    ReadingProgress::Snapshot s;
+    s.bytes = 1234567;
+    s.elapsedSeconds = 100;
+    s.silentSeconds = 0.2;
+    EXPECT_EQ(ProgressText(s), "Recebidos: 1.234.567 bytes - 12.345 bytes/s - decorrido 00:01:40");
+    s.fraction = 0.25;
+    EXPECT_EQ(ProgressText(s),
+              "Recebidos: 1.234.567 bytes - 12.345 bytes/s - decorrido 00:01:40 - restante "
+              "~00:05:00");
+    s.silentSeconds = 12.4;
+    EXPECT_NE(ProgressText(s).find(" - sem dados há 12 s"), std::string::npos);
+    s.draining = true;
+    s.drained = 2048;
+    EXPECT_EQ(ProgressText(s),
+              "Cancelado; aguardando a impressora encerrar o envio (2.048 bytes descartados)...");
+}
+
+struct StreamedReadingE2E : ::testing::Test {
+    // Paced at 57600 bit/s for the tests that stop a stream midway (the stream lasts about
+    // two seconds); otherwise immediate.
+    std::unique_ptr<test::VirtualPrinter> printer;
+    RecordingDialogs dialogs;
+    ScopedDialogs scoped{dialogs};
+    std::string path = ::testing::TempDir() + "orbidex_reading_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                       std::to_string(::getpid()) + ".txt";
+
+    void SetUp() override {
+        ResetAppState();
+        const bool paced =
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .find("Paced") != std::string::npos;
+        vprinter::PrinterState state;
+        state.speed = paced ? 57600 : 9600;
+        vprinter::PtyOptions options = test::VirtualPrinter::NoPacing();
+        options.pacing = paced;
+        printer = std::make_unique<test::VirtualPrinter>(state, options);
+        ASSERT_EQ(OpenPort(printer->Device(), state.speed, false), 0);
+        App().connected = true;
+        App().PrinterModel = ModelTR30M;
+        App().FirmwareVersion = 10400;
+    }
+    void TearDown() override {
+        ClosePort();
+        std::remove(path.c_str());
+    }
+    // About 4 KB on the tape.
+    void LongReport(int n) {
+        ASSERT_TRUE(OpenManagementReport(1, false));
+        for (int part = 0; part < 5; ++part) {
+            std::string text;
+            for (int line = 0; line < 16; ++line)
+                text += "RELATORIO " + std::to_string(n) + " PARTE " + std::to_string(part) +
+                        " LINHA " + std::to_string(line) + " ..................\n";
+            ASSERT_TRUE(ManagementReportText(text));
+        }
+        ASSERT_TRUE(CloseManagementReport());
+    }
+    void Report(const std::string& line) {
+        ASSERT_TRUE(OpenManagementReport(1, false));
+        ASSERT_TRUE(ManagementReportText(line + "\n"));
+        ASSERT_TRUE(CloseManagementReport());
+    }
+    std::vector<vprinter::TapeRecord> Tape() {
+        return printer->With(
+            [](vprinter::Engine& e) { return vprinter::FindFiscalModule(e)->Tape(); });
+    }
+    StreamedReading TapeRequest(const DocumentFilter& filter) {
+        StreamedReading r;
+        r.selector = '2';
+        r.start = "000001";
+        r.end = "000010";
+        r.filter = filter;
+        r.path = path;
+        r.model = ModelTR30M;
+        return r;
+    }
+};
+
+TEST_F(StreamedReadingE2E, FilteredDownloadConvertedInPlace) {
+    Report("PRIMEIRO RELATORIO");
+    ASSERT_TRUE(PrintXReport());
+    Report("SEGUNDO RELATORIO");
+    DocumentFilter reports;
+    reports.Set(17, true);
+
+    ReadingProgress progress;
+    auto result = RunStreamedReading(TapeRequest(reports), *FileSink::Create(path), progress);
+    EXPECT_EQ(result.end, StreamedReadingResult::End::Received);
+    EXPECT_EQ(result.message, "Arquivo Recebido!");
+    EXPECT_FALSE(result.error);
+
+    auto tape = Tape();
+    ASSERT_EQ(tape.size(), 3u);
+    const std::string raw = tape[0].stream + tape[2].stream + "\xFF\x0D";
+    EXPECT_EQ(result.bytes, raw.size());
+    EXPECT_EQ(progress.Take().bytes, raw.size());
+    EXPECT_EQ(ReadFile(path), ConvertPrintStreamBytes(raw, ModelTR30M));
+    std::string text = ReadFile(path);
+    EXPECT_NE(text.find("PRIMEIRO RELATORIO\r\n"), std::string::npos);
+    EXPECT_NE(text.find("SEGUNDO RELATORIO\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("LEITURA X"), std::string::npos);
+    EXPECT_EQ(text.find('\x1B'), std::string::npos);
+
+    // The raw stream kept beside the text when asked.
+    StreamedReading keep = TapeRequest(reports);
+    keep.rawPath = path + ".raw";
+    auto kept = RunStreamedReading(keep, *FileSink::Create(keep.rawPath), progress);
+    EXPECT_EQ(kept.end, StreamedReadingResult::End::Received);
+    EXPECT_EQ(ReadFile(keep.rawPath), raw);
+    EXPECT_EQ(ReadFile(path), text);
+    std::remove(keep.rawPath.c_str());
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+TEST_F(StreamedReadingE2E, PacedCancelKeepsWhatArrivedAndLeavesTheLinkIdle) {
+    for (int i = 0; i < 3; ++i) LongReport(i);
+    auto tape = Tape();
+    std::string all;
+    for (const auto& r : tape) all += r.stream;
+
+    ReadingProgress progress;
+    StreamedReadingResult result;
+    std::thread worker([&] {
+        result = RunStreamedReading(TapeRequest(DocumentFilter::Initial()), *FileSink::Create(path),
+                                    progress);
+    });
+    ASSERT_TRUE(test::WaitUntil([&] { return progress.Take().bytes > 0; }, 20000));
+    progress.RequestCancel();
+    worker.join();
+
+    EXPECT_EQ(result.end, StreamedReadingResult::End::Cancelled);
+    EXPECT_TRUE(result.message.empty());  // the download said it, once
+    auto shown = dialogs.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Aviso");
+    EXPECT_EQ(shown[0].text.rfind("Leitura cancelada.\r\n", 0), 0u);
+    std::string partial = ReadFile(path);
+    ASSERT_GT(partial.size(), 0u);
+    EXPECT_LT(partial.size(), all.size());
+    EXPECT_EQ(all.compare(0, partial.size(), partial), 0) << "raw, unconverted prefix";
+    EXPECT_EQ(result.bytes, partial.size());
+
+    // The rest of the stream was drained: the next command gets its own answer at once.
+    auto coo = ReadRegisterChecked("026");
+    ASSERT_TRUE(coo.ok) << coo.failure;
+    EXPECT_EQ(coo.content.substr(0, 6), "000003");
+}
+
+TEST_F(StreamedReadingE2E, PacedPrinterSwitchedOffMidwayIsAnInterruptedReading) {
+    for (int i = 0; i < 3; ++i) LongReport(i);
+    ReadingProgress progress;
+    StreamedReadingResult result;
+    std::thread worker([&] {
+        result = RunStreamedReading(TapeRequest(DocumentFilter::Initial()), *FileSink::Create(path),
+                                    progress);
+    });
+    ASSERT_TRUE(test::WaitUntil([&] { return progress.Take().bytes > 0; }, 20000));
+    printer->SwitchOff();
+    worker.join();
+    EXPECT_EQ(result.end, StreamedReadingResult::End::Interrupted);
+    EXPECT_TRUE(result.message.empty());
+    auto shown = dialogs.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Erro");
+    EXPECT_EQ(shown[0].text.rfind("Comunicação com a impressora interrompida", 0), 0u);
+    EXPECT_EQ(ReadFile(path).size(), result.bytes);
+    EXPECT_GT(result.bytes, 0u);
+}
+
+TEST_F(StreamedReadingE2E, FiscalMemoryToAFileAndAFailedConversionKeepsTheRawStream) {
+    Report("MOVIMENTO");
+    ASSERT_TRUE(PrintZReport(ZReportDateTimeNow()));
+    StreamedReading r;
+    r.fiscalMemory = true;
+    r.kind = '0';
+    r.start = "000001";
+    r.end = "000001";
+    r.path = path;
+    r.model = ModelTR30M;
+    ReadingProgress progress;
+    auto result = RunStreamedReading(r, *FileSink::Create(path), progress);
+    EXPECT_EQ(result.end, StreamedReadingResult::End::Received);
+    std::string text = ReadFile(path);
+    // The expanded title comes out with a '_' before each character.
+    EXPECT_NE(text.find("_R_E_S_U_M_I_D_A\r\n"), std::string::npos);
+    EXPECT_NE(text.find("CRZ:0001"), std::string::npos);
+    EXPECT_EQ(text.find('\x0E'), std::string::npos);
+
+    // Text that cannot be written where asked: the raw stream stays, and says so.
+    r.rawPath = path + ".raw";
+    r.path = "/nonexistent-folder/leitura.txt";
+    auto failed = RunStreamedReading(r, *FileSink::Create(r.rawPath), progress);
+    EXPECT_EQ(failed.end, StreamedReadingResult::End::NotConverted);
+    EXPECT_TRUE(failed.error);
+    EXPECT_NE(failed.message.find(r.rawPath), std::string::npos);
+    EXPECT_NE(ReadFile(r.rawPath).find("CRZ:0001"), std::string::npos);
+    std::remove(r.rawPath.c_str());
+}
+
+}  // namespace
+}  // namespace orbidex
