@@ -72,22 +72,6 @@ ChequeOutcome FromRemoval(Removal removal) {
 
 const Frame kChequeCancelFrame{0x18};
 
-std::optional<std::string> CheckBankTableFile(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (path.empty() || !fs::exists(path, ec)) return std::string("Arquivo de Cheques Inexistente");
-    if (fs::is_directory(path, ec))
-        return "Arquivo de Cheques inválido: \"" + path + "\" é uma pasta.";
-    const auto size = fs::file_size(path, ec);
-    if (ec) return "Arquivo de Cheques ilegível: " + ec.message();
-    if (size == 0) return "Arquivo de Cheques vazio: \"" + path + "\".";
-    if (size > kPrinterBankTableLimit)
-        return "Arquivo de Cheques grande demais: " + std::to_string(size) +
-               " bytes (a impressora aceita até " + std::to_string(kPrinterBankTableLimit) +
-               " bytes).";
-    return std::nullopt;
-}
-
 std::optional<std::string> CheckCheque(const ChequeData& cheque) {
     if (cheque.bank.size() != 3 || !AllDigits(cheque.bank))
         return std::string("Banco: informe o número do banco com 3 dígitos!");

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "commands/frame_writer.h"
+#include "programming/bank_table.h"
 #include "fiscal/stop_signal.h"
 
 namespace orbidex {
@@ -23,10 +24,6 @@ struct ChequeData {
     std::optional<std::string> backText;   // lines each followed by CR LF; at most 120
 };
 
-// The bank table file before any upload: the refusal text for a file that is missing, a
-// folder, empty or larger than the printer's table takes; nullopt when it may be sent.
-constexpr size_t kPrinterBankTableLimit = 64 * 1024;
-std::optional<std::string> CheckBankTableFile(const std::string& path);
 
 // The refusal of the data, naming the field ("Valor", "Banco", "Favorecido"), or nullopt.
 std::optional<std::string> CheckCheque(const ChequeData& cheque);

@@ -31,6 +31,12 @@ bool JobQueue::WaitIdle(int timeoutMs) {
                           [this] { return jobs_.empty() && !running_; });
 }
 
+void JobQueue::CancelPending() {
+    std::lock_guard lock(mutex_);
+    jobs_.clear();
+    if (!running_) idle_.notify_all();
+}
+
 void JobQueue::Stop() {
     {
         std::lock_guard lock(mutex_);

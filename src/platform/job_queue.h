@@ -25,6 +25,8 @@ public:
     bool Busy() const { return Pending() != 0; }
     // Blocks until every job posted so far has run; false when `timeoutMs` passed first.
     bool WaitIdle(int timeoutMs);
+    // Drops the queued jobs (not the running one); the queue stays usable.
+    void CancelPending();
     // Drops the queued jobs, lets the running one finish and ends the worker.
     void Stop();
     // True on the worker thread (a job that posts and waits would deadlock).

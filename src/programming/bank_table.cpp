@@ -1,5 +1,7 @@
 #include "programming/bank_table.h"
 
+#include <filesystem>
+
 #include "platform/atomic_file.h"
 
 namespace orbidex {
@@ -12,6 +14,22 @@ std::string DefaultBankTablePath(std::string_view applicationFolder) {
 
 bool ReadBankTable(const std::string& path, std::string& data, std::string* error) {
     return ReadWholeFile(path, data, error, kMaxBankTableSize);
+}
+
+std::optional<std::string> CheckBankTableFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (path.empty() || !fs::exists(path, ec)) return std::string("Arquivo de Cheques Inexistente");
+    if (fs::is_directory(path, ec))
+        return "Arquivo de Cheques inválido: \"" + path + "\" é uma pasta.";
+    const auto size = fs::file_size(path, ec);
+    if (ec) return "Arquivo de Cheques ilegível: " + ec.message();
+    if (size == 0) return "Arquivo de Cheques vazio: \"" + path + "\".";
+    if (size > kPrinterBankTableLimit)
+        return "Arquivo de Cheques grande demais: " + std::to_string(size) +
+               " bytes (a impressora aceita até " + std::to_string(kPrinterBankTableLimit) +
+               " bytes).";
+    return std::nullopt;
 }
 
 }  // namespace orbidex

@@ -10,6 +10,7 @@
 #include "commands/programming.h"
 #include "commands/readbacks.h"
 #include "commands/registers.h"
+#include "programming/bank_table.h"
 #include "link/exchange.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
@@ -158,15 +159,6 @@ std::string PrepareLogo(const std::string& path, std::string& stream, std::strin
     return {};
 }
 
-std::string CheckBankTableFile(const std::string& path) {
-    std::string content;
-    std::string error;
-    if (ReadBankTable(path, content, &error)) return {};
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return "Arquivo de Cheques Inexistente";
-    return "Erro ao ler a tabela de bancos: " + error;
-}
-
 std::string NormalizeEcfField(std::string_view digits) {
     if (digits == "000") return "001";
     return std::string(digits);
@@ -298,8 +290,8 @@ SendResult SendRun::Start() {
             return Stop(kStepLogo, title, text);
     }
     if (options_.sendBankTable) {
-        if (std::string text = CheckBankTableFile(options_.bankTablePath); !text.empty())
-            return Stop(kStepBankTable, kErro, text);
+        if (std::optional<std::string> text = CheckBankTableFile(options_.bankTablePath))
+            return Stop(kStepBankTable, kErro, *text);
     }
     if (ownerKnown_ && !ownerRecorded_ && !observer_.CanRecordOwner())
         return Stop(kStepOwner, kErro,

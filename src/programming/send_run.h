@@ -110,7 +110,6 @@ std::string CheckApplicationName(const ConfigRecord& record);
 // taken as it is, any other name sends nothing (`stream` left empty). `title` gets the message
 // box title.
 std::string PrepareLogo(const std::string& path, std::string& stream, std::string& title);
-std::string CheckBankTableFile(const std::string& path);
 
 // The logo size rules shown by "?" (title "LOGOTIPO (.BMP)").
 extern const char* const kLogoHelpText;

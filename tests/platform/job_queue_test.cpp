@@ -58,3 +58,19 @@ TEST(JobQueue, AThrowingJobDoesNotEndTheWorker) {
     ASSERT_TRUE(queue.WaitIdle(5000));
     EXPECT_TRUE(after);
 }
+
+TEST(JobQueue, CancelPendingDropsQueuedJobsAndTheQueueGoesOn) {
+    JobQueue queue;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> ran{0};
+    queue.Post([&] { released.wait(); });
+    queue.Post([&] { ++ran; });
+    queue.CancelPending();
+    release.set_value();
+    ASSERT_TRUE(queue.WaitIdle(5000));
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_TRUE(queue.Post([&] { ++ran; }));
+    ASSERT_TRUE(queue.WaitIdle(5000));
+    EXPECT_EQ(ran.load(), 1);
+}

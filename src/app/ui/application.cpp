@@ -16,7 +16,9 @@ namespace orbidex {
 OrbidexWindows::~OrbidexWindows() {
     RequestShutdown();
     // Printer work still queued is dropped; the running job ends with the shutdown flag.
-    PrinterJobs().Stop();
+    // The queue itself lives on (a test builds the windows more than once per process).
+    PrinterJobs().CancelPending();
+    PrinterJobs().WaitIdle(15000);
     if (documents) documents->StopWorkers();
     if (fmMain) fmMain->StopDetection();
     ClosePort();
