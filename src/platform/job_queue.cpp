@@ -42,6 +42,14 @@ void JobQueue::Stop() {
     idle_.notify_all();
 }
 
+void JobQueue::Restart() {
+    std::lock_guard lock(mutex_);
+    if (!stopping_ || OnWorker()) return;
+    if (worker_.joinable()) worker_.join();
+    stopping_ = false;
+    worker_ = std::thread([this] { Run(); });
+}
+
 void JobQueue::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -27,6 +27,8 @@ public:
     bool WaitIdle(int timeoutMs);
     // Drops the queued jobs, lets the running one finish and ends the worker.
     void Stop();
+    // After Stop(): a new worker takes jobs again (a new set of windows in the same process).
+    void Restart();
     // True on the worker thread (a job that posts and waits would deadlock).
     bool OnWorker() const { return std::this_thread::get_id() == worker_.get_id(); }
 

@@ -21,6 +21,8 @@ OrbidexWindows::~OrbidexWindows() {
 }
 
 std::unique_ptr<OrbidexWindows> CreateWindows() {
+    // The queue stops with the windows that used it last.
+    PrinterJobs().Restart();
     auto windows = std::make_unique<OrbidexWindows>();
     windows->fmMain = std::make_unique<TfmMain>();
     windows->fmVisualizacao = std::make_unique<TfmVisualizacao>(windows->fmMain.get());
