@@ -145,6 +145,46 @@ bool ChunkEndsStream(int previous, const uint8_t* chunk, size_t length);
 // and the rest of the 9-byte reply), nullopt for anything else.
 std::optional<std::string> StreamErrorCode(const uint8_t* reply, size_t length);
 
+// The two streamed answers taken chunk by chunk, without I/O (the download loops feed them
+// what ReceiveReply returns; the fuzz targets feed them anything).
+enum class StreamStep { More, Ended, Refused, WriteFailed };
+using PayloadWriter = std::function<bool(const uint8_t* data, size_t length)>;
+
+// FS R 201 "022"/"023"/"024": the 10-byte header gathered across chunks, then the payload
+// (end marker included) to `write` until FF CR ends a chunk.
+class DetailTapeAnswer {
+  public:
+    explicit DetailTapeAnswer(std::string_view subRegister);
+    StreamStep Add(const uint8_t* chunk, size_t length, const PayloadWriter& write);
+    // The beginning differs from the header and may still grow into an error reply.
+    bool AwaitingErrorCode() const;
+    // The range message, with the printer's error when the beginning is an error reply.
+    std::string RefusalText() const;
+
+  private:
+    std::array<uint8_t, 10> header_;
+    std::string subRegister_;
+    std::string gathered_;
+    bool inHeader_ = true;
+    bool refusing_ = false;
+    int previous_ = -1;
+};
+
+// FS F 233 streamed: the 22-byte header gathered across chunks and dropped, an error reply
+// recognised, the payload to `write` without the end marker, wherever the chunks split it.
+class FiscalMemoryAnswer {
+  public:
+    StreamStep Add(const uint8_t* chunk, size_t length, const PayloadWriter& write);
+    // After Refused: the message to show.
+    const std::string& RefusalText() const { return refusal_; }
+
+  private:
+    std::string header_;
+    int previous_ = -1;
+    bool heldFf_ = false;
+    std::string refusal_;
+};
+
 // --- frames
 
 // kind: '0' summary streamed, '1' complete streamed, '2' summary printed, '3' complete printed.
