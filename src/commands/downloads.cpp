@@ -38,8 +38,14 @@ struct Outcome {
 
 // Waiting for the rest of an error reply whose beginning already arrived.
 constexpr int kErrorReplyEmptyPolls = 20;
-// An abandoned stream is over once the line has been quiet this long.
-constexpr uint64_t kDrainQuietMs = 1000;
+// An abandoned stream is over once no chunk came for this long: a second, or the time a
+// whole chunk takes at the line's speed (the reader hands over full chunks only).
+uint64_t DrainQuietMs() {
+    const int speed = App().Identity().speed;
+    if (speed <= 0) return 1000;
+    const uint64_t chunkMs = kChunkSize * 10 * 1000 / static_cast<uint64_t>(speed);
+    return std::max<uint64_t>(1000, chunkMs + 2 * static_cast<uint64_t>(ReadIntervalMs(speed)));
+}
 
 std::string KeptText(uint64_t bytes) {
     return "Leitura incompleta: " + std::to_string(bytes) +
@@ -106,11 +112,12 @@ class Transfer {
         uint8_t* area = App().ResponseBuffer;
         int previous = -1;
         uint64_t quietSince = TickMs();
+        const uint64_t quietMs = DrainQuietMs();
         Report();
         while (!(control_ && control_->StopDraining())) {
             uint16_t n = ReceiveReply(area, WaitShort);
             if (n == 0) {
-                if (TickMs() - quietSince >= kDrainQuietMs || !IsCtsOn()) break;
+                if (TickMs() - quietSince >= quietMs || !IsCtsOn()) break;
                 Report();
                 continue;
             }
