@@ -76,7 +76,8 @@ class Transfer {
         const uint64_t now = TickMs();
         p.bytes = bytes_;
         p.elapsedSeconds = static_cast<double>(now - start_) / 1000.0;
-        p.bytesPerSecond = p.elapsedSeconds > 0 ? static_cast<double>(bytes_) / p.elapsedSeconds : 0;
+        p.bytesPerSecond =
+            p.elapsedSeconds > 0 ? static_cast<double>(bytes_) / p.elapsedSeconds : 0;
         p.secondsSinceLastByte = static_cast<double>(now - lastByte_) / 1000.0;
         p.draining = draining_;
         p.drainedBytes = drained_;
@@ -95,8 +96,7 @@ class Transfer {
                            KeptText(bytes_));
     }
     Outcome CancelledOutcome() const {
-        Outcome o{false, "Leitura cancelada.\r\n" + KeptText(bytes_), DownloadEnd::Cancelled,
-                  true};
+        Outcome o{false, "Leitura cancelada.\r\n" + KeptText(bytes_), DownloadEnd::Cancelled, true};
         return o;
     }
     Outcome WriteFailure(const ByteSink& sink) const {
@@ -348,7 +348,8 @@ std::array<uint8_t, 10> DownloadHeader(std::string_view subRegister) {
 }
 
 bool ChunkEndsStream(int previous, const uint8_t* chunk, size_t length) {
-    if (length >= 2) return chunk[length - 2] == kEndMarker[0] && chunk[length - 1] == kEndMarker[1];
+    if (length >= 2)
+        return chunk[length - 2] == kEndMarker[0] && chunk[length - 1] == kEndMarker[1];
     return length == 1 && previous == kEndMarker[0] && chunk[0] == kEndMarker[1];
 }
 
@@ -386,9 +387,8 @@ StreamStep DetailTapeAnswer::Add(const uint8_t* chunk, size_t length, const Payl
         from = refusing_ ? length : std::min(length, header_.size() - gathered_.size());
         gathered_.append(reinterpret_cast<const char*>(chunk), from);
         const size_t compared = std::min(gathered_.size(), header_.size());
-        if (refusing_ ||
-            !std::equal(header_.begin(), header_.begin() + static_cast<long>(compared),
-                        reinterpret_cast<const uint8_t*>(gathered_.data()))) {
+        if (refusing_ || !std::equal(header_.begin(), header_.begin() + static_cast<long>(compared),
+                                     reinterpret_cast<const uint8_t*>(gathered_.data()))) {
             refusing_ = true;
             return AwaitingErrorCode() ? StreamStep::More : StreamStep::Refused;
         }

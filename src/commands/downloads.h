@@ -24,8 +24,8 @@
 // - Without a control (nullptr, the default) the downloads behave the same without progress.
 #include <array>
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,13 +89,13 @@ struct DocumentFilter {
 
 // What onProgress receives.
 struct DownloadProgress {
-    uint64_t bytes = 0;                // payload bytes given to the sink so far
-    double elapsedSeconds = 0;         // since the request was sent
-    double bytesPerSecond = 0;         // bytes / elapsedSeconds
-    double secondsSinceLastByte = 0;   // silence so far (a printer searching its memory)
-    bool draining = false;             // throwing away the rest of an abandoned stream
+    uint64_t bytes = 0;               // payload bytes given to the sink so far
+    double elapsedSeconds = 0;        // since the request was sent
+    double bytesPerSecond = 0;        // bytes / elapsedSeconds
+    double secondsSinceLastByte = 0;  // silence so far (a printer searching its memory)
+    bool draining = false;            // throwing away the rest of an abandoned stream
     uint64_t drainedBytes = 0;
-    bool final = false;                // the last call; the download's message follows
+    bool final = false;  // the last call; the download's message follows
 };
 
 enum class DownloadEnd {

@@ -19,7 +19,9 @@ TEST_F(RawUpload, RefusalAfterTheFirstBlockIsThePrintersOwnError) {
     Open(57600);
     // The printer refuses as soon as the first 500-byte block is in; the later blocks get no
     // answer of their own.
-    peer.QueueReply(":00061" "00\xEA");
+    peer.QueueReply(
+        ":00061"
+        "00\xEA");
     const std::string logo(1200, 'L');
     EXPECT_FALSE(UploadLogo(reinterpret_cast<const uint8_t*>(logo.data()), logo.size()));
     ASSERT_EQ(dialogs.Messages().size(), 1u);
