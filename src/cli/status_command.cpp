@@ -32,7 +32,15 @@ int RunStatus(const std::vector<std::string>& args) {
         if (i == kCabinetLight && !visible.cabinet) continue;
         if (i == kBatteryLight && !visible.battery) continue;
         if (i == kPreSaleLight && !visible.preSale) continue;
-        std::printf("[%s] %s\n", reading.lights[i] ? "x" : " ", kStatusLights[i].label);
+        // A light whose register was not read is unknown, not off.
+        const char* reg = kStatusLights[i].source == LightSource::Register142   ? "142"
+                          : kStatusLights[i].source == LightSource::Register179 ? "179"
+                                                                                : nullptr;
+        bool unknown = false;
+        for (const std::string& failure : reading.failures)
+            unknown |= reg && failure.rfind(std::string("registrador ") + reg + ":", 0) == 0;
+        std::printf("[%s] %s\n", unknown ? "?" : reading.lights[i] ? "x" : " ",
+                    kStatusLights[i].label);
     }
     std::printf("\nCNPJ: %s\nIE: %s\nIM: %s\nValor último COO: %s\n", reading.cnpj.c_str(),
                 reading.ie.c_str(), reading.im.c_str(), reading.lastCoo.c_str());

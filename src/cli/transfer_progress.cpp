@@ -15,10 +15,14 @@ ProgressFile::ProgressFile(FileSink file) : file_(std::move(file)) {}
 
 void ShowProgressOnStderr(DownloadControl& control) {
     auto lastShown = std::make_shared<std::chrono::steady_clock::time_point>();
-    control.onProgress = [lastShown](const DownloadProgress& p) {
+    auto lastDrained = std::make_shared<uint64_t>(0);
+    control.onProgress = [lastShown, lastDrained](const DownloadProgress& p) {
         auto now = std::chrono::steady_clock::now();
-        if (!p.final && now - *lastShown < std::chrono::milliseconds(500)) return;
+        // Every chunk thrown away is shown: the draining is short and its count is the news.
+        const bool drainedMore = p.draining && p.drainedBytes != *lastDrained;
+        if (!p.final && !drainedMore && now - *lastShown < std::chrono::milliseconds(500)) return;
         *lastShown = now;
+        *lastDrained = p.drainedBytes;
         char line[160];
         if (p.draining) {
             std::snprintf(line, sizeof line,

@@ -38,8 +38,14 @@ struct Outcome {
 
 // Waiting for the rest of an error reply whose beginning already arrived.
 constexpr int kErrorReplyEmptyPolls = 20;
-// An abandoned stream is over once the line has been quiet this long.
-constexpr uint64_t kDrainQuietMs = 1000;
+// An abandoned stream is over once no chunk came for this long: a second, or the time a
+// whole chunk takes at the line's speed (the reader hands over full chunks only).
+uint64_t DrainQuietMs() {
+    const int speed = App().Identity().speed;
+    if (speed <= 0) return 1000;
+    const uint64_t chunkMs = kChunkSize * 10 * 1000 / static_cast<uint64_t>(speed);
+    return std::max<uint64_t>(1000, chunkMs + 2 * static_cast<uint64_t>(ReadIntervalMs(speed)));
+}
 
 std::string KeptText(uint64_t bytes) {
     return "Leitura incompleta: " + std::to_string(bytes) +
@@ -70,7 +76,8 @@ class Transfer {
         const uint64_t now = TickMs();
         p.bytes = bytes_;
         p.elapsedSeconds = static_cast<double>(now - start_) / 1000.0;
-        p.bytesPerSecond = p.elapsedSeconds > 0 ? static_cast<double>(bytes_) / p.elapsedSeconds : 0;
+        p.bytesPerSecond =
+            p.elapsedSeconds > 0 ? static_cast<double>(bytes_) / p.elapsedSeconds : 0;
         p.secondsSinceLastByte = static_cast<double>(now - lastByte_) / 1000.0;
         p.draining = draining_;
         p.drainedBytes = drained_;
@@ -89,8 +96,7 @@ class Transfer {
                            KeptText(bytes_));
     }
     Outcome CancelledOutcome() const {
-        Outcome o{false, "Leitura cancelada.\r\n" + KeptText(bytes_), DownloadEnd::Cancelled,
-                  true};
+        Outcome o{false, "Leitura cancelada.\r\n" + KeptText(bytes_), DownloadEnd::Cancelled, true};
         return o;
     }
     Outcome WriteFailure(const ByteSink& sink) const {
@@ -106,11 +112,12 @@ class Transfer {
         uint8_t* area = App().ResponseBuffer;
         int previous = -1;
         uint64_t quietSince = TickMs();
+        const uint64_t quietMs = DrainQuietMs();
         Report();
         while (!(control_ && control_->StopDraining())) {
             uint16_t n = ReceiveReply(area, WaitShort);
             if (n == 0) {
-                if (TickMs() - quietSince >= kDrainQuietMs || !IsCtsOn()) break;
+                if (TickMs() - quietSince >= quietMs || !IsCtsOn()) break;
                 Report();
                 continue;
             }
@@ -163,30 +170,21 @@ bool ErrorReplyPrefix(const std::string& gathered) {
     return true;
 }
 
-// One request's streamed answer: the 10-byte header (gathered across chunks), then chunks to
-// the sink until the end marker. Called with the link held, after the frame was sent.
+// One request's streamed answer, with the link held after the frame was sent.
 Outcome ChunkLoop(std::string_view subRegister, ByteSink& sink, int& emptyPolls,
                   Transfer& transfer) {
-    const auto header = DownloadHeader(subRegister);
-    const char* rangeText = subRegister == "024" ? kCooDateRangeText : kCooRangeText;
+    DetailTapeAnswer answer(subRegister);
     uint8_t* area = App().ResponseBuffer;
-    std::string gathered;  // header bytes so far
-    bool inHeader = true;
-    bool refusing = false;  // the beginning differs from the header: waiting for the error code
     int refusalPolls = 0;
-    int previous = -1;
-    auto refusal = [&]() {
-        std::string text = rangeText;
-        auto code = StreamErrorCode(reinterpret_cast<const uint8_t*>(gathered.data()),
-                                    gathered.size());
-        if (code) text += "Erro da impressora: " + *code + " " + ErrorDescription(*code);
-        return transfer.Failure(DownloadEnd::Refused, text);
+    const PayloadWriter write = [&](const uint8_t* data, size_t n) {
+        return transfer.Write(sink, data, n);
     };
     for (;;) {
         if (transfer.Cancelled()) return transfer.CancelledOutcome();
         uint16_t length = ReceiveReply(area, WaitShort);
         if (length == 0) {
-            if (refusing && ++refusalPolls > kErrorReplyEmptyPolls) return refusal();
+            if (answer.AwaitingErrorCode() && ++refusalPolls > kErrorReplyEmptyPolls)
+                return transfer.Failure(DownloadEnd::Refused, answer.RefusalText());
             if (++emptyPolls > kDetailTapeEmptyPolls) {
                 return transfer.Failure(DownloadEnd::Timeout, "Erro ao ler Fita Detalhe (TIMEOUT)");
             }
@@ -197,29 +195,18 @@ Outcome ChunkLoop(std::string_view subRegister, ByteSink& sink, int& emptyPolls,
         }
         transfer.Heard();
         emptyPolls = 0;
-        size_t from = 0;
-        if (inHeader) {
-            from = std::min<size_t>(length, header.size() - std::min(gathered.size(), header.size()));
-            if (refusing) from = length;
-            gathered.append(reinterpret_cast<const char*>(area), from);
-            const size_t compared = std::min(gathered.size(), header.size());
-            if (refusing ||
-                !std::equal(header.begin(), header.begin() + static_cast<long>(compared),
-                            reinterpret_cast<const uint8_t*>(gathered.data()))) {
-                refusing = true;
-                if (gathered.size() < 9 && ErrorReplyPrefix(gathered)) continue;
-                return refusal();
-            }
-            if (gathered.size() < header.size()) continue;
-            inHeader = false;
+        switch (answer.Add(area, length, write)) {
+            case StreamStep::More:
+                break;
+            case StreamStep::Ended:
+                transfer.Report();
+                return {true, {}, DownloadEnd::Completed};
+            case StreamStep::Refused:
+                return transfer.Failure(DownloadEnd::Refused, answer.RefusalText());
+            case StreamStep::WriteFailed:
+                return transfer.WriteFailure(sink);
         }
-        const uint8_t* data = area + from;
-        const size_t n = length - from;
-        if (n == 0) continue;
-        if (!transfer.Write(sink, data, n)) return transfer.WriteFailure(sink);
         transfer.Report();
-        if (ChunkEndsStream(previous, data, n)) return {true, {}, DownloadEnd::Completed};
-        previous = data[n - 1];
     }
 }
 
@@ -361,7 +348,8 @@ std::array<uint8_t, 10> DownloadHeader(std::string_view subRegister) {
 }
 
 bool ChunkEndsStream(int previous, const uint8_t* chunk, size_t length) {
-    if (length >= 2) return chunk[length - 2] == kEndMarker[0] && chunk[length - 1] == kEndMarker[1];
+    if (length >= 2)
+        return chunk[length - 2] == kEndMarker[0] && chunk[length - 1] == kEndMarker[1];
     return length == 1 && previous == kEndMarker[0] && chunk[0] == kEndMarker[1];
 }
 
@@ -372,6 +360,86 @@ std::optional<std::string> StreamErrorCode(const uint8_t* reply, size_t length) 
     std::string code(reinterpret_cast<const char*>(reply) + 3, 3);
     if (code == "000") return std::nullopt;
     return code;
+}
+
+// ---- the answers chunk by chunk
+
+DetailTapeAnswer::DetailTapeAnswer(std::string_view subRegister)
+    : header_(DownloadHeader(subRegister)), subRegister_(subRegister) {}
+
+bool DetailTapeAnswer::AwaitingErrorCode() const {
+    return refusing_ && gathered_.size() < 9 && ErrorReplyPrefix(gathered_);
+}
+
+std::string DetailTapeAnswer::RefusalText() const {
+    std::string text = subRegister_ == "024" ? kCooDateRangeText : kCooRangeText;
+    auto code =
+        StreamErrorCode(reinterpret_cast<const uint8_t*>(gathered_.data()), gathered_.size());
+    if (code) text += "Erro da impressora: " + *code + " " + ErrorDescription(*code);
+    return text;
+}
+
+StreamStep DetailTapeAnswer::Add(const uint8_t* chunk, size_t length, const PayloadWriter& write) {
+    if (length == 0) return StreamStep::More;
+    size_t from = 0;
+    if (inHeader_) {
+        // While refusing, everything is kept to read the error code from.
+        from = refusing_ ? length : std::min(length, header_.size() - gathered_.size());
+        gathered_.append(reinterpret_cast<const char*>(chunk), from);
+        const size_t compared = std::min(gathered_.size(), header_.size());
+        if (refusing_ || !std::equal(header_.begin(), header_.begin() + static_cast<long>(compared),
+                                     reinterpret_cast<const uint8_t*>(gathered_.data()))) {
+            refusing_ = true;
+            return AwaitingErrorCode() ? StreamStep::More : StreamStep::Refused;
+        }
+        if (gathered_.size() < header_.size()) return StreamStep::More;
+        inHeader_ = false;
+    }
+    const uint8_t* data = chunk + from;
+    const size_t n = length - from;
+    if (n == 0) return StreamStep::More;
+    if (!write(data, n)) return StreamStep::WriteFailed;
+    if (ChunkEndsStream(previous_, data, n)) return StreamStep::Ended;
+    previous_ = data[n - 1];
+    return StreamStep::More;
+}
+
+StreamStep FiscalMemoryAnswer::Add(const uint8_t* chunk, size_t length,
+                                   const PayloadWriter& write) {
+    if (length == 0) return StreamStep::More;
+    const bool ended = ChunkEndsStream(previous_, chunk, length);
+    previous_ = chunk[length - 1];
+    size_t from = 0;
+    if (header_.size() < kFiscalMemoryHeaderSize) {
+        from = std::min(length, kFiscalMemoryHeaderSize - header_.size());
+        header_.append(reinterpret_cast<const char*>(chunk), from);
+        if (StreamErrorCode(reinterpret_cast<const uint8_t*>(header_.data()), header_.size())) {
+            uint8_t reply[kResponseBufferSize] = {};
+            std::memcpy(reply, header_.data(), std::min(header_.size(), sizeof reply));
+            refusal_ = ErrorMessage(reply, true);
+            return StreamStep::Refused;
+        }
+        if (ended && header_.size() < kFiscalMemoryHeaderSize) {
+            refusal_ = "Erro ao ler Memória Fiscal: resposta incompleta.";
+            return StreamStep::Refused;
+        }
+    }
+    // The end marker never reaches the file: the last two bytes of the stream, or a CR alone
+    // after a chunk that ended with 0xFF (held back until then).
+    size_t to = length;
+    if (ended) to = length >= 2 ? length - 2 : 0;
+    if (to < from) to = from;
+    if (heldFf_ && !(ended && length == 1)) {
+        const uint8_t ff = kEndMarker[0];
+        if (!write(&ff, 1)) return StreamStep::WriteFailed;
+    }
+    heldFf_ = false;
+    if (!ended && to > from && chunk[to - 1] == kEndMarker[0]) {
+        heldFf_ = true;
+        --to;
+    }
+    if (to > from && !write(chunk + from, to - from)) return StreamStep::WriteFailed;
+    return ended ? StreamStep::Ended : StreamStep::More;
 }
 
 // ---- frames
@@ -430,11 +498,12 @@ namespace {
 // header gathered across chunks and dropped, an error reply recognised at once, the end
 // marker dropped wherever the chunks split it, silence counted from the last byte.
 Outcome FiscalMemoryStream(ByteSink& sink, Transfer& transfer) {
+    FiscalMemoryAnswer answer;
     uint8_t* area = App().ResponseBuffer;
-    std::string header;  // header bytes so far (kept only to recognise an error reply)
     int emptyPolls = 0;
-    int previous = -1;
-    bool heldFf = false;  // a chunk ended with 0xFF: it may be the first half of the marker
+    const PayloadWriter write = [&](const uint8_t* data, size_t n) {
+        return transfer.Write(sink, data, n);
+    };
     for (;;) {
         if (transfer.Cancelled()) return transfer.CancelledOutcome();
         size_t length = ReceiveReply(area, WaitShort);
@@ -450,41 +519,18 @@ Outcome FiscalMemoryStream(ByteSink& sink, Transfer& transfer) {
         }
         transfer.Heard();
         emptyPolls = 0;
-        const bool ended = ChunkEndsStream(previous, area, length);
-        previous = area[length - 1];
-        size_t from = 0;
-        if (header.size() < kFiscalMemoryHeaderSize) {
-            from = std::min(length, kFiscalMemoryHeaderSize - header.size());
-            header.append(reinterpret_cast<const char*>(area), from);
-            auto code = StreamErrorCode(reinterpret_cast<const uint8_t*>(header.data()),
-                                        header.size());
-            if (code) {
-                uint8_t reply[kResponseBufferSize] = {};
-                std::memcpy(reply, header.data(), std::min(header.size(), sizeof reply));
-                return transfer.Failure(DownloadEnd::Refused, ErrorMessage(reply, true));
-            }
-            if (ended && header.size() < kFiscalMemoryHeaderSize) {
-                return transfer.Failure(DownloadEnd::Refused,
-                                        "Erro ao ler Memória Fiscal: resposta incompleta.");
-            }
-        }
-        // The end marker never reaches the file: the last two bytes of the stream, or a CR
-        // alone after a chunk that ended with 0xFF.
-        size_t to = length;
-        if (ended) to = length >= 2 ? length - 2 : 0;
-        if (heldFf && !(ended && length == 1)) {
-            const uint8_t ff = kEndMarker[0];
-            if (!transfer.Write(sink, &ff, 1)) return transfer.WriteFailure(sink);
-        }
-        heldFf = false;
-        if (!ended && to > from && area[to - 1] == kEndMarker[0]) {
-            heldFf = true;
-            --to;
-        }
-        if (to > from && !transfer.Write(sink, area + from, to - from))
-            return transfer.WriteFailure(sink);
+        const StreamStep step = answer.Add(area, length, write);
         transfer.Report();
-        if (ended) return {true, {}, DownloadEnd::Completed};
+        switch (step) {
+            case StreamStep::More:
+                break;
+            case StreamStep::Ended:
+                return {true, {}, DownloadEnd::Completed};
+            case StreamStep::Refused:
+                return transfer.Failure(DownloadEnd::Refused, answer.RefusalText());
+            case StreamStep::WriteFailed:
+                return transfer.WriteFailure(sink);
+        }
     }
 }
 

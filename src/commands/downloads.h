@@ -24,8 +24,8 @@
 // - Without a control (nullptr, the default) the downloads behave the same without progress.
 #include <array>
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,13 +89,13 @@ struct DocumentFilter {
 
 // What onProgress receives.
 struct DownloadProgress {
-    uint64_t bytes = 0;                // payload bytes given to the sink so far
-    double elapsedSeconds = 0;         // since the request was sent
-    double bytesPerSecond = 0;         // bytes / elapsedSeconds
-    double secondsSinceLastByte = 0;   // silence so far (a printer searching its memory)
-    bool draining = false;             // throwing away the rest of an abandoned stream
+    uint64_t bytes = 0;               // payload bytes given to the sink so far
+    double elapsedSeconds = 0;        // since the request was sent
+    double bytesPerSecond = 0;        // bytes / elapsedSeconds
+    double secondsSinceLastByte = 0;  // silence so far (a printer searching its memory)
+    bool draining = false;            // throwing away the rest of an abandoned stream
     uint64_t drainedBytes = 0;
-    bool final = false;                // the last call; the download's message follows
+    bool final = false;  // the last call; the download's message follows
 };
 
 enum class DownloadEnd {
@@ -144,6 +144,46 @@ bool ChunkEndsStream(int previous, const uint8_t* chunk, size_t length);
 // The three-digit code of an error reply (':', two digits, an error code other than "000"
 // and the rest of the 9-byte reply), nullopt for anything else.
 std::optional<std::string> StreamErrorCode(const uint8_t* reply, size_t length);
+
+// The two streamed answers taken chunk by chunk, without I/O (the download loops feed them
+// what ReceiveReply returns; the fuzz targets feed them anything).
+enum class StreamStep { More, Ended, Refused, WriteFailed };
+using PayloadWriter = std::function<bool(const uint8_t* data, size_t length)>;
+
+// FS R 201 "022"/"023"/"024": the 10-byte header gathered across chunks, then the payload
+// (end marker included) to `write` until FF CR ends a chunk.
+class DetailTapeAnswer {
+  public:
+    explicit DetailTapeAnswer(std::string_view subRegister);
+    StreamStep Add(const uint8_t* chunk, size_t length, const PayloadWriter& write);
+    // The beginning differs from the header and may still grow into an error reply.
+    bool AwaitingErrorCode() const;
+    // The range message, with the printer's error when the beginning is an error reply.
+    std::string RefusalText() const;
+
+  private:
+    std::array<uint8_t, 10> header_;
+    std::string subRegister_;
+    std::string gathered_;
+    bool inHeader_ = true;
+    bool refusing_ = false;
+    int previous_ = -1;
+};
+
+// FS F 233 streamed: the 22-byte header gathered across chunks and dropped, an error reply
+// recognised, the payload to `write` without the end marker, wherever the chunks split it.
+class FiscalMemoryAnswer {
+  public:
+    StreamStep Add(const uint8_t* chunk, size_t length, const PayloadWriter& write);
+    // After Refused: the message to show.
+    const std::string& RefusalText() const { return refusal_; }
+
+  private:
+    std::string header_;
+    int previous_ = -1;
+    bool heldFf_ = false;
+    std::string refusal_;
+};
 
 // --- frames
 

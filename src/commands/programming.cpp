@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "commands/readbacks.h"
+#include "commands/registers.h"
 #include "commands/transact.h"
 #include "link/error_report.h"
 #include "platform/clock.h"
@@ -22,8 +23,15 @@ bool Run(const std::optional<Frame>& frame) {
 Reply RawUpload(const uint8_t* data, const std::vector<UploadBlock>& plan) {
     Reply reply;
     auto lock = LockLink();
+    bool first = true;
     for (const UploadBlock& block : plan) {
-        SendFrame(data + block.offset, block.length);
+        // Stale chunks go once, before the first block: an answer that comes after an early
+        // block (a refusal) is this upload's answer.
+        if (first)
+            SendFrame(data + block.offset, block.length);
+        else
+            SendMore(data + block.offset, block.length);
+        first = false;
         if (block.pauseAfterMs > 0) SleepMs(block.pauseAfterMs);
     }
     AppState& app = App();
@@ -145,8 +153,19 @@ bool SetTransportMode(std::string_view state) {
 
 bool SetEmulation(char emulatedModel, char codePage) {
     const Reply reply = Transact(EmulationFrame(emulatedModel, codePage));
-    const std::optional<char> emulation = ReadEmulation();
-    const std::string code = reply.Text(2, 2);
+    // No answer at all is no success, whatever the emulation in force.
+    if (reply.length == 0) {
+        ShowError("Erro ao efetuar configuração!\r\nA impressora não respondeu.");
+        return false;
+    }
+    const CheckedRegister register138 = ReadRegisterChecked("138");
+    if (!register138.ok) {
+        ShowError("Erro ao efetuar configuração!\r\nEmulação não lida (registrador 138: " +
+                  register138.failure + ").");
+        return false;
+    }
+    const std::optional<char> emulation = DecodeEmulation(register138.content);
+    const std::string code = ModeErrorCode(reply.bytes.data(), reply.length);
     if (emulation == kEmulationTR05) {
         if (reply.length > 0 && code == "00") return true;
         ShowError("Erro ao efetuar configuração!\r\nCódigo de Erro (Modo 2): " + code);
@@ -179,8 +198,8 @@ bool UploadBankTable(const std::string& fileName) {
     }
     const Reply reply = RawUpload(reinterpret_cast<const uint8_t*>(content.data()),
                                   BankTableUploadPlan(content.size()));
-    const std::string code = reply.Text(2, 2);
-    if (code == "00") return true;
+    if (reply.length > 0 && reply.Text(2, 2) == "00") return true;
+    const std::string code = ModeErrorCode(reply.bytes.data(), reply.length);
     // The printer's own answer decides: a refused table is a failure.
     ShowError("Erro ao carregar tabela de bancos!\r\nCódigo de Erro (Modo 2): " + code);
     return false;

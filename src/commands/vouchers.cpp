@@ -7,6 +7,7 @@
 #include "commands/registers.h"
 #include "commands/transact.h"
 #include "link/port.h"
+#include "link/error_report.h"
 #include "platform/dialogs.h"
 
 namespace orbidex {
@@ -221,11 +222,13 @@ bool Authenticate(std::string_view text, AuthenticationSide side) {
         return false;
     }
     if (emulation == "TR-05" && reply.Text(2, 2) != "00") {
-        ShowError("Erro ao Autenticar!\r\nCódigo de Erro (Modo 2): " + reply.Text(2, 2));
+        ShowError("Erro ao Autenticar!\r\nCódigo de Erro (Modo 2): " +
+                  ModeErrorCode(reply.bytes.data(), reply.length));
         return false;
     }
     if (emulation == "TR-03" && reply.Text(0, 2) == ":E") {
-        ShowError("Erro ao Autenticar!\r\nCódigo de Erro (Modo 3): " + reply.Text(2, 2));
+        ShowError("Erro ao Autenticar!\r\nCódigo de Erro (Modo 3): " +
+                  ModeErrorCode(reply.bytes.data(), reply.length));
         return false;
     }
     return true;

@@ -239,6 +239,22 @@ bool CheckReply(size_t length, const uint8_t* reply, bool showCommand) {
     return false;
 }
 
+std::string ModeErrorCode(const uint8_t* reply, size_t length) {
+    if (length == 0) return "sem resposta";
+    std::string text;
+    for (size_t i = 2; i < 4; ++i) {
+        const uint8_t b = i < length ? reply[i] : 0;
+        if (b < 0x20 || b == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", b);
+            text += hex;
+        } else {
+            text += FromWire(std::string(1, static_cast<char>(b)));
+        }
+    }
+    return text;
+}
+
 bool RequirePrinter() {
     if (App().connected.load()) return true;
     ShowError("Não existe impressora!");

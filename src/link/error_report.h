@@ -21,6 +21,10 @@ std::string ErrorMessage(const uint8_t* reply, bool showCommand);
 // titled "Erro" and returns false.
 bool CheckReply(size_t length, const uint8_t* reply, bool showCommand);
 
+// Reply bytes 2 and 3 as the "Código de Erro (Modo n): " messages show them: converted from
+// the wire's encoding, a control byte as <NN> in hexadecimal; "sem resposta" without a reply.
+std::string ModeErrorCode(const uint8_t* reply, size_t length);
+
 // The guard of every screen action that needs a printer: false (after showing
 // "Não existe impressora!") when no printer is connected.
 bool RequirePrinter();

@@ -62,6 +62,23 @@ size_t FinishFsFrame(uint8_t* frame, size_t n) {
     return n + 1;
 }
 
+namespace {
+
+void Write(LinkChannel& channel, const uint8_t* frame, size_t length) {
+    channel.port->Write(frame, length);
+    Mirror(TrafficDirection::Sent, frame, length);
+    std::lock_guard lock(gLastFrameMutex);
+    gLastFrame.assign(reinterpret_cast<const char*>(frame), std::min(length, kLastFrameSize));
+}
+
+}  // namespace
+
+void SendMore(const uint8_t* frame, size_t length) {
+    auto channel = CurrentChannel();
+    if (!channel) return;
+    Write(*channel, frame, length);
+}
+
 void SendFrame(const uint8_t* frame, size_t length) {
     auto channel = CurrentChannel();
     if (!channel) return;
@@ -70,10 +87,7 @@ void SendFrame(const uint8_t* frame, size_t length) {
         std::lock_guard lock(channel->mutex);
         channel->DropQueued();
     }
-    channel->port->Write(frame, length);
-    Mirror(TrafficDirection::Sent, frame, length);
-    std::lock_guard lock(gLastFrameMutex);
-    gLastFrame.assign(reinterpret_cast<const char*>(frame), std::min(length, kLastFrameSize));
+    Write(*channel, frame, length);
 }
 
 uint16_t ReceiveReply(uint8_t* destination, ReplyWait wait) {

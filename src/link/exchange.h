@@ -27,6 +27,10 @@ inline std::unique_lock<std::recursive_mutex> LockLink() {
 // keeps it as LastFrame. Chunks received before the call are discarded.
 void SendFrame(const uint8_t* frame, size_t length);
 
+// The next piece of one exchange (a raw upload sent in blocks): like SendFrame, but the
+// chunks already received stay, so a printer that answers after the first block is heard.
+void SendMore(const uint8_t* frame, size_t length);
+
 // Waits for the next chunk, copies it to `destination` (room for 2048 bytes) and returns its
 // length; on time-out writes "999999" at bytes 0-5 (after clearing bytes 0-999) and returns 0.
 // Returns 0 at once, leaving destination untouched, when no port is open.

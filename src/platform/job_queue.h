@@ -29,6 +29,7 @@ public:
     void CancelPending();
     // Drops the queued jobs, lets the running one finish and ends the worker.
     void Stop();
+
     // True on the worker thread (a job that posts and waits would deadlock).
     bool OnWorker() const { return std::this_thread::get_id() == worker_.get_id(); }
 

@@ -256,3 +256,24 @@ TEST_F(Detection, LostWhenSwitchedOffAndFoundAgainWhenSwitchedOn) {
     thread.WaitFor();
     std::filesystem::remove(link);
 }
+
+TEST_F(Detection, PrinterStillSendingAReadingIsBusyNotAbsent) {
+    // Whatever is asked, the line carries the rest of an abandoned download.
+    test::PtyPeer streaming;
+    streaming.SetResponder([](const test::Bytes&) {
+        test::Reply reply;
+        for (int i = 0; i < 6; ++i) reply.push_back({test::Bytes(200, 'x'), i == 0 ? 0 : 60});
+        return reply;
+    });
+    MapPorts("COM1=" + streaming.SlavePath());
+    DetectionNotes notes;
+    EXPECT_EQ(DetectPrinterOn(observer, stop, {"COM1"}, {9600}, &notes), 1);
+    EXPECT_TRUE(notes.heardStream);
+    EXPECT_EQ(notes.streamPort, "COM1");
+
+    // A silent line is not a busy one.
+    test::PtyPeer silent;
+    MapPorts("COM1=" + silent.SlavePath());
+    EXPECT_EQ(DetectPrinterOn(observer, stop, {"COM1"}, {9600}, &notes), 1);
+    EXPECT_FALSE(notes.heardStream);
+}

@@ -123,32 +123,79 @@ TEST_F(DownloadStream, FilteredDetailTapeWhateverTheChunks) {
     const std::vector<Row> rows = {
         {"header in a 2-byte first chunk",
          {h.substr(0, 2), h.substr(2) + "data", "more\xFF\x0D"},
-         true, "datamore\xFF\x0D", "", DownloadEnd::Completed},
+         true,
+         "datamore\xFF\x0D",
+         "",
+         DownloadEnd::Completed},
         {"everything in one chunk",
          {h + "doc\xFF\x0A" + "doc2\xFF\x0D"},
-         true, "doc\xFF\x0A" "doc2\xFF\x0D", "", DownloadEnd::Completed},
+         true,
+         "doc\xFF\x0A"
+         "doc2\xFF\x0D",
+         "",
+         DownloadEnd::Completed},
         {"separator and end marker in one chunk",
-         {h, "a\xFF\x0A" "b\xFF\x0D"},
-         true, "a\xFF\x0A" "b\xFF\x0D", "", DownloadEnd::Completed},
+         {h,
+          "a\xFF\x0A"
+          "b\xFF\x0D"},
+         true,
+         "a\xFF\x0A"
+         "b\xFF\x0D",
+         "",
+         DownloadEnd::Completed},
         {"FF and CR apart", {h + "a\xFF", "\x0D"}, true, "a\xFF\x0D", "", DownloadEnd::Completed},
-        {"FF CR inside the data", {h + "a\xFF\x0D" "b", "c\xFF\x0D"}, true,
-         "a\xFF\x0D" "bc\xFF\x0D", "", DownloadEnd::Completed},
-        {"error 006", {ErrorReply("006", 201)}, false, "",
-         range + "Erro da impressora: 006 Erro na comunicação com a MFD", DownloadEnd::Refused},
-        {"error 022 split", {":0", "0022" "00\xC9"}, false, "",
-         range + "Erro da impressora: 022 Não existem dados", DownloadEnd::Refused},
-        {"error 005", {ErrorReply("005", 201)}, false, "",
-         "Erro da impressora: 005 Erro na comunicação com a MF", DownloadEnd::Refused},
+        {"FF CR inside the data",
+         {h + "a\xFF\x0D"
+              "b",
+          "c\xFF\x0D"},
+         true,
+         "a\xFF\x0D"
+         "bc\xFF\x0D",
+         "",
+         DownloadEnd::Completed},
+        {"error 006",
+         {ErrorReply("006", 201)},
+         false,
+         "",
+         range + "Erro da impressora: 006 Erro na comunicação com a MFD",
+         DownloadEnd::Refused},
+        {"error 022 split",
+         {":0",
+          "0022"
+          "00\xC9"},
+         false,
+         "",
+         range + "Erro da impressora: 022 Não existem dados",
+         DownloadEnd::Refused},
+        {"error 005",
+         {ErrorReply("005", 201)},
+         false,
+         "",
+         "Erro da impressora: 005 Erro na comunicação com a MF",
+         DownloadEnd::Refused},
         {"another header", {Header("023") + "x\xFF\x0D"}, false, "", range, DownloadEnd::Refused},
         {"a gap every KB",
          {h + std::string(1024, 'a'), std::string(1024, 'b'), std::string(1024, 'c') + "\xFF\x0D"},
-         true, std::string(1024, 'a') + std::string(1024, 'b') + std::string(1024, 'c') +
-             "\xFF\x0D", "", DownloadEnd::Completed},
-        {"silence after 2 bytes, cancelled", {h + "ab"}, false, "ab", kKept2,
-         DownloadEnd::Cancelled, Act::Cancel, 2},
-        {"hang-up after 2 bytes", {h + "ab"}, false, "ab",
+         true,
+         std::string(1024, 'a') + std::string(1024, 'b') + std::string(1024, 'c') + "\xFF\x0D",
+         "",
+         DownloadEnd::Completed},
+        {"silence after 2 bytes, cancelled",
+         {h + "ab"},
+         false,
+         "ab",
+         kKept2,
+         DownloadEnd::Cancelled,
+         Act::Cancel,
+         2},
+        {"hang-up after 2 bytes",
+         {h + "ab"},
+         false,
+         "ab",
          std::string("interrompida (impressora desligada ou cabo desconectado).\r\n") + kKept2,
-         DownloadEnd::LineDropped, Act::HangUp, 2},
+         DownloadEnd::LineDropped,
+         Act::HangUp,
+         2},
     };
     for (const Row& row : rows) {
         RunRow(*this, row, [&](DownloadControl& control) {
@@ -162,29 +209,75 @@ TEST_F(DownloadStream, FiscalMemoryWhateverTheChunks) {
     const std::string& h = kFmHeader;
     ASSERT_EQ(h.size(), kFiscalMemoryHeaderSize);
     const std::vector<Row> rows = {
-        {"header in a 2-byte first chunk", {h.substr(0, 2), h.substr(2) + "data", "\xFF\x0D"},
-         true, "data", "", DownloadEnd::Completed},
-        {"everything in one chunk", {h + "data\xFF\x0D"}, true, "data", "",
+        {"header in a 2-byte first chunk",
+         {h.substr(0, 2), h.substr(2) + "data", "\xFF\x0D"},
+         true,
+         "data",
+         "",
          DownloadEnd::Completed},
-        {"separator and end marker in one chunk", {h, "a\xFF\x0A" "b\xFF\x0D"}, true,
-         "a\xFF\x0A" "b", "", DownloadEnd::Completed},
+        {"everything in one chunk", {h + "data\xFF\x0D"}, true, "data", "", DownloadEnd::Completed},
+        {"separator and end marker in one chunk",
+         {h,
+          "a\xFF\x0A"
+          "b\xFF\x0D"},
+         true,
+         "a\xFF\x0A"
+         "b",
+         "",
+         DownloadEnd::Completed},
         {"FF and CR apart", {h + "a\xFF", "\x0D"}, true, "a", "", DownloadEnd::Completed},
-        {"FF at a chunk's end is data when more follows", {h + "a\xFF", "\x0D" "b", "\xFF\x0D"},
-         true, "a\xFF\x0D" "b", "", DownloadEnd::Completed},
-        {"error 022", {ErrorReply("022", 233)}, false, "", "ERRO: 022\r\n\nNão existem dados",
+        {"FF at a chunk's end is data when more follows",
+         {h + "a\xFF",
+          "\x0D"
+          "b",
+          "\xFF\x0D"},
+         true,
+         "a\xFF\x0D"
+         "b",
+         "",
+         DownloadEnd::Completed},
+        {"error 022",
+         {ErrorReply("022", 233)},
+         false,
+         "",
+         "ERRO: 022\r\n\nNão existem dados",
          DownloadEnd::Refused},
-        {"error 006 split", {":00", "006" "00\xE9"}, false, "",
-         "ERRO: 006\r\n\nErro na comunicação com a MFD", DownloadEnd::Refused},
-        {"error 005", {ErrorReply("005", 233)}, false, "", "ERRO: 005\r\n\nErro na comunicação com a MF",
+        {"error 006 split",
+         {":00",
+          "006"
+          "00\xE9"},
+         false,
+         "",
+         "ERRO: 006\r\n\nErro na comunicação com a MFD",
+         DownloadEnd::Refused},
+        {"error 005",
+         {ErrorReply("005", 233)},
+         false,
+         "",
+         "ERRO: 005\r\n\nErro na comunicação com a MF",
          DownloadEnd::Refused},
         {"a gap every KB",
          {h + std::string(1024, 'a'), std::string(1024, 'b'), std::string(1024, 'c') + "\xFF\x0D"},
-         true, std::string(1024, 'a') + std::string(1024, 'b') + std::string(1024, 'c'), "",
+         true,
+         std::string(1024, 'a') + std::string(1024, 'b') + std::string(1024, 'c'),
+         "",
          DownloadEnd::Completed},
-        {"silence after 2 bytes, cancelled", {h + "ab"}, false, "ab", kKept2,
-         DownloadEnd::Cancelled, Act::Cancel, 2},
-        {"hang-up after 2 bytes", {h + "ab"}, false, "ab", kKept2, DownloadEnd::LineDropped,
-         Act::HangUp, 2},
+        {"silence after 2 bytes, cancelled",
+         {h + "ab"},
+         false,
+         "ab",
+         kKept2,
+         DownloadEnd::Cancelled,
+         Act::Cancel,
+         2},
+        {"hang-up after 2 bytes",
+         {h + "ab"},
+         false,
+         "ab",
+         kKept2,
+         DownloadEnd::LineDropped,
+         Act::HangUp,
+         2},
     };
     for (const Row& row : rows) {
         RunRow(*this, row, [&](DownloadControl& control) {
@@ -230,8 +323,8 @@ TEST_F(DownloadStream, CancelledStreamIsDrainedSoTheNextCommandIsHeard) {
     });
     bool drained = false;
     control.onProgress = [&](const DownloadProgress& p) { drained |= p.draining; };
-    EXPECT_FALSE(DownloadFiltered("010311", "020311", sink, '1', DocumentFilter::Initial(),
-                                  &control));
+    EXPECT_FALSE(
+        DownloadFiltered("010311", "020311", sink, '1', DocumentFilter::Initial(), &control));
     canceller.join();
     EXPECT_TRUE(drained);
     EXPECT_EQ(sink.Data(), "ab");
@@ -253,7 +346,9 @@ TEST_F(DownloadStream, PerCooDownloadEndsOnEachMarker) {
     QueueChunks({h + "one\xFF", "\x0D"});
     QueueChunks({h + "two\xFF\x0D"});
     ASSERT_TRUE(DownloadByCoo("000005", "000006", sink));
-    EXPECT_EQ(sink.Data(), "one\xFF\x0D" "two\xFF\x0D");
+    EXPECT_EQ(sink.Data(),
+              "one\xFF\x0D"
+              "two\xFF\x0D");
     EXPECT_TRUE(dialogs.Messages().empty());
 }
 

@@ -59,8 +59,8 @@ struct FailingPrinter : ::testing::Test {
         Result r;
         const int found = DetectPrinterOn(observer, stop, {"COM1"}, {9600}, &notes);
         const PrinterIdentity id = App().Identity();
-        r.output = id.PrinterSerial + "|" + id.firmwareText + "|" + id.printerNumber + "|" +
-                   id.portLabel;
+        r.output =
+            id.PrinterSerial + "|" + id.firmwareText + "|" + id.printerNumber + "|" + id.portLabel;
         r.cause = Joined(notes.failures);
         r.ok = found == 0 && notes.failures.empty();
         return r;
@@ -130,8 +130,8 @@ TEST_F(FailingPrinter, FailureAtTheKthExchange) {
         if (!printer.Pty().IsOn()) printer.SwitchOn();
         printer.FailAt(row.k, row.kind);
         const std::string command = row.command;
-        Result r = command == "detect"   ? Detect()
-                   : command == "status" ? Status()
+        Result r = command == "detect"     ? Detect()
+                   : command == "status"   ? Status()
                    : command == "x-report" ? XReport()
                                            : Programming();
         EXPECT_FALSE(r.ok);
@@ -142,7 +142,8 @@ TEST_F(FailingPrinter, FailureAtTheKthExchange) {
         EXPECT_EQ(r.output.find('\0'), std::string::npos);
         for (const std::string& field : {std::string("|9|"), std::string("|9")})
             EXPECT_EQ(r.output.find(field), std::string::npos) << r.output;
-        if (*row.stillShown) EXPECT_NE(r.output.find(row.stillShown), std::string::npos) << r.output;
+        if (*row.stillShown)
+            EXPECT_NE(r.output.find(row.stillShown), std::string::npos) << r.output;
     }
 }
 

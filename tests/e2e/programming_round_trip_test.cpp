@@ -240,6 +240,13 @@ TEST_F(ProgrammingRoundTrip, RefusedEmulationIsJudgedByTheEmulationInForce) {
                            "Erro ao efetuar configuração!\r\nCódigo de Erro (Modo 3): 01"}));
 }
 
+TEST_F(ProgrammingRoundTrip, EmulationWithoutAnyReplyIsAFailure) {
+    printer.FailAt(1, vprinter::Faults::FailKind::PowerOff);
+    EXPECT_FALSE(SetEmulation(kEmulationTR03, kCodePageIso8859));
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "Erro ao efetuar configuração!\r\nA impressora não respondeu."});
+}
+
 TEST_F(ProgrammingRoundTrip, WholeProgrammingInWords) {
     ASSERT_TRUE(SetTaxRate(3, true, "0500"));
     ASSERT_TRUE(SetPaymentMethodName(2, "Cartão"));

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_state.h"
+#include "platform/ui/printer_job.h"
 
 namespace orbidex {
 namespace {
@@ -67,6 +68,14 @@ TfmStatus::TfmStatus(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(mainWi
     lbDataUltRegMF->hide();
     root->addLayout(fields);
 
+    lbAviso = new QLabel(this);
+    lbAviso->setObjectName(QStringLiteral("lbAviso"));
+    lbAviso->setWordWrap(true);
+    lbAviso->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lbAviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbAviso->setMinimumHeight(lbAviso->fontMetrics().lineSpacing() * 3);
+    root->addWidget(lbAviso);
+
     auto* buttons = new QHBoxLayout;
     btLerImpr = new QPushButton(QStringLiteral("Ler Impr."), this);
     btLerImpr->setObjectName(QStringLiteral("btLerImpr"));
@@ -85,9 +94,7 @@ TfmStatus::TfmStatus(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(mainWi
     setFixedSize(size());
 }
 
-TfmStatus::~TfmStatus() {
-    if (reader_.joinable()) reader_.join();
-}
+TfmStatus::~TfmStatus() = default;
 
 void TfmStatus::SetLight(size_t index, bool on) {
     leds[index]->setStyleSheet(on ? QStringLiteral("background: lime; border-radius: 7px;")
@@ -113,33 +120,51 @@ void TfmStatus::FormShow() {
 }
 
 void TfmStatus::btLerImprClick() {
-    if (reader_.joinable()) {
-        if (!readDone_) return;  // a reading is under way
-        reader_.join();
-    }
-    readDone_ = false;
-    QPointer<TfmStatus> self = this;
-    reader_ = std::thread([this, self] {
-        const StatusReading reading = ReadStatusScreen();
-        readDone_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [self, reading] {
-                if (self) self->ShowReading(reading);
-            },
-            Qt::QueuedConnection);
-    });
+    if (reading_) return;  // a reading is under way
+    reading_ = true;
+    btLerImpr->setEnabled(false);
+    lbAviso->setStyleSheet(QString());
+    lbAviso->setText(QStringLiteral("Aguarde..."));
+    RunPrinterJob(
+        this, [] { return ReadStatusScreen(); },
+        [this](const StatusReading& reading) { ShowReading(reading); });
+}
+
+void TfmStatus::ClearReading() {
+    for (size_t i = 0; i < kStatusLightCount; ++i) SetLight(i, false);
+    for (QLabel* field : {lbCNPJ, lbIE, lbIM, lbUltCOO, lbDataUltRegMF}) field->clear();
+    lbDataUltRegMF->hide();
 }
 
 void TfmStatus::ShowReading(const StatusReading& reading) {
-    if (reading.ok) {
-        for (size_t i = 0; i < kStatusLightCount; ++i) SetLight(i, reading.lights[i]);
-        lbCNPJ->setText(QString::fromStdString(reading.cnpj));
-        lbIE->setText(QString::fromStdString(reading.ie));
-        lbIM->setText(QString::fromStdString(reading.im));
-        lbUltCOO->setText(QString::fromStdString(reading.lastCoo));
-        lbDataUltRegMF->setText(QString::fromStdString(reading.lastRecordDate));
-        lbDataUltRegMF->show();
+    reading_ = false;
+    btLerImpr->setEnabled(true);
+    if (!reading.ok) {
+        // No old values that would pass for this printer's state.
+        ClearReading();
+        lbAviso->setStyleSheet(QStringLiteral("color: #b00000;"));
+        lbAviso->setText(QString::fromUtf8(kStatusNoAnswerText) +
+                         QStringLiteral("\nVerifique a impressora e clique em \"Ler Impr.\"."));
+        btLerImpr->show();
+        emit readingShown();
+        return;
+    }
+    for (size_t i = 0; i < kStatusLightCount; ++i) SetLight(i, reading.lights[i]);
+    lbCNPJ->setText(QString::fromStdString(reading.cnpj));
+    lbIE->setText(QString::fromStdString(reading.ie));
+    lbIM->setText(QString::fromStdString(reading.im));
+    lbUltCOO->setText(QString::fromStdString(reading.lastCoo));
+    lbDataUltRegMF->setText(QString::fromStdString(reading.lastRecordDate));
+    lbDataUltRegMF->show();
+    if (reading.failures.empty()) {
+        lbAviso->clear();
+    } else {
+        QString text = QStringLiteral("Leitura incompleta:");
+        for (const std::string& failure : reading.failures)
+            text += QStringLiteral("\n") + QString::fromStdString(failure);
+        lbAviso->setStyleSheet(QStringLiteral("color: #b00000;"));
+        lbAviso->setText(text);
+        btLerImpr->show();
     }
     emit readingShown();
 }

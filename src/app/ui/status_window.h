@@ -1,12 +1,13 @@
 #pragma once
 // TfmStatus ("Status Fiscais"): the 23 status lights and the owner's identifiers, read once
-// each time the screen is shown. The reads run on a worker so the window stays responsive.
+// each time the screen is shown. The reads run on the shared printer job queue so the window
+// stays responsive. A printer that does not answer leaves no old reading on screen: the
+// values are cleared, lbAviso says so and "Ler Impr." shows to read again.
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <array>
-#include <thread>
 
 #include "app/status_screen.h"
 
@@ -22,7 +23,7 @@ class TfmStatus : public QWidget {
     void btSairClick();
     // Shows a reading (the worker's result, on the user-interface thread).
     void ShowReading(const StatusReading& reading);
-    bool Reading() const { return reader_.joinable() && !readDone_; }
+    bool Reading() const { return reading_; }
 
     std::array<QLabel*, kStatusLightCount> leds{};    // Led01 ... LedModoBuffering
     std::array<QLabel*, kStatusLightCount> labels{};  // their captions
@@ -34,6 +35,7 @@ class TfmStatus : public QWidget {
     QLabel* lbIM;
     QLabel* lbUltCOO;
     QLabel* lbDataUltRegMF;
+    QLabel* lbAviso;  // "Aguarde...", or why the reading is missing or incomplete
     QPushButton* btLerImpr;
     QPushButton* btSair;
 
@@ -48,10 +50,10 @@ class TfmStatus : public QWidget {
     void FormShow();
     void FormHide();
     void SetLight(size_t index, bool on);
+    void ClearReading();
 
     QPointer<QWidget> mainWindow_;
-    std::thread reader_;
-    std::atomic<bool> readDone_{true};
+    bool reading_ = false;
 };
 
 }  // namespace orbidex

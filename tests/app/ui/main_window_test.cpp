@@ -22,6 +22,7 @@
 #include "platform/settings.h"
 #include "platform/shutdown.h"
 #include "support/pty_peer.h"
+#include "support/qt_app.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"
 
@@ -139,6 +140,38 @@ TEST_F(Screens, MainWindowConnectsAndShowsTheIdentity) {
     status.btSair->click();
     EXPECT_FALSE(status.isVisible());
     EXPECT_TRUE(main.isEnabled());
+}
+
+TEST_F(Screens, StatusScreenClearsOldValuesWhenThePrinterDoesNotAnswer) {
+    test::VirtualPrinter printer(UserPortPrinter());
+    Start("COM1=" + printer.Device());
+    TfmMain& main = *windows->fmMain;
+    ASSERT_TRUE(WaitWithEvents([&] { return main.LedGreen->isVisible(); }));
+    TfmStatus& status = *windows->fmStatus;
+    main.btStatus->click();
+    ASSERT_TRUE(WaitWithEvents([&] { return status.lbDataUltRegMF->isVisible(); }));
+    EXPECT_EQ(status.lbUltCOO->text(), "000000");
+    status.btSair->click();
+
+    // The status request is refused: nothing of the last reading may stay.
+    printer.FailAt(1, vprinter::Faults::FailKind::Error);
+    main.btStatus->click();
+    ASSERT_TRUE(WaitWithEvents([&] { return !status.Reading(); }));
+    test::GrabIfAsked(&status, "status_no_answer");
+    EXPECT_TRUE(status.lbUltCOO->text().isEmpty());
+    EXPECT_FALSE(status.lbDataUltRegMF->isVisible());
+    EXPECT_FALSE(status.leds[0]->property("lit").toBool());
+    EXPECT_TRUE(status.lbAviso->text().contains(QString::fromUtf8("não respondeu")));
+    EXPECT_TRUE(dialogs.Messages().empty());  // on the screen, not in a box
+    ASSERT_TRUE(status.btLerImpr->isVisible());
+
+    // Read again once the printer answers.
+    status.btLerImpr->click();
+    ASSERT_TRUE(WaitWithEvents([&] { return status.lbDataUltRegMF->isVisible(); }));
+    EXPECT_EQ(status.lbUltCOO->text(), "000000");
+    EXPECT_TRUE(status.leds[0]->property("lit").toBool());
+    EXPECT_TRUE(status.lbAviso->text().isEmpty());
+    status.btSair->click();
 }
 
 TEST_F(Screens, ViewerShowsTrafficOnlyWhileVisible) {
