@@ -27,6 +27,8 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmStatus = std::make_unique<TfmStatus>(windows->fmMain.get());
     windows->fmMain->SetScreen(Screen::Visualizacao, windows->fmVisualizacao.get());
     windows->fmMain->SetScreen(Screen::Status, windows->fmStatus.get());
+    windows->fiscal = CreateFiscalWindows(windows->fmMain.get());
+    windows->fmMain->SetScreen(Screen::Fiscal, windows->fiscal->fmFiscal.get());
     windows->fmMain->show();
     return windows;
 }

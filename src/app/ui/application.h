@@ -5,6 +5,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/status_window.h"
+#include "fiscal/ui/console_windows.h"
 #include "link/ui/viewer_window.h"
 
 namespace orbidex {
@@ -15,6 +16,7 @@ struct OrbidexWindows {
     std::unique_ptr<TfmMain> fmMain;
     std::unique_ptr<TfmVisualizacao> fmVisualizacao;
     std::unique_ptr<TfmStatus> fmStatus;
+    std::unique_ptr<FiscalWindows> fiscal;  // fmFiscal and its coupon screens
 
     // Stops detection and closes the port before the windows go (the viewer's FormDestroy).
     ~OrbidexWindows();
