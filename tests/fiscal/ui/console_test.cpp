@@ -283,6 +283,48 @@ TEST_F(Console, RecordsACouponAndPlaysItThreeTimes) {
     EXPECT_EQ(App().LastDocumentCoo, "000004");
 }
 
+TEST_F(Console, PassengerTicketNeedsTransportFeatures) {
+    ShowConsole();
+    w->fmAberturaCFBP->show();
+    EXPECT_EQ(w->fmAberturaCFBP->comboUFOrigem->currentText(), "AC");
+    EXPECT_EQ(w->fmAberturaCFBP->comboUFDest->currentText(), "AC");
+    EXPECT_FALSE(w->fmAberturaCFBP->btEnviar->isEnabled());
+    w->fmAberturaCFBP->hide();
+}
+
+TEST_F(Console, PassengerTicketFromTheScreens) {
+    App().TransportFeatures = true;
+    printer->State([](vprinter::PrinterState& s) { s.uf = "PR"; });
+    ShowConsole();
+    ASSERT_TRUE(w->fmFiscal->btAbreCFBP->isEnabled());
+    Click(w->fmFiscal->btAbreCFBP);
+    TfmAberturaCFBP* open = w->fmAberturaCFBP.get();
+    ASSERT_TRUE(WaitWithEvents([&] { return open->btEnviar->isEnabled(); }));
+    EXPECT_EQ(open->comboUFOrigem->currentText(), "PR");
+    EXPECT_EQ(open->comboUFDest->currentText(), "PR");
+    open->comboUFDest->setCurrentIndex(open->comboUFDest->findText("SP"));
+    Click(open->btEnviar);
+    ASSERT_TRUE(WaitWithEvents([&] { return !open->isVisible(); }));
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+    EXPECT_EQ(App().LastDocumentCoo, "000001");
+
+    Click(w->fmFiscal->btRegistroCFBP);
+    TfmRegistroItemCFBP* item = w->fmRegistroItemCFBP.get();
+    ASSERT_TRUE(WaitWithEvents([&] { return item->isVisible(); }));
+    item->edDescricao->setText(QStringLiteral("Passagem Curitiba-São Paulo"));
+    Type(item->meValor, "8990");
+    Click(item->btVenderItem);
+    WaitSent(item);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+    const auto frames = printer->Frames();
+    ASSERT_FALSE(frames.empty());
+    // The description is cut to its 21 bytes.
+    EXPECT_EQ(frames.back().substr(0, 3), "\x1C\x46\xEE");
+    EXPECT_NE(frames.back().find("Passagem Curitiba-S\xE3o\xFF"), std::string::npos);
+    EXPECT_NE(frames.back().find("0000899"), std::string::npos);
+    Click(item->btSair);
+}
+
 TEST_F(Console, RefusesAFileThatIsNoMacroAndAsksBeforeLeavingARecording) {
     ShowConsole();
     std::ofstream(path, std::ios::binary) << "not a macro file";
