@@ -382,7 +382,7 @@ TfmFechamento::TfmFechamento()
     connect(btLimparVenda, &QPushButton::clicked, memoMSG, &QPlainTextEdit::clear);
     connect(cbBmpPromo, &QCheckBox::toggled, meNumBmpPromo, &QWidget::setEnabled);
     connect(meNumBmpPromo, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (BitmapNumber(text.toStdString()) != text.toInt())
+        if (!text.isEmpty() && BitmapNumber(text.toStdString()) != text.toInt())
             meNumBmpPromo->setText(QStringLiteral("1"));
     });
     connect(btProceder, &QPushButton::clicked, this, &TfmFechamento::btProcederClick);

@@ -154,6 +154,14 @@ struct Console : ::testing::Test {
         Click(pay->btSair);
 
         Click(console->btFechamento);
+        EXPECT_TRUE(w->fmFechamento->cbBmpPromo->isEnabled());
+        w->fmFechamento->cbBmpPromo->setChecked(true);
+        for (auto [typed, shown] : {std::pair{"7", "1"}, {"3", "3"}}) {
+            w->fmFechamento->meNumBmpPromo->selectAll();
+            QTest::keyClicks(w->fmFechamento->meNumBmpPromo, typed);
+            EXPECT_EQ(w->fmFechamento->meNumBmpPromo->text(), shown);
+        }
+        w->fmFechamento->cbBmpPromo->setChecked(false);
         w->fmFechamento->memoMSG->setPlainText(QStringLiteral("Obrigado e volte sempre"));
         Click(w->fmFechamento->btProceder);
         ASSERT_TRUE(WaitWithEvents([&] { return !w->fmFechamento->isVisible(); }, 20000));
@@ -185,6 +193,11 @@ TEST_F(Console, ReadsTheListsWhenShown) {
     EXPECT_EQ(w->fmVendaItem->meQuantidade->EditMaskSpec(), "0.000,000;0;_");
     EXPECT_EQ(w->fmVendaItem->meValor->EditMaskSpec(), "000.000,00;0;_");
     EXPECT_TRUE(w->fmVendaItem->cbLegendaINMETRO->isHidden());
+    // "Completa" back to "1 linha" cuts the description to 13 characters.
+    w->fmVendaItem->rbDescCompleta->setChecked(true);
+    w->fmVendaItem->edDescricao->setText(QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+    w->fmVendaItem->rbDesc1L->setChecked(true);
+    EXPECT_EQ(w->fmVendaItem->edDescricao->text(), "ABCDEFGHIJKLM");
     test::GrabIfAsked(w->fmVendaItem.get(), "fmVendaItem");
     Click(w->fmVendaItem->btSair);
 
@@ -255,6 +268,7 @@ TEST_F(Console, RecordsACouponAndPlaysItThreeTimes) {
     dialogs.QueueFile(path);
     Click(w->fmFiscal->btMacroRec);
     ASSERT_EQ(App().MacroState, 1);
+    EXPECT_TRUE(WaitWithEvents([&] { return w->fmFiscal->LampColor() == QColor(255, 0, 0); }));
     EXPECT_FALSE(w->fmFiscal->btMacroRec->isEnabled());
     EXPECT_TRUE(w->fmFiscal->btMacroStop->isEnabled());
     SellCouponThroughTheScreens();
