@@ -102,6 +102,8 @@ TfmFiscal::TfmFiscal(QWidget* mainWindow)
     : ScreenWindow(mainWindow, QPoint(10, 5), QStringLiteral("fmFiscal"),
                    QStringLiteral("Vendas e Comprovantes")) {
     BuildControls();
+    // Before any reading the item screens still offer the fixed tax entries.
+    if (Tables().icms.empty()) Tables() = FixedConsoleTables();
     const std::string folder = App().applicationFolder + "b2k";
     sdSave = {"Gravação de comandos", kMacroFilter, "b2k", folder, ""};
     odOpen = {"Arquivo de comandos", kMacroFilter, "b2k", folder, ""};

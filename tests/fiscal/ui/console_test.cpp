@@ -339,6 +339,39 @@ TEST_F(Console, PassengerTicketFromTheScreens) {
     Click(item->btSair);
 }
 
+TEST_F(Console, StopAndLeavingEndAPlayback) {
+    ShowConsole();
+    // The printer keeps answering "140": the player would send the opening forever.
+    printer->Faults([](vprinter::Faults& f) { f.errorFor[200] = "140"; });
+    std::ofstream(path, std::ios::binary) << ":TR-30     \r\nQV:32\r\n[FS]F[200][255][255][255]\r\n";
+    auto openings = [&] {
+        int n = 0;
+        for (const std::string& f : printer->Frames()) n += f.compare(0, 3, "\x1C\x46\xC8") == 0;
+        return n;
+    };
+    w->fmFiscal->edLoop->setText("5");
+    dialogs.QueueFile(path);
+    Click(w->fmFiscal->btMacroPlay);
+    ASSERT_TRUE(w->fmFiscal->Playing());
+    ASSERT_TRUE(WaitWithEvents([&] { return openings() >= 1; }));
+    Click(w->fmFiscal->btMacroStop);
+    ASSERT_TRUE(WaitWithEvents([&] { return !w->fmFiscal->Playing(); }));
+    EXPECT_EQ(App().MacroState, 0);
+    EXPECT_EQ(w->fmFiscal->edLoop->text(), "5");  // no pass ended
+    EXPECT_TRUE(w->fmFiscal->btMacroPlay->isEnabled());
+    EXPECT_FALSE(w->fmFiscal->btMacroStop->isEnabled());
+    EXPECT_EQ(w->fmFiscal->LampColor(), QColor(255, 255, 255));
+
+    dialogs.QueueFile(path);
+    Click(w->fmFiscal->btMacroPlay);
+    ASSERT_TRUE(w->fmFiscal->Playing());
+    Click(w->fmFiscal->btSair);
+    ASSERT_TRUE(WaitWithEvents([&] { return !w->fmFiscal->Playing(); }));
+    EXPECT_FALSE(w->fmFiscal->isVisible());
+    EXPECT_TRUE(mainWindow->isEnabled());
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
 TEST_F(Console, RefusesAFileThatIsNoMacroAndAsksBeforeLeavingARecording) {
     ShowConsole();
     std::ofstream(path, std::ios::binary) << "not a macro file";
