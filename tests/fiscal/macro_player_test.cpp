@@ -200,6 +200,26 @@ TEST_F(MacroPlayer, StopEndsAPlaybackWaitingOnError140) {
     EXPECT_TRUE(events.remaining.empty());
 }
 
+TEST_F(MacroPlayer, XReadingWaitsUntilThePrinterIsIdle) {
+    Connect(2);
+    Events events;
+    EXPECT_EQ(Play(kHeader + "[FS]F[235]0\r\n[FS]F[200][255][255][255]\r\n", events),
+              MacroEnd::Completed);
+    EXPECT_TRUE(events.errors.empty()) << events.errors[0].second;
+    EXPECT_TRUE(App().ViewerEnabled);
+    // The opening went out only after status requests told the reading was done.
+    const auto frames = printer->Frames();
+    size_t x = 0, open = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].compare(0, 3, "\x1C\x46\xEB") == 0) x = i + 1;
+        if (frames[i].compare(0, 3, "\x1C\x46\xC8") == 0) open = i + 1;
+    }
+    ASSERT_GT(x, 0u);
+    EXPECT_GT(open, x + 1);
+    EXPECT_EQ(frames[x].substr(0, 2), "\x1D\x06");
+    EXPECT_EQ(Tape().size(), 1u);  // the reading; the coupon is still open
+}
+
 TEST_F(MacroPlayer, BadFilesEndCleanly) {
     Connect(2);
     Events events;
