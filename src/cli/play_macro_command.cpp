@@ -5,8 +5,8 @@
 
 #include "app/app_state.h"
 #include "cli/cli.h"
-#include "cli/transfer_progress.h"
 #include "cli/printer_session.h"
+#include "cli/transfer_progress.h"
 #include "commands/registers.h"
 #include "fiscal/macro_file.h"
 #include "fiscal/macro_player.h"

@@ -37,7 +37,9 @@ std::optional<Adjustment> AdjustmentFrom(const AdjustmentChoice& choice) {
     return Adjustment::FromLetters(choice.action, choice.unit, ZeroBlanks(choice.digits));
 }
 
-void RefuseFrame() { ShowError(kFrameTooLongText); }
+void RefuseFrame() {
+    ShowError(kFrameTooLongText);
+}
 
 // The document kind from register "046" or "056"; nothing (after the communication error
 // was shown) when the printer did not answer.
@@ -108,8 +110,8 @@ TicketTrip TripFromScreen(const TicketFields& f) {
     trip.platform = WireField(f.platform, 4);
     trip.seat = WireField(f.seat, 3);
     trip.mode = static_cast<char>('1' + (f.modeIndex >= 0 && f.modeIndex < 3 ? f.modeIndex : 0));
-    trip.category =
-        static_cast<char>('1' + (f.categoryIndex >= 0 && f.categoryIndex < 3 ? f.categoryIndex : 0));
+    trip.category = static_cast<char>(
+        '1' + (f.categoryIndex >= 0 && f.categoryIndex < 3 ? f.categoryIndex : 0));
     trip.boarding = ZeroBlanks(f.boardingDigits).substr(0, 14);
     return trip;
 }
@@ -173,7 +175,9 @@ bool SellTicketItemFlow(std::string_view description, std::string_view taxCode,
     return SellTicketItem(taxCode, *value, *adjustment, WireField(description, 21));
 }
 
-static FlowResult Result(bool ok) { return ok ? FlowResult::Done : FlowResult::Failed; }
+static FlowResult Result(bool ok) {
+    return ok ? FlowResult::Done : FlowResult::Failed;
+}
 
 FlowResult CancellationFlow(const CancelRequest& request) {
     std::optional<char> kind = OpenDocumentKind("046", "Não existe documento a cancelar!");
@@ -227,8 +231,8 @@ FlowResult PaymentFlow(std::string_view methodCode, std::string_view amountDigit
         RefuseFrame();
         return FlowResult::Failed;
     }
-    return Result(AddPayment(static_cast<int>(*method), *amount, WireField(textUtf8, 48), *kind,
-                             balance));
+    return Result(
+        AddPayment(static_cast<int>(*method), *amount, WireField(textUtf8, 48), *kind, balance));
 }
 
 bool ReversalFlow(std::string_view oldMethod, std::string_view newMethod,

@@ -32,8 +32,8 @@ bool OpenDocumentFlow(int choice, const ConsumerFields& consumer);  // 1 CF, 2 C
 // ---- passenger ticket (fmAberturaCFBP)
 struct TicketFields {
     std::string origin, originUf, destination, destinationUf, route, platform, seat;
-    int modeIndex = 0;      // rgModalidade
-    int categoryIndex = 0;  // rgCategoria
+    int modeIndex = 0;           // rgModalidade
+    int categoryIndex = 0;       // rgCategoria
     std::string boardingDigits;  // meData, 14 digits
     ConsumerFields passenger;    // RG, name, address
 };
@@ -70,7 +70,14 @@ bool SellTicketItemFlow(std::string_view description, std::string_view taxCode,
 enum class FlowResult { NotSent, Failed, Done };
 
 // ---- cancellation (fmCancelamento)
-enum class CancelChoice { Item, PartialItem, ItemAdjustment, Document, SubtotalSurcharge, SubtotalDiscount };
+enum class CancelChoice {
+    Item,
+    PartialItem,
+    ItemAdjustment,
+    Document,
+    SubtotalSurcharge,
+    SubtotalDiscount
+};
 struct CancelRequest {
     CancelChoice choice = CancelChoice::Item;
     std::string itemDigits = "000";
@@ -88,7 +95,7 @@ bool ReversalFlow(std::string_view oldMethod, std::string_view newMethod,
                   std::string_view amountDigits, bool withText,
                   const std::vector<std::string>& lines);
 FlowResult ClosingFlow(bool additionalCoupon, const std::vector<std::string>& messageLines,
-                 bool withBitmap, int bitmap);
+                       bool withBitmap, int bitmap);
 // meNumBmpPromo: 1 to 5, anything else 1.
 int BitmapNumber(std::string_view text);
 

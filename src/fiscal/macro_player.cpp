@@ -121,9 +121,9 @@ MacroEnd PlayMacro(std::string_view file, const MacroPlayOptions& options, Macro
             if (stop.Requested()) return MacroEnd::Stopped;
             if (line == MacroReader::Line::TooLong || frame.empty()) {
                 const size_t at = reader.LineNumber();
-                const std::string why =
-                    frame.empty() && line != MacroReader::Line::TooLong ? MacroLineEmptyText(at)
-                                                                        : MacroLineTooLongText(at);
+                const std::string why = frame.empty() && line != MacroReader::Line::TooLong
+                                            ? MacroLineEmptyText(at)
+                                            : MacroLineTooLongText(at);
                 if (!events.ContinueAfterError(at, why)) return MacroEnd::Declined;
                 continue;
             }
@@ -162,8 +162,8 @@ MacroEnd PlayMacro(std::string_view file, const MacroPlayOptions& options, Macro
                 return MacroEnd::NoReply;
             }
             const bool ok = std::memcmp(exchange.reply + 3, "000", 3) == 0;
-            if (!ok && !events.ContinueAfterError(reader.LineNumber(),
-                                                  ErrorMessage(exchange.reply, true)))
+            if (!ok &&
+                !events.ContinueAfterError(reader.LineNumber(), ErrorMessage(exchange.reply, true)))
                 return MacroEnd::Declined;
             // Only an accepted opening carries a COO; an error reply's bytes are no COO.
             if (ok) {

@@ -10,7 +10,9 @@
 
 namespace orbidex {
 
-MappedFile::~MappedFile() { Close(); }
+MappedFile::~MappedFile() {
+    Close();
+}
 
 bool MappedFile::Open(const std::string& path, std::string* error) {
     Close();

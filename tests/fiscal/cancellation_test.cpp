@@ -18,7 +18,7 @@ struct Case {
     const char* name;
     Doc doc;
     CancelChoice choice;
-    const char* frame;    // the command's first three bytes, or "" when none goes out
+    const char* frame;  // the command's first three bytes, or "" when none goes out
     FlowResult result;
     const char* message;  // the box shown, or ""
 };
@@ -28,12 +28,12 @@ TEST(Cancellation, DocumentKindPicksTheCommand) {
         {"no document", Doc::None, CancelChoice::Item, "", FlowResult::NotSent,
          "Não existe documento a cancelar!"},
         {"item in a coupon", Doc::Coupon, CancelChoice::Item, "\x1C\x46\xCB", FlowResult::Done, ""},
-        {"item in a voucher", Doc::NonFiscal, CancelChoice::Item, "\x1C\x46\xDD",
-         FlowResult::Done, ""},
+        {"item in a voucher", Doc::NonFiscal, CancelChoice::Item, "\x1C\x46\xDD", FlowResult::Done,
+         ""},
         {"partial in a coupon", Doc::Coupon, CancelChoice::PartialItem, "\x1C\x46\xCC",
          FlowResult::Done, ""},
-        {"partial in a voucher", Doc::NonFiscal, CancelChoice::PartialItem, "",
-         FlowResult::Failed, "Operação inexistente!"},
+        {"partial in a voucher", Doc::NonFiscal, CancelChoice::PartialItem, "", FlowResult::Failed,
+         "Operação inexistente!"},
         {"coupon", Doc::Coupon, CancelChoice::Document, "\x1C\x46\xD3", FlowResult::Done, ""},
         {"voucher", Doc::NonFiscal, CancelChoice::Document, "\x1C\x46\xE5", FlowResult::Done, ""},
         {"subtotal discount in a voucher", Doc::NonFiscal, CancelChoice::SubtotalDiscount,
@@ -78,7 +78,9 @@ TEST(Cancellation, DocumentKindPicksTheCommand) {
         std::vector<std::string> sent(frames.begin() + static_cast<std::ptrdiff_t>(before),
                                       frames.end());
         ASSERT_FALSE(sent.empty());  // the register read at least
-        EXPECT_EQ(sent[0].substr(0, 6), "\x1C\x52\xC8" "046");
+        EXPECT_EQ(sent[0].substr(0, 6),
+                  "\x1C\x52\xC8"
+                  "046");
         if (*c.frame) {
             ASSERT_EQ(sent.size(), 2u);
             EXPECT_EQ(sent[1].substr(0, 3), c.frame);

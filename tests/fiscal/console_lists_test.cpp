@@ -13,7 +13,9 @@ std::vector<std::string> Texts(const std::vector<ConsoleEntry>& list) {
     return out;
 }
 
-TaxRate Rate(bool iss, const char* digits) { return {iss, digits}; }
+TaxRate Rate(bool iss, const char* digits) {
+    return {iss, digits};
+}
 
 NameTable Names(std::initializer_list<const char*> names) {
     NameTable t;
@@ -44,8 +46,8 @@ TEST(ConsoleLists, RatesSplitSortedAfterTheFixedEntries) {
               (std::vector<std::string>{"F1=17", "F2=18", "I1=19", "I2=20", "N1=21", "N2=22",
                                         "07,00%=02", "18,00%=01", "18,00%=04"}));
     EXPECT_EQ(Texts(t.issqn),
-              (std::vector<std::string>{"FS1=23", "FS2=24", "IS1=25", "IS2=26", "NS1=27",
-                                        "NS2=28", "02,00%=10", "05,00%=03"}));
+              (std::vector<std::string>{"FS1=23", "FS2=24", "IS1=25", "IS2=26", "NS1=27", "NS2=28",
+                                        "02,00%=10", "05,00%=03"}));
     EXPECT_EQ(t.PrinterDecimals, "32");
 }
 
@@ -61,8 +63,11 @@ TEST(ConsoleLists, NoIssqnRateLeavesTheSixFixedEntries) {
 
 TEST(ConsoleLists, PaymentMethodsKeepCashFirstAndSortTheRest) {
     // Four methods not linked to vouchers (register "133" = 04), then linked ones.
-    const PaymentMethods m =
-        Methods({"Dinheiro", "Vale", "Cheque", "", "Visa", "Amex", "\x01" "Bad", "   Mastercard"}, 4);
+    const PaymentMethods m = Methods({"Dinheiro", "Vale", "Cheque", "", "Visa", "Amex",
+                                      "\x01"
+                                      "Bad",
+                                      "   Mastercard"},
+                                     4);
     const ConsoleTables t = BuildConsoleTables({}, m, {}, {}, "32");
     EXPECT_EQ(Texts(t.otherMethods),
               (std::vector<std::string>{"Dinheiro=01", "Cheque=03", "Vale=02"}));
@@ -75,10 +80,8 @@ TEST(ConsoleLists, TotalizersFromThreeAndReportsKeepTheFirst) {
     const NameTable totalizers = Names({"Sangria", "Suprimento", "Recarga", "Agua", "Luz"});
     const NameTable reports = Names({"Geral", "Caixa", "Abertura"});
     const ConsoleTables t = BuildConsoleTables({}, {}, totalizers, reports, "32");
-    EXPECT_EQ(Texts(t.nonFiscal),
-              (std::vector<std::string>{"Agua=04", "Luz=05", "Recarga=03"}));
-    EXPECT_EQ(Texts(t.reports),
-              (std::vector<std::string>{"Geral=01", "Abertura=03", "Caixa=02"}));
+    EXPECT_EQ(Texts(t.nonFiscal), (std::vector<std::string>{"Agua=04", "Luz=05", "Recarga=03"}));
+    EXPECT_EQ(Texts(t.reports), (std::vector<std::string>{"Geral=01", "Abertura=03", "Caixa=02"}));
 }
 
 TEST(ConsoleLists, AccentedNamesSortByTheirWireBytes) {
@@ -95,11 +98,10 @@ TEST(ConsoleLists, MasksFollowTheDecimals) {
         const char* cancel;
         const char* quantity;
     };
-    for (const Case& c : {Case{'5', "00.000,00;0;_", "00,00000;0;_"},
-                          Case{'4', "000,0000;0;_", "000,0000;0;_"},
-                          Case{'3', "0.000,000;0;_", "0.000,000;0;_"},
-                          Case{'2', "00.000,00;0;_", "00.000,00;0;_"},
-                          Case{'x', "00.000,00;0;_", "00.000,00;0;_"}}) {
+    for (const Case& c :
+         {Case{'5', "00.000,00;0;_", "00,00000;0;_"}, Case{'4', "000,0000;0;_", "000,0000;0;_"},
+          Case{'3', "0.000,000;0;_", "0.000,000;0;_"}, Case{'2', "00.000,00;0;_", "00.000,00;0;_"},
+          Case{'x', "00.000,00;0;_", "00.000,00;0;_"}}) {
         EXPECT_EQ(CancelQuantityMask(c.digit), c.cancel) << c.digit;
         EXPECT_EQ(QuantityMask(c.digit), c.quantity) << c.digit;
     }
@@ -114,11 +116,11 @@ TEST(ConsoleLists, PromotionalBitmapAndExtendedControlsByModel) {
         bool promo;
         bool calculation;
     };
-    for (const Case& c : {Case{ModelTR10, 10300, false, false}, Case{ModelTR10, 10400, true, true},
-                          Case{ModelTR20T, 10200, false, false},
-                          Case{ModelTR10USB, 10000, true, false},
-                          Case{ModelTR30L, 10400, true, false}, Case{ModelTR30M, 10000, true, true},
-                          Case{ModelVEGA2, 10000, true, true}}) {
+    for (const Case& c :
+         {Case{ModelTR10, 10300, false, false}, Case{ModelTR10, 10400, true, true},
+          Case{ModelTR20T, 10200, false, false}, Case{ModelTR10USB, 10000, true, false},
+          Case{ModelTR30L, 10400, true, false}, Case{ModelTR30M, 10000, true, true},
+          Case{ModelVEGA2, 10000, true, true}}) {
         EXPECT_EQ(PromoBitmapAvailable(c.model, c.firmware), c.promo) << c.model;
         const ExtendedItemControls with = ExtendedItemControlsFor(true, c.model, c.firmware);
         EXPECT_EQ(with.inmetro, c.promo) << c.model;

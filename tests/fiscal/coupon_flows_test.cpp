@@ -25,8 +25,16 @@ TEST(CouponFlows, ItemFieldsBecomeTheSellItemRecord) {
     std::optional<Frame> frame = SellItemFrame(*item);
     ASSERT_TRUE(frame);
     const std::string bytes(frame->begin() + 3, frame->end() - 1);
-    EXPECT_EQ(bytes, "17" "0001000" "00000250" "1" "00000000000" "13" "123           " "kg "
-                     "ARROZ\xFF");
+    EXPECT_EQ(bytes,
+              "17"
+              "0001000"
+              "00000250"
+              "1"
+              "00000000000"
+              "13"
+              "123           "
+              "kg "
+              "ARROZ\xFF");
     EXPECT_EQ(frame->size(), 58u);
 }
 
@@ -35,7 +43,9 @@ TEST(CouponFlows, DescriptionsAreCutToTheirFieldInWireBytes) {
     f.description = "Pão de açúcar integral";  // 22 characters, one byte each on the wire
     std::optional<SaleItem> oneLine = SaleItemFromScreen(f, ModelTR30M);
     ASSERT_TRUE(oneLine);
-    EXPECT_EQ(oneLine->description, "P\xE3o de a\xE7\xFA" "car");
+    EXPECT_EQ(oneLine->description,
+              "P\xE3o de a\xE7\xFA"
+              "car");
     f.oneLine = false;
     EXPECT_EQ(SaleItemFromScreen(f, ModelTR30M)->description.size(), 22u);
     f.code = "12345678901234567";
@@ -52,9 +62,9 @@ TEST(CouponFlows, CalculationModeIsAlwaysDefaultOnTheTr30L) {
         int calculation;
         char expected;
     };
-    for (const Case& c : {Case{ModelTR30L, 1, '0'}, Case{ModelTR30L, 2, '0'},
-                          Case{ModelTR30M, 1, 'A'}, Case{ModelTR10, 2, 'T'},
-                          Case{ModelTR10USB, 2, 'T'}, Case{ModelVEGA1, 0, '0'}}) {
+    for (const Case& c :
+         {Case{ModelTR30L, 1, '0'}, Case{ModelTR30L, 2, '0'}, Case{ModelTR30M, 1, 'A'},
+          Case{ModelTR10, 2, 'T'}, Case{ModelTR10USB, 2, 'T'}, Case{ModelVEGA1, 0, '0'}}) {
         ItemFields f = Arroz();
         f.calculation = c.calculation;
         EXPECT_EQ(SaleItemFromScreen(f, c.model)->calculationMode, c.expected) << c.model;

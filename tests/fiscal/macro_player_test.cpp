@@ -83,9 +83,7 @@ struct MacroPlayer : ::testing::Test {
         return printer->With(
             [](vprinter::Engine& e) { return vprinter::FindFiscalModule(e)->Tape(); });
     }
-    void Write(const std::string& content) {
-        std::ofstream(path, std::ios::binary) << content;
-    }
+    void Write(const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
     MacroEnd Play(const std::string& file, Events& events, int passes = 1,
                   const std::string& decimals = "32") {
         MacroStop stop;
@@ -111,11 +109,11 @@ TEST_F(MacroPlayer, RecordedCouponReplaysOnAPrinterWithOtherDecimals) {
     App().MacroState = 1;
 
     ASSERT_TRUE(OpenDocument(false, {}));
-    ASSERT_TRUE(SellItem(Rice(1000)));   // 1,000 kg x 2,50
-    EXPECT_FALSE(SellItem(Rice(0)));     // refused: not recorded
+    ASSERT_TRUE(SellItem(Rice(1000)));  // 1,000 kg x 2,50
+    EXPECT_FALSE(SellItem(Rice(0)));    // refused: not recorded
     uint8_t status[kStatusNibbles];
-    ASSERT_TRUE(QueryStatus(status));    // GS 6: not recorded
-    App().MacroState = 2;                // paused: not recorded
+    ASSERT_TRUE(QueryStatus(status));  // GS 6: not recorded
+    App().MacroState = 2;              // paused: not recorded
     EXPECT_EQ(ReadDocumentKind("056"), '1');
     App().MacroState = 1;
     std::string total;
@@ -141,8 +139,12 @@ TEST_F(MacroPlayer, RecordedCouponReplaysOnAPrinterWithOtherDecimals) {
     EXPECT_EQ(Play(recorded, events, 2, "22"), MacroEnd::Completed);
     EXPECT_TRUE(events.errors.empty());
     EXPECT_EQ(events.remaining, (std::vector<int>{1, 0}));
-    EXPECT_EQ(Count("\x1C\x46\xC9" "170000100"), 2);
-    EXPECT_EQ(Count("\x1C\x46\xC9" "170001000"), 0);
+    EXPECT_EQ(Count("\x1C\x46\xC9"
+                    "170000100"),
+              2);
+    EXPECT_EQ(Count("\x1C\x46\xC9"
+                    "170001000"),
+              0);
     auto tape = Tape();
     ASSERT_EQ(tape.size(), 2u);
     EXPECT_EQ(tape[0].coo + 1, tape[1].coo);
@@ -163,9 +165,8 @@ TEST_F(MacroPlayer, Error140IsSentAgainUntilAccepted) {
     EXPECT_TRUE(events.errors.empty());
     EXPECT_GE(Count("\x1C\x46\xC8"), 3);
     EXPECT_EQ(Tape().size(), 0u);
-    EXPECT_TRUE(printer->With([](vprinter::Engine& e) {
-        return vprinter::FindFiscalModule(e)->DocumentOpen();
-    }));
+    EXPECT_TRUE(printer->With(
+        [](vprinter::Engine& e) { return vprinter::FindFiscalModule(e)->DocumentOpen(); }));
 }
 
 TEST_F(MacroPlayer, Error024IsRetriedFourTimesThenReported) {
@@ -233,7 +234,8 @@ TEST_F(MacroPlayer, BadFilesEndCleanly) {
     // numbers and not sent; a file without decimals line or end marker plays to its end, its
     // truncated last line included.
     const std::string longLine = "[FS]F[213]" + std::string(1100, 'A') + "[255]";
-    const std::string file = ":TR-20T    \r\n" + longLine + "\r\n\r\n[FS]F[200][255][255][255]\r\n"
+    const std::string file = ":TR-20T    \r\n" + longLine +
+                             "\r\n\r\n[FS]F[200][255][255][255]\r\n"
                              "[FS]F[211]";
     EXPECT_EQ(Play(file, events), MacroEnd::Completed);
     ASSERT_GE(events.errors.size(), 2u);

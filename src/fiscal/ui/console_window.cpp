@@ -120,7 +120,8 @@ TfmFiscal::~TfmFiscal() {
     }
     if (App().MacroFile) {
         auto lock = LockLink();
-        if (App().MacroState == 1) std::fputs(std::string(kMacroEndMarker).c_str(), App().MacroFile);
+        if (App().MacroState == 1)
+            std::fputs(std::string(kMacroEndMarker).c_str(), App().MacroFile);
         std::fclose(App().MacroFile);
         App().MacroFile = nullptr;
         App().MacroState = 0;
@@ -289,8 +290,8 @@ void TfmFiscal::closeEvent(QCloseEvent* event) {
 void TfmFiscal::SetBusy(bool busy) {
     lbAguarde->setVisible(busy);
     for (QPushButton* b : {btAbreCF, btAbreCNF, btRegistroCF, btRegistroCNF, btTotalizacao,
-                           btPagamento, btFechamento, btCancelamento, btCCD, btRG, btSangria,
-                           btLMF, btAutenticacao, btAutenticacaoDigital, btBarCode})
+                           btPagamento, btFechamento, btCancelamento, btCCD, btRG, btSangria, btLMF,
+                           btAutenticacao, btAutenticacaoDigital, btBarCode})
         b->setEnabled(!busy);
     if (!busy) {
         btAbreCFBP->setEnabled(App().TransportFeatures);

@@ -27,15 +27,15 @@ std::unique_ptr<FiscalWindows> CreateFiscalWindows(QWidget* mainWindow) {
     w->fmTotalizacao = std::make_unique<TfmTotalizacao>();
     w->fmPagamento = std::make_unique<TfmPagamento>();
     w->fmFechamento = std::make_unique<TfmFechamento>();
-    for (QWidget* screen :
-         {static_cast<QWidget*>(w->fmFiscal.get()), static_cast<QWidget*>(w->fmAberturaCF_CNF.get()),
-          static_cast<QWidget*>(w->fmAberturaCFBP.get()),
-          static_cast<QWidget*>(w->fmVendaItem.get()),
-          static_cast<QWidget*>(w->fmRegistroItemCFBP.get()),
-          static_cast<QWidget*>(w->fmCancelamento.get()),
-          static_cast<QWidget*>(w->fmTotalizacao.get()),
-          static_cast<QWidget*>(w->fmPagamento.get()),
-          static_cast<QWidget*>(w->fmFechamento.get())})
+    for (QWidget* screen : {static_cast<QWidget*>(w->fmFiscal.get()),
+                            static_cast<QWidget*>(w->fmAberturaCF_CNF.get()),
+                            static_cast<QWidget*>(w->fmAberturaCFBP.get()),
+                            static_cast<QWidget*>(w->fmVendaItem.get()),
+                            static_cast<QWidget*>(w->fmRegistroItemCFBP.get()),
+                            static_cast<QWidget*>(w->fmCancelamento.get()),
+                            static_cast<QWidget*>(w->fmTotalizacao.get()),
+                            static_cast<QWidget*>(w->fmPagamento.get()),
+                            static_cast<QWidget*>(w->fmFechamento.get())})
         RegisterScreen(screen);
     return w;
 }

@@ -288,8 +288,7 @@ TfmPagamento::TfmPagamento()
 
     connect(btProceder, &QPushButton::clicked, this, &TfmPagamento::btProcederClick);
     connect(btEstorno, &QPushButton::clicked, this, &TfmPagamento::btEstornoClick);
-    connect(btLimparPagamento, &QPushButton::clicked, this,
-            &TfmPagamento::btLimparPagamentoClick);
+    connect(btLimparPagamento, &QPushButton::clicked, this, &TfmPagamento::btLimparPagamentoClick);
     connect(cbTexto, &QCheckBox::toggled, this, [this](bool on) {
         memoTexto->setEnabled(on);
         btLimpar->setEnabled(on);
@@ -339,8 +338,7 @@ void TfmPagamento::btEstornoClick() {
     const std::string amount = meValorEst->Text().toStdString();
     const bool withText = cbTexto->isChecked();
     const std::vector<std::string> lines = TextLines(memoTexto->toPlainText());
-    Send([=] { return ReversalFlow(oldMethod, newMethod, amount, withText, lines); },
-         [](bool) {});
+    Send([=] { return ReversalFlow(oldMethod, newMethod, amount, withText, lines); }, [](bool) {});
 }
 
 // ---- TfmFechamento

@@ -42,7 +42,8 @@ class TfmTotalizacao : public CouponScreen {
     TfmTotalizacao();
     void btProcederClick();
 
-    AdjustmentBox* adjustment;  // rbNenhum, rbAcrescimo, rbDesconto, rbValor, rbPorcentagem, meAcresDesc
+    AdjustmentBox*
+        adjustment;  // rbNenhum, rbAcrescimo, rbDesconto, rbValor, rbPorcentagem, meAcresDesc
     QPushButton* btProceder;
     QPushButton* btSair;
 };

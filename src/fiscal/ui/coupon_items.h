@@ -17,9 +17,9 @@ class TaxChoice : public QWidget {
     Q_OBJECT
   public:
     explicit TaxChoice(QWidget* parent);
-    void Load();             // from ConsoleTables
+    void Load();               // from ConsoleTables
     std::string Code() const;  // of the visible list
-    void ResetLists();       // first ICMS entry, no ISSQN entry
+    void ResetLists();         // first ICMS entry, no ISSQN entry
 
     QRadioButton* rbICMS;
     QRadioButton* rbVinc;

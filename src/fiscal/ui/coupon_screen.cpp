@@ -137,7 +137,9 @@ void AdjustmentBox::Update() {
     ApplyMask(meAcresDesc, rbValor->isChecked() ? valueMask_.toStdString() : "00,00;0;_");
 }
 
-void AdjustmentBox::Reset() { rbNenhum->setChecked(true); }
+void AdjustmentBox::Reset() {
+    rbNenhum->setChecked(true);
+}
 
 AdjustmentChoice AdjustmentBox::Choice() const {
     AdjustmentChoice c;

@@ -25,7 +25,10 @@ namespace {
 using test::WaitWithEvents;
 
 std::string TaxTableRegister() {
-    std::string t = "01800" "10500" "00700";  // ICMS 18,00 %, ISS 5,00 %, ICMS 7,00 %
+    std::string t =
+        "01800"
+        "10500"
+        "00700";  // ICMS 18,00 %, ISS 5,00 %, ICMS 7,00 %
     t += std::string(13 * 5, '\xFF');
     return t;
 }
@@ -343,7 +346,8 @@ TEST_F(Console, StopAndLeavingEndAPlayback) {
     ShowConsole();
     // The printer keeps answering "140": the player would send the opening forever.
     printer->Faults([](vprinter::Faults& f) { f.errorFor[200] = "140"; });
-    std::ofstream(path, std::ios::binary) << ":TR-30     \r\nQV:32\r\n[FS]F[200][255][255][255]\r\n";
+    std::ofstream(path, std::ios::binary)
+        << ":TR-30     \r\nQV:32\r\n[FS]F[200][255][255][255]\r\n";
     auto openings = [&] {
         int n = 0;
         for (const std::string& f : printer->Frames()) n += f.compare(0, 3, "\x1C\x46\xC8") == 0;
@@ -378,8 +382,9 @@ TEST_F(Console, RefusesAFileThatIsNoMacroAndAsksBeforeLeavingARecording) {
     dialogs.QueueFile(path);
     Click(w->fmFiscal->btMacroPlay);
     EXPECT_FALSE(w->fmFiscal->Playing());
-    EXPECT_EQ(Errors(), (std::vector<std::string>{
-                            "O arquivo especificado é incompatível\r\ncom a impressora em uso!\r\n"}));
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{
+                  "O arquivo especificado é incompatível\r\ncom a impressora em uso!\r\n"}));
 
     dialogs.QueueFile(path);
     Click(w->fmFiscal->btMacroRec);
