@@ -14,16 +14,26 @@ int RunDetect(const std::vector<std::string>& args) {
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
     if (!rest.empty()) return Fail("unexpected argument \"" + rest[0] + "\"");
-    if (int status = session.Connect()) return status;
+    if (int status = session.Connect(true)) return status;
     const PrinterIdentity id = App().Identity();
+    // A field whose read failed says so instead of showing a value.
+    auto field = [&](const char* reg, const std::string& value) {
+        const std::string prefix = std::string("registrador ") + reg + ": ";
+        for (const std::string& failure : session.notes().failures)
+            if (failure.rfind(prefix, 0) == 0) return failure.substr(prefix.size());
+        return value;
+    };
     std::printf("port:        %s\n", id.portName.c_str());
     std::printf("speed:       %d\n", id.speed);
     std::printf("model:       %s\n", std::string(ModelText(App().PrinterModel)).c_str());
-    std::printf("serial:      %s\n", id.PrinterSerial.c_str());
-    std::printf("firmware:    %s\n", id.firmwareText.c_str());
-    std::printf("ECF number:  %s\n", id.printerNumber.c_str());
-    std::printf("port label:  %s\n", id.portLabel.c_str());
-    return 0;
+    std::printf("serial:      %s\n", field("078", id.PrinterSerial).c_str());
+    std::printf("firmware:    %s\n", field("083", id.firmwareText).c_str());
+    std::printf("ECF number:  %s\n", field("107", id.printerNumber).c_str());
+    std::printf("port label:  %s\n", field("144", id.portLabel).c_str());
+    std::fflush(stdout);
+    for (const std::string& failure : session.notes().failures)
+        Fail("identificação incompleta: " + failure);
+    return session.notes().failures.empty() ? 0 : 1;
 }
 
 const std::string kUsage = std::string(
