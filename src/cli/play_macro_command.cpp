@@ -86,7 +86,11 @@ int RunPlayMacro(const std::vector<std::string>& args) {
     if (!file.Open(rest[0], &error)) return Fail("não foi possível abrir " + error);
     if (!MacroHeaderAccepted(file.Data())) return Fail(OneLine(kMacroIncompatibleText));
     if (int status = session.Connect()) return status;
-    options.currentDecimals = ReadRegisterText("139", 2);
+    const CheckedRegister decimals = ReadRegisterChecked("139");
+    if (!decimals.ok || decimals.content.size() < 2)
+        return Fail("não foi possível ler as casas decimais da impressora (registro 139): " +
+                    (decimals.failure.empty() ? std::string("resposta curta") : decimals.failure));
+    options.currentDecimals = decimals.content.substr(0, 2);
 
     ConsoleEvents events(continueOnError);
     MacroStop stop;

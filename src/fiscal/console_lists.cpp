@@ -1,6 +1,7 @@
 #include "fiscal/console_lists.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "app/app_state.h"
@@ -137,8 +138,14 @@ bool ReadConsoleLists(ConsoleTables& tables) {
     const PaymentMethods methods = ReadPaymentMethods();
     const NameTable nonFiscal = ReadVoucherNames();
     const NameTable reports = ReadReportNames();
-    const std::string decimals = ReadRegisterText("139", 2);
-    tables = BuildConsoleTables(*rates, methods, nonFiscal, reports, decimals);
+    // A failed decimals read keeps the decimals in force (no error filler taken for digits).
+    const CheckedRegister decimals = ReadRegisterChecked("139");
+    const bool digits = decimals.ok && decimals.content.size() >= 2 &&
+                        std::isdigit(static_cast<unsigned char>(decimals.content[0])) &&
+                        std::isdigit(static_cast<unsigned char>(decimals.content[1]));
+    tables = BuildConsoleTables(*rates, methods, nonFiscal, reports,
+                                digits ? std::string_view(decimals.content).substr(0, 2)
+                                       : std::string_view(tables.PrinterDecimals));
     return true;
 }
 

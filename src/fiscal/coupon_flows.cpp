@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/printer_model.h"
+#include "commands/registers.h"
 #include "commands/transact.h"
 #include "link/error_report.h"
 #include "platform/dialogs.h"
@@ -41,16 +42,18 @@ void RefuseFrame() {
     ShowError(kFrameTooLongText);
 }
 
-// The document kind from register "046" or "056"; nothing (after the communication error
-// was shown) when the printer did not answer.
+// The document kind from register "046" or "056"; nothing (after saying why) when the
+// printer did not answer or answered with an error instead of the register.
 std::optional<char> DocumentKind(std::string_view reg) {
-    const char kind = ReadDocumentKind(reg);
-    if (kind == '9') {
-        const uint8_t none[8] = {'9', '9', '9', '9', '9', '9', 0, 0};
-        CheckReply(0, none, false);
+    const CheckedRegister r = ReadRegisterChecked(reg);
+    if (!r.ok || r.content.empty()) {
+        if (r.failure.empty() || r.failure == kNoReplyText)
+            ShowError("ERRO DE COMUNICAÇÃO!");
+        else
+            ShowError("Erro ao ler o registro " + std::string(reg) + ": " + r.failure);
         return std::nullopt;
     }
-    return kind;
+    return r.content[0];
 }
 
 // Kind of an open document or nothing after showing `missing`.

@@ -178,14 +178,18 @@ void TfmAberturaCFBP::FormShow() {
     comboUFOrigem->setEnabled(!IsOlderPair(model) || app.FirmwareVersion >= 10300);
     btEnviar->setEnabled(false);
     // The printer's own state, register "143".
-    Send([] { return ReadRegisterText("143", 2); },
-         [this](std::string uf) {
-             SelectStates(QString::fromStdString(uf));
-             const bool found = comboUFOrigem->currentIndex() >= 0;
-             btEnviar->setEnabled(found);
-             comboUFOrigem->setEnabled(!IsOlderPair(App().PrinterModel) ||
-                                       App().FirmwareVersion >= 10300);
-         });
+    Send(
+        [] {
+            const CheckedRegister r = ReadRegisterChecked("143");
+            return r.ok ? r.content.substr(0, 2) : std::string();
+        },
+        [this](std::string uf) {
+            SelectStates(QString::fromStdString(uf));
+            const bool found = comboUFOrigem->currentIndex() >= 0;
+            btEnviar->setEnabled(found);
+            comboUFOrigem->setEnabled(!IsOlderPair(App().PrinterModel) ||
+                                      App().FirmwareVersion >= 10300);
+        });
 }
 
 void TfmAberturaCFBP::btEnviarClick() {
