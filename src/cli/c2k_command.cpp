@@ -1,11 +1,16 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_state.h"
+#include "app/printer_model.h"
 #include "cli/cli.h"
 #include "cli/file_tools.h"
+#include "cli/printer_session.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
 #include "programming/config_record.h"
+#include "programming/editor_printer.h"
+#include "programming/editor_record.h"
 
 namespace orbidex::cli {
 namespace {
@@ -18,8 +23,53 @@ void Line(const char* label, const std::string& value) {
     std::printf("%s %s\n", PadColumns(label, 28).c_str(), value.c_str());
 }
 
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "orbidexctl: %s\n", message.c_str());
+    return 2;
+}
+
+// "c2k new OUT [--model NAME]": the record a freshly opened editor saves; no printer.
+int RunNew(std::vector<std::string> args) {
+    int model = ModelTR30M;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--model") continue;
+        if (i + 1 >= args.size()) return Usage("--model pede o nome do modelo (\"TR-30 M\", \"VEGA 1\"...)");
+        model = ModelFromText(args[i + 1]);
+        if (model == ModelNone) return Usage("modelo desconhecido: \"" + args[i + 1] + "\"");
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        break;
+    }
+    if (args.size() != 1) return Usage("uso: orbidexctl c2k new ARQUIVO [--model NOME]");
+    std::string error;
+    if (!WriteConfigFile(args[0], RecordFromEditor(FreshEditorContents(model), model), &error))
+        return Fail("erro ao gravar arquivo: " + error);
+    return 0;
+}
+
+// "c2k from-printer OUT": what "Ler Todos Impr." then "Salvar Dados" would write.
+int RunFromPrinter(std::vector<std::string> args) {
+    PrinterSession session;
+    if (int status = session.TakeOptions(args)) return status;
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
+        return Usage("uso: orbidexctl c2k from-printer ARQUIVO [--port COMn] [--speed N]");
+    if (int status = session.Connect()) return status;
+    const int model = App().PrinterModel;
+    ConfigRecord record;
+    if (!ReadPrinterRecord(model, record))
+        return Fail("a impressora parou de responder; nada foi gravado");
+    std::string error;
+    if (!WriteConfigFile(args[0], record, &error)) return Fail("erro ao gravar arquivo: " + error);
+    std::fprintf(stderr, "orbidexctl: programação da %s gravada em %s\n",
+                 std::string(ModelText(model)).c_str(), args[0].c_str());
+    return 0;
+}
+
 int RunC2k(const std::vector<std::string>& args) {
-    if (args.size() != 2 || args[0] != "show") return Fail("usage: orbidexctl c2k show FILE");
+    if (!args.empty() && args[0] == "new") return RunNew({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "from-printer")
+        return RunFromPrinter({args.begin() + 1, args.end()});
+    if (args.size() != 2 || args[0] != "show")
+        return Usage("uso: orbidexctl c2k show ARQUIVO | new ARQUIVO [--model NOME] | from-printer ARQUIVO");
     ConfigRecord r;
     std::string error;
     if (!ReadConfigFile(args[1], r, &error)) return Fail(error);
@@ -72,10 +122,22 @@ int RunC2k(const std::vector<std::string>& args) {
     return 0;
 }
 
-CliRegistrar reg({"c2k", "shows a configuration file (.c2k)",
-                  "Usage: orbidexctl c2k show FILE\n\n"
-                  "Prints the programming data of a .c2k configuration file in readable form.",
-                  RunC2k});
+const std::string kUsage =
+    std::string(
+        "Usage: orbidexctl c2k show FILE\n"
+        "       orbidexctl c2k new OUT [--model NAME]\n"
+        "       orbidexctl c2k from-printer OUT [--port COMn] [--speed N]\n\n"
+        "show: prints the programming data of a .c2k configuration file in readable form.\n"
+        "new: grava o arquivo que o editor de dados (\"Editar Dados\") recém-aberto salvaria\n"
+        "     para o modelo NAME (padrão \"TR-30 M\"); nenhuma impressora é consultada.\n"
+        "from-printer: lê toda a programação da impressora conectada, como \"Ler Todos\n"
+        "     Impr.\" do editor, e grava o arquivo que \"Salvar Dados\" gravaria (rótulo do\n"
+        "     modelo conectado, ECF \"001\"). O arquivo serve para programar as próximas\n"
+        "     impressoras.\n\n"
+        "Options of from-printer:\n") +
+    kPrinterOptionsHelp;
+
+CliRegistrar reg({"c2k", "shows, creates or captures a configuration file (.c2k)", kUsage.c_str(), RunC2k});
 
 }  // namespace
 }  // namespace orbidex::cli

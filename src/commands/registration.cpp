@@ -56,6 +56,8 @@ bool ReadMfdSerial(std::string* serial) {
     options.wait = WaitShort;
     Reply reply = Transact(*ReadMfdSerialFrame(), options);
     if (reply.length == 0) return false;
+    // A refusal or a cut reply carries no serial: the caller treats it as no answer.
+    if (reply.length < 32 || reply.Text(3, 3) != "000") return false;
     if (serial) *serial = reply.Text(12, 20);
     return true;
 }

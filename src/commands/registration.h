@@ -33,7 +33,8 @@ std::optional<Frame> RegisterMfdFrame(std::string_view block);
 bool RegisterMfd(std::string_view block);
 
 std::optional<Frame> ReadMfdSerialFrame();
-// False (silently, serial untouched) when nothing arrived within the pause and short wait.
+// False (silently, serial untouched) when nothing arrived within the pause and short wait, or
+// when the reply is an error or too short to hold the serial.
 bool ReadMfdSerial(std::string* serial);
 
 }  // namespace orbidex

@@ -40,6 +40,7 @@ const char kUsage[] =
     "  --link PATH           keep a symlink to the device at PATH\n"
     "  --no-pacing           write replies at once instead of at the line speed\n"
     "  --no-announce         do not announce the device to Orbidex's port map\n"
+    "  --replace-mfd         fit a new MFD at start (registered later with FS M 207)\n"
     "Faults:\n"
     "  --silent              never answer\n"
     "  --delay MS            answer after MS milliseconds\n"
@@ -63,6 +64,7 @@ const char kControlHelp[] =
     "                        fail at the K-th frame from now (1: the next one)\n"
     "  adapter MS[:BYTES] | adapter off\n"
     "  status                help                  quit\n"
+    "  mfd-replace           fit a new, unregistered MFD\n"
     "A switch without on/off toggles.\n";
 
 struct Options {
@@ -70,6 +72,7 @@ struct Options {
     std::optional<bool> mit;
     std::optional<std::string> serial;
     std::string stateFile;
+    bool replaceMfd = false;
     PtyOptions pty;
     Faults faults;
 };
@@ -188,6 +191,8 @@ std::optional<int> ParseArgs(int argc, char** argv, Options& o) {
             o.faults.silent = true;
         } else if (arg == "--garbage") {
             o.faults.garbage = true;
+        } else if (arg == "--replace-mfd") {
+            o.replaceMfd = true;
         } else if (arg == "--delay") {
             std::string text = need("milliseconds");
             if (!ParseInt(text, n)) return Usage("bad delay " + text);
@@ -332,6 +337,9 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
             std::printf("cannot switch on: %s\n", error.c_str());
         else
             std::printf("switched on at %s\n", printer.Device().c_str());
+    } else if (word == "mfd-replace") {
+        printer.WithEngine([&](Engine& e) { ReplaceMfd(e); });
+        std::printf("new MFD fitted, not registered\n");
     } else if (word == "status") {
         PrintStatus(printer);
     } else if (word == "help") {
@@ -379,6 +387,7 @@ int main(int argc, char** argv) {
     printer.WithEngine([&](Engine& e) {
         ApplyOptions(options, e.State());
         e.GetFaults() = options.faults;
+        if (options.replaceMfd) ReplaceMfd(e);
         if (!EncodePortRegister(e.State().model, e.State().portType))
             problem = std::string(ModelText(e.State().model)) + " has no such port";
     });

@@ -11,6 +11,7 @@
 
 #include "app/printer_model.h"
 #include "readings/digital_auth.h"
+#include "registration/check_digits.h"
 
 namespace orbidex::vprinter {
 
@@ -70,6 +71,36 @@ struct MfdRegistration {
     int user = 1;
     int64_t time = 0;
 };
+
+// One owner recording in the fiscal memory (FS M 208).
+struct OwnerRecord {
+    std::string cnpj, ie, im, gtCode, uf, block;
+    int64_t time = 0;
+};
+
+constexpr int kMaxOwners = 30;
+
+// "NN.NNN.NNN/NNNN-NN" with right check digits; fourteen zeros or ones pass (test printers).
+bool CnpjAccepted(const std::string& cnpj) {
+    static constexpr std::string_view kForm = "00.000.000/0000-00";
+    if (cnpj.size() != kForm.size()) return false;
+    for (size_t i = 0; i < kForm.size(); ++i) {
+        bool digit = cnpj[i] >= '0' && cnpj[i] <= '9';
+        if (kForm[i] == '0' ? !digit : cnpj[i] != kForm[i]) return false;
+    }
+    return CheckCnpj(DigitsOf(cnpj), true);
+}
+
+// The prefix of an MFD serial by model, digits to 20 characters.
+std::string MfdSerialFor(int model, int number) {
+    const char* prefix = IsOlderPair(model)     ? "6013"
+                         : model == ModelTR10USB ? "110"
+                         : IsTr30Family(model)   ? "120"
+                         : model == ModelVEGA3   ? "210"
+                                                 : "220";
+    std::string serial = prefix;
+    return serial + Digits(number, static_cast<int>(20 - serial.size()));
+}
 
 int64_t Number(std::string_view text) {
     return DigitValue(text);
@@ -204,7 +235,11 @@ struct FiscalModule::State {
     std::vector<TapeRecord> tape;
     std::vector<FiscalMemoryRecord> fiscalMemory;
     std::vector<MfdRegistration> mfds;
-    std::string mfdSerial = "MFDVP000000000000001";
+    std::string mfdSerial{kFactoryMfdSerial};
+    // An MFD fitted by a replacement and not registered yet: documents are refused.
+    bool mfdReplaced = false;
+    int mfdsFitted = 1;
+    std::vector<OwnerRecord> owners;
 };
 
 namespace {
@@ -506,6 +541,7 @@ bool Fiscal::Dispatch() {
         return false;
     }
     if (k.letter == 'M') return k.code == 208 ? Owner() : RegisterMfd();
+    if (s.mfdReplaced) return Error("164");
     switch (k.code) {
         case 200:
             return Open(false);
@@ -1222,20 +1258,30 @@ bool Fiscal::Owner() {
         return out;
     };
     std::string cnpj = trim(d.substr(0, 20));
-    if (cnpj.empty()) return Error("056");
+    if (!CnpjAccepted(cnpj)) return Error("056");
     std::string gt(d.substr(60, 10));
     if (!std::all_of(gt.begin(), gt.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
         return Error("061");
     }
-    if (d.size() == 80) {
-        std::string uf(d.substr(78, 2));
-        if (uf != "  " && !ValidUf(uf)) return Error("168");
-    }
-    ps.ownerCnpj = cnpj;
-    ps.ownerIe = trim(d.substr(20, 20));
-    ps.ownerIm = trim(d.substr(40, 20));
+    if (std::set<char>(gt.begin(), gt.end()).size() != gt.size()) return Error("031");
+    std::string uf = d.size() == 80 ? std::string(d.substr(78, 2)) : std::string();
+    if (!uf.empty() && uf != "  " && !ValidUf(uf)) return Error("168");
+    // A new owner only after the Z report that closes the day of the previous recording.
+    int64_t lastZ = s.fiscalMemory.empty() ? 0 : s.fiscalMemory.back().time;
+    if (!s.owners.empty() && s.owners.back().time > lastZ &&
+        DayNumber(s.owners.back().time) == DayNumber(Now()))
+        return Error("150");
+    if (s.owners.size() >= static_cast<size_t>(kMaxOwners)) return Error("055");
+    OwnerRecord record{cnpj,  trim(d.substr(20, 20)), trim(d.substr(40, 20)), gt,
+                       uf == "  " ? std::string() : uf, std::string(d.substr(70, 8)), Now()};
+    ps.ownerCnpj = record.cnpj;
+    ps.ownerIe = record.ie;
+    ps.ownerIm = record.im;
+    if (d.size() == 80) ps.transportMode = !record.uf.empty();
+    ps.lastMfRecordTime = record.time;
     s.gtCode = gt;
-    s.ownerBlock = std::string(d.substr(70, 8));
+    s.ownerBlock = record.block;
+    s.owners.push_back(std::move(record));
     e.MarkBusy(500);
     return Ok();
 }
@@ -1244,11 +1290,13 @@ bool Fiscal::RegisterMfd() {
     std::string_view d = Fields();
     if (d.size() != 8) return Error("014");
     if (!ps.mit) return Error("017");
-    std::string serial = "MFDVP" + Padded(d, 8) + "0000000";
+    if (s.doc != Doc::None) return Error("145");
     for (const MfdRegistration& r : s.mfds)
-        if (r.serial == serial) return Error("011");
-    s.mfdSerial = serial;
-    s.mfds.push_back({serial, std::max(1, ps.cro), Now()});
+        if (r.serial == s.mfdSerial) return Error("011");
+    s.mfds.push_back({s.mfdSerial, std::max(1, static_cast<int>(s.owners.size())), Now()});
+    s.mfdReplaced = false;
+    ps.lastMfRecordTime = Now();
+    e.MarkBusy(500);
     return Ok();
 }
 
@@ -1449,6 +1497,20 @@ void FiscalModule::Save(StateSection& out) const {
     out.SetInt("last_z_day", s.lastZDay);
     out.Set("gt_code", s.gtCode);
     out.Set("mfd_serial", s.mfdSerial);
+    out.SetBool("mfd_replaced", s.mfdReplaced);
+    out.SetInt("mfds_fitted", s.mfdsFitted);
+    out.SetInt("owner.count", static_cast<int64_t>(s.owners.size()));
+    for (size_t i = 0; i < s.owners.size(); ++i) {
+        const OwnerRecord& o = s.owners[i];
+        std::string key = "owner." + std::to_string(i) + ".";
+        out.Set(key + "cnpj", o.cnpj);
+        out.Set(key + "ie", o.ie);
+        out.Set(key + "im", o.im);
+        out.Set(key + "gt_code", o.gtCode);
+        out.Set(key + "uf", o.uf);
+        out.Set(key + "block", o.block);
+        out.SetInt(key + "time", o.time);
+    }
     out.SetInt("tape.count", static_cast<int64_t>(s.tape.size()));
     for (size_t i = 0; i < s.tape.size(); ++i) {
         const TapeRecord& r = s.tape[i];
@@ -1492,6 +1554,15 @@ void FiscalModule::Load(const StateSection& in) {
     s.lastZDay = static_cast<int>(in.GetInt("last_z_day", 0));
     s.gtCode = in.Get("gt_code");
     s.mfdSerial = in.Get("mfd_serial", s.mfdSerial);
+    s.mfdReplaced = in.GetBool("mfd_replaced", false);
+    s.mfdsFitted = static_cast<int>(std::clamp<int64_t>(in.GetInt("mfds_fitted", 1), 1, 999999));
+    int64_t owners = std::min<int64_t>(in.GetInt("owner.count", 0), kMaxOwners);
+    for (int64_t i = 0; i < owners; ++i) {
+        std::string key = "owner." + std::to_string(i) + ".";
+        s.owners.push_back({in.Get(key + "cnpj"), in.Get(key + "ie"), in.Get(key + "im"),
+                            in.Get(key + "gt_code"), in.Get(key + "uf"), in.Get(key + "block"),
+                            in.GetInt(key + "time", 0)});
+    }
     int64_t count = in.GetInt("tape.count", 0);
     for (int64_t i = 0; i < count; ++i) {
         std::string key = "tape." + std::to_string(i);
@@ -1542,6 +1613,37 @@ FiscalModule* FindFiscalModule(Engine& engine) {
 
 void InsertSlip(Engine& engine) {
     if (FiscalModule* m = FindFiscalModule(engine)) m->SlipInserted(engine);
+}
+
+void FiscalModule::ReplaceMfd(Engine& engine) {
+    State& s = *s_;
+    // The new memory starts empty; the fiscal memory keeps the registrations.
+    s.mfdSerial = MfdSerialFor(engine.State().model, ++s.mfdsFitted);
+    s.mfdReplaced = true;
+    s.tape.clear();
+    engine.State().mfdUsed = 0;
+}
+
+std::vector<std::string> FiscalModule::OwnerCnpjs() const {
+    std::vector<std::string> cnpjs;
+    for (const OwnerRecord& o : s_->owners) cnpjs.push_back(o.cnpj);
+    return cnpjs;
+}
+
+std::string FiscalModule::TransportUf() const {
+    return s_->owners.empty() ? std::string() : s_->owners.back().uf;
+}
+
+std::string FiscalModule::GtCode() const {
+    return s_->gtCode;
+}
+
+bool FiscalModule::MfdAwaitingRegistration() const {
+    return s_->mfdReplaced;
+}
+
+void ReplaceMfd(Engine& engine) {
+    if (FiscalModule* m = FindFiscalModule(engine)) m->ReplaceMfd(engine);
 }
 
 void RemoveSlip(Engine& engine) {

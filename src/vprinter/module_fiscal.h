@@ -64,6 +64,11 @@ FiscalModule* FindFiscalModule(Engine& engine);
 // Puts an authentication slip under the head: a waiting authentication completes.
 void InsertSlip(Engine& engine);
 void RemoveSlip(Engine& engine);
+// Fits a new, unregistered MFD (a replacement): new serial, empty tape; documents are refused
+// ("164") until FS M 207 registers it.
+void ReplaceMfd(Engine& engine);
+// The serial of the MFD a printer leaves the factory with.
+constexpr const char* kFactoryMfdSerial = "12000000000000000001";
 
 class FiscalModule final : public Module {
   public:
@@ -85,6 +90,12 @@ class FiscalModule final : public Module {
     std::string RenderFiscalMemoryReading(const Engine& engine, bool byDate, int64_t first,
                                           int64_t last, bool summary) const;
     std::string MfdSerial() const;
+    void ReplaceMfd(Engine& engine);
+    bool MfdAwaitingRegistration() const;
+    // Owners recorded by FS M 208, oldest first; the last one's transport UF ("" off) and GT code.
+    std::vector<std::string> OwnerCnpjs() const;
+    std::string TransportUf() const;
+    std::string GtCode() const;
     // 32-byte MFD registration records, ended by a record starting with 0xFF.
     std::string MfdRegistrations() const;
     void SlipInserted(Engine& engine);

@@ -388,7 +388,7 @@ TEST_F(FiscalE2E, MfdRegistrationAndSerial) {
     EXPECT_EQ(LastError(), "MFD Cadastrada!\r\n");
     std::string serial;
     ASSERT_TRUE(ReadMfdSerial(&serial));
-    EXPECT_EQ(serial, "MFDVP000000420000000");
+    EXPECT_EQ(serial, vprinter::kFactoryMfdSerial);  // the fitted MFD, now registered
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/startup.h"
+#include "app/ui/screen_registry.h"
 #include "app/ui/qt_platform.h"
 #include "link/port.h"
 #include "orbidex_version.h"
@@ -27,6 +28,14 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmStatus = std::make_unique<TfmStatus>(windows->fmMain.get());
     windows->fmMain->SetScreen(Screen::Visualizacao, windows->fmVisualizacao.get());
     windows->fmMain->SetScreen(Screen::Status, windows->fmStatus.get());
+    windows->fmPrgLote = std::make_unique<TfmPrgLote>(windows->fmMain.get());
+    RegisterScreen(windows->fmPrgLote.get());
+    windows->fmMain->SetScreen(Screen::PrgLote, windows->fmPrgLote.get());
+    windows->fmGravaUSR = std::make_unique<TfmGravaUSR>(windows->fmMain.get());
+    windows->fmCadastroMFD = std::make_unique<TfmCadastroMFD>(windows->fmMain.get());
+    windows->fmMain->SetScreen(Screen::GravaUSR, windows->fmGravaUSR.get());
+    RegisterScreen(windows->fmGravaUSR.get());
+    RegisterScreen(windows->fmCadastroMFD.get());
     windows->fiscal = CreateFiscalWindows(windows->fmMain.get());
     windows->fmMain->SetScreen(Screen::Fiscal, windows->fiscal->fmFiscal.get());
     windows->fmMain->show();

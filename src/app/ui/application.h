@@ -7,6 +7,9 @@
 #include "app/ui/status_window.h"
 #include "fiscal/ui/console_windows.h"
 #include "link/ui/viewer_window.h"
+#include "programming/ui/prg_lote_window.h"
+#include "registration/ui/mfd_window.h"
+#include "registration/ui/owner_window.h"
 
 namespace orbidex {
 
@@ -16,6 +19,9 @@ struct OrbidexWindows {
     std::unique_ptr<TfmMain> fmMain;
     std::unique_ptr<TfmVisualizacao> fmVisualizacao;
     std::unique_ptr<TfmStatus> fmStatus;
+    std::unique_ptr<TfmPrgLote> fmPrgLote;
+    std::unique_ptr<TfmGravaUSR> fmGravaUSR;
+    std::unique_ptr<TfmCadastroMFD> fmCadastroMFD;
     std::unique_ptr<FiscalWindows> fiscal;  // fmFiscal and its coupon screens
 
     // Stops detection and closes the port before the windows go (the viewer's FormDestroy).

@@ -1,0 +1,168 @@
+// orbidexctl owner show / register-owner: the recorded owner in words, and recording the owner
+// from a saved ".usr" file with the checks and commands of the desktop wizard's "Gravar".
+#include <cstdio>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/printer_model.h"
+#include "cli/cli.h"
+#include "cli/printer_session.h"
+#include "commands/registration.h"
+#include "platform/atomic_file.h"
+#include "platform/dialogs.h"
+#include "registration/owner_reading.h"
+#include "registration/owner_recording.h"
+
+namespace orbidex::cli {
+namespace {
+
+// Messages on stderr; with --yes every confirmation is answered Yes.
+class ConfirmedDialogs : public StderrDialogs {
+  public:
+    DialogAnswer Message(const std::string& title, const std::string& text, DialogIcon icon,
+                         DialogButtons buttons, DialogAnswer defaultAnswer) override {
+        StderrDialogs::Message(title, text, icon, buttons, defaultAnswer);
+        return buttons == DialogButtons::YesNo ? DialogAnswer::Yes : defaultAnswer;
+    }
+};
+
+int RunOwner(const std::vector<std::string>& args) {
+    std::vector<std::string> rest = args;
+    PrinterSession session;
+    if (int status = session.TakeOptions(rest)) return status;
+    if (rest.size() != 1 || rest[0] != "show") {
+        std::fprintf(stderr, "uso: orbidexctl owner show [--port COMn] [--speed N]\n");
+        return 2;
+    }
+    if (int status = session.Connect()) return status;
+    const OwnerReading reading = ReadOwner();
+    if (!reading.answered) return Fail("a impressora não respondeu (ERRO DE COMUNICAÇÃO!)");
+    std::printf("Modelo: %s\nNúm. Série Impr.: %s\n%s",
+                std::string(ModelText(App().PrinterModel)).c_str(),
+                RightTrimmed(App().PrinterSerial()).c_str(), OwnerReadingText(reading).c_str());
+    return 0;
+}
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "orbidexctl: %s\n(orbidexctl register-owner --help explica o uso)\n",
+                 why.c_str());
+    return 2;
+}
+
+const char* ReasonText(int code) {
+    switch (code) {
+        case 10:
+            return "Primeiro Usuário";
+        case 11:
+            return "Troca de Usuário";
+        case 12:
+            return "Erro de cadastro na gravação anterior - CNPJ e/ou IE";
+        case 13:
+            return "Defeito na iniciação anterior - impressora substituída por uma nova";
+    }
+    return nullptr;
+}
+
+int RunRegisterOwner(const std::vector<std::string>& args) {
+    std::vector<std::string> rest = args;
+    PrinterSession session;
+    if (int status = session.TakeOptions(rest)) return status;
+    bool yes = false, lenient = false;
+    int reason = 0;
+    int state = -1;
+    std::string file;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const std::string& a = rest[i];
+        if (a == "--yes") {
+            yes = true;
+        } else if (a == "-CNPJ0") {
+            lenient = true;
+        } else if (a == "--reason" || a == "--uf") {
+            if (i + 1 == rest.size()) return Usage(a + " pede um valor");
+            const std::string value = rest[++i];
+            if (a == "--reason") {
+                reason = value.size() == 2 ? std::atoi(value.c_str()) : 0;
+                if (!ReasonText(reason)) return Usage("motivo inválido: use 10, 11, 12 ou 13");
+            } else {
+                for (int k = 0; k < 27; ++k)
+                    if (value == kTransportStates[k]) state = k;
+                if (state < 0) return Usage("UF inválida: " + value);
+            }
+        } else if (file.empty() && !a.empty() && a[0] != '-') {
+            file = a;
+        } else {
+            return Usage("argumento inesperado \"" + a + "\"");
+        }
+    }
+    if (file.empty()) return Usage("informe o arquivo .usr");
+    if (!yes)
+        return Usage("a gravação do usuário é permanente na memória fiscal: confirme com --yes");
+
+    std::string bytes, error;
+    if (!ReadWholeFile(file, bytes, &error, 1 << 20)) return Fail(error);
+    if (int status = session.Connect()) return status;
+    const int model = App().PrinterModel;
+    OwnerData data;
+    const ImportResult imported = ImportOwnerRecord(bytes, model, data);
+    if (imported != ImportResult::Ok) return Fail(file + ": " + ImportMessage(imported));
+    if (!reason)
+        reason = bytes.size() == kRegistrationRecordSize
+                     ? static_cast<unsigned char>(bytes[reg::OwnerReason.offset])
+                     : 0;
+    data.transportMode = state >= 0;
+    data.transportState = state;
+
+    // Without the MFD serial the wizard stays in manual entry and does not record.
+    if (!ReadMfdSerial(nullptr))
+        return Fail(
+            "a impressora não informou o número de série da MFD (digitação manual): o "
+            "usuário não é gravado");
+    ConfirmedDialogs dialogs;
+    SetDialogs(&dialogs);
+    std::optional<WizardStop> stop = CheckOwnerRecording(data, lenient, App().TransportFeatures);
+    RecordingOutcome outcome = RecordingOutcome::OwnerRefused;
+    if (!stop) outcome = RecordOwner(MakeOwnerRecording(data, model, false));
+    SetDialogs(nullptr);
+    if (stop) return Fail("dados do arquivo recusados; o usuário não foi gravado");
+    if (outcome != RecordingOutcome::Recorded)
+        return Fail(outcome == RecordingOutcome::OwnerRefused
+                        ? "a impressora recusou a gravação do usuário (FS M 208)"
+                        : "a impressora recusou apagar a programação (FS M 201); o usuário "
+                          "foi gravado, a programação não foi zerada");
+    const char* reasonText = ReasonText(reason);
+    std::printf("Usuário gravado: CNPJ %s%s%s\n", data.cnpj.c_str(), reasonText ? ", motivo " : "",
+                reasonText ? (std::to_string(reason) + " " + reasonText).c_str() : "");
+    return 0;
+}
+
+const std::string kOwnerUsage =
+    std::string(
+        "Usage: orbidexctl owner show [--port COMn] [--speed N]\n\n"
+        "Mostra o usuário gravado na impressora (CNPJ, IE, IM), o modo transporte e o\n"
+        "número de série da MFD instalada.\n\nOptions:\n") +
+    kPrinterOptionsHelp;
+
+const std::string kRegisterUsage =
+    std::string(
+        "Usage: orbidexctl register-owner FILE.usr --yes [--reason N] [--uf UF] [-CNPJ0]\n"
+        "                                 [--port COMn] [--speed N]\n\n"
+        "Grava o usuário do arquivo de dados (.usr) na memória fiscal, com as mesmas\n"
+        "verificações e a mesma sequência de comandos do botão \"Gravar\" da tela\n"
+        "\"Gravação do Usuário\": relógio, FS M 208, programação zerada (FS M 201), casas\n"
+        "decimais, critério de cálculo, símbolo da moeda e FS M 206. A gravação é\n"
+        "permanente: --yes confirma, e responde Sim às perguntas da gravação.\n\n"
+        "Options:\n"
+        "  --yes         confirma a gravação (obrigatório)\n"
+        "  --reason N    motivo da gravação (10 a 13), mostrado no resultado; sem ele,\n"
+        "                o motivo gravado no arquivo\n"
+        "  --uf UF       liga o modo transporte com esta UF (\"SP\", ...)\n"
+        "  -CNPJ0        aceita CNPJ de zeros ou de uns, como a chave da aplicação\n") +
+    kPrinterOptionsHelp;
+
+CliRegistrar regShow({"owner", "mostra o usuário gravado e o número de série da MFD",
+                      kOwnerUsage.c_str(), RunOwner});
+CliRegistrar regRecord({"register-owner", "grava o usuário de um arquivo .usr na impressora",
+                        kRegisterUsage.c_str(), RunRegisterOwner});
+
+}  // namespace
+}  // namespace orbidex::cli
