@@ -12,6 +12,8 @@ namespace orbidex {
 struct ConsoleEntry {
     std::string text;  // UTF-8, as shown ("17,00%", "CARTAO")
     std::string code;  // two digits ("01", "17")
+
+    bool operator==(const ConsoleEntry&) const = default;
 };
 
 struct ConsoleTables {
@@ -21,8 +23,8 @@ struct ConsoleTables {
     std::vector<ConsoleEntry> otherMethods;   // cbFPNV, cbFPNV1, cbFPNV2
     std::vector<ConsoleEntry> nonFiscal;      // cbCNFNV ("03" to "20")
     std::vector<ConsoleEntry> reports;        // cbRG ("01" to "20")
-    // Register "139": value decimals, quantity decimals ("23" by default).
-    std::string PrinterDecimals = "23";
+    // Register "139": quantity decimals, then unit-value decimals ("32" before the first reading).
+    std::string PrinterDecimals = "32";
 
     // The code behind entry `index` of `list` (position 0 for -1, "" for an empty list).
     static std::string CodeAt(const std::vector<ConsoleEntry>& list, int index) {

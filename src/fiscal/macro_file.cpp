@@ -67,18 +67,38 @@ MacroReader::MacroReader(std::string_view file) : file_(file), pos_(kMacroHeader
     if (StartsWithAt(file_, pos_, "QV:") && file_.size() >= pos_ + 5) {
         decimals_ = std::string(file_.substr(pos_ + 3, 2));
         pos_ = 20;
+        line_ = 2;
     } else {
         decimals_ = "32";
     }
 }
 
+bool MacroReader::AtEnd() const {
+    // The end marker, or the last byte of the file reached.
+    return file_.empty() || pos_ >= file_.size() - 1 || StartsWithAt(file_, pos_, kMacroEndMarker);
+}
+
 bool MacroReader::Next(std::string& frame) {
-    // Stop at the end marker or once the last byte of the file is reached.
-    if (file_.empty() || pos_ >= file_.size() - 1) return false;
-    if (StartsWithAt(file_, pos_, kMacroEndMarker)) return false;
+    if (AtEnd()) return false;
     pos_ = DecodeMacroLine(file_, pos_, frame);
     pos_ += 2;  // CR LF
+    ++line_;
     return true;
+}
+
+MacroReader::Line MacroReader::NextBounded(std::string& frame, size_t maxFrame) {
+    if (AtEnd()) return Line::End;
+    size_t cr = file_.find('\r', pos_);
+    if (cr == std::string_view::npos) cr = file_.size();
+    // No notation is longer than five characters per byte.
+    if ((cr - pos_) / 5 > maxFrame) {
+        frame.clear();
+        pos_ = cr + 2;
+        ++line_;
+        return Line::TooLong;
+    }
+    Next(frame);
+    return frame.size() > maxFrame ? Line::TooLong : Line::Frame;
 }
 
 size_t DecodeMacroLine(std::string_view file, size_t pos, std::string& frame) {

@@ -33,10 +33,20 @@ class MacroReader {
     // file's last byte.
     bool Next(std::string& frame);
 
+    // Like Next, but a line whose frame would pass `maxFrame` bytes is passed over unread
+    // (TooLong) instead of being decoded whole.
+    enum class Line { Frame, End, TooLong };
+    Line NextBounded(std::string& frame, size_t maxFrame);
+    // The file line (1-based) of the command Next or NextBounded took last.
+    size_t LineNumber() const { return line_; }
+
   private:
+    bool AtEnd() const;
+
     std::string_view file_;
     size_t pos_;
     std::string decimals_;
+    size_t line_ = 1;
 };
 
 // Decodes one line starting at `pos` up to its CR (or the end of the data) into `frame`;

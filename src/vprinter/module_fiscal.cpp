@@ -1419,7 +1419,7 @@ bool FiscalModule::Handle(const Frame& frame, Engine& engine) {
     return Fiscal(*s_, engine, frame).Dispatch();
 }
 
-std::optional<std::string> FiscalModule::Register(int number, const Engine&) const {
+std::optional<std::string> FiscalModule::Register(int number, const Engine& engine) const {
     std::string kind(1, KindChar(s_->doc));
     char phase = '0' + static_cast<int>(s_->phase);
     switch (number) {
@@ -1427,6 +1427,8 @@ std::optional<std::string> FiscalModule::Register(int number, const Engine&) con
             return kind + phase;
         case 56:
             return kind + phase + Digits(s_->due - s_->paid < 0 ? 0 : s_->due - s_->paid, 12);
+        case 143:
+            return engine.State().uf;
     }
     return std::nullopt;
 }

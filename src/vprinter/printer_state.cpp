@@ -223,6 +223,7 @@ void PrinterState::Save(StateSection& out) const {
     out.Set("firmware_date", firmwareDate);
     out.Set("serial", serial);
     out.SetInt("ecf", ecfNumber);
+    out.Set("uf", uf);
     out.SetInt("port_type", portType);
     out.SetInt("speed", speed);
     out.SetInt("pending_speed", pendingSpeed);
@@ -257,6 +258,7 @@ void PrinterState::Load(const StateSection& in) {
     firmwareDate = in.Get("firmware_date", firmwareDate);
     serial = in.Get("serial", serial);
     ecfNumber = static_cast<int>(in.GetInt("ecf", ecfNumber));
+    uf = in.Get("uf", uf);
     portType = static_cast<int>(in.GetInt("port_type", portType));
     speed = static_cast<int>(in.GetInt("speed", speed));
     pendingSpeed = static_cast<int>(in.GetInt("pending_speed", pendingSpeed));

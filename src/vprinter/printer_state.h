@@ -99,6 +99,7 @@ struct PrinterState {
     std::string firmwareDate;  // register "998"; derived from the firmware when empty
     std::string serial;        // register "078"; derived from the model when empty
     int ecfNumber = 1;         // register "107"
+    std::string uf = "SP";     // register "143": the federal state the printer is installed in
     int portType = 0;          // 0 fiscal, 1 user serial, 2 user USB (coded per model in "144")
     int speed = 9600;          // the line speed it answers at
     int pendingSpeed = 0;      // set by a speed change that takes effect at the next power-on

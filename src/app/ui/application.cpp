@@ -56,6 +56,8 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
              windows->fmRelatorios.get(), windows->fmLMF.get(), windows->fmFitaDetalhe.get(),
              windows->fmAutenticacaoDigital.get()})
         RegisterScreen(screen);
+    windows->fiscal = CreateFiscalWindows(windows->fmMain.get());
+    windows->fmMain->SetScreen(Screen::Fiscal, windows->fiscal->fmFiscal.get());
     windows->fmMain->show();
     return windows;
 }

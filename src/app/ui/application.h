@@ -6,6 +6,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/status_window.h"
 #include "fiscal/ui/document_windows.h"
+#include "fiscal/ui/console_windows.h"
 #include "link/ui/viewer_window.h"
 #include "programming/ui/prg_lote_window.h"
 #include "readings/ui/autenticacao_digital_window.h"
@@ -35,6 +36,7 @@ struct OrbidexWindows {
     std::unique_ptr<TfmLMF> fmLMF;
     std::unique_ptr<TfmFitaDetalhe> fmFitaDetalhe;
     std::unique_ptr<TfmAutenticacaoDigital> fmAutenticacaoDigital;
+    std::unique_ptr<FiscalWindows> fiscal;  // fmFiscal and its coupon screens
 
     // Stops detection and closes the port before the windows go (the viewer's FormDestroy).
     ~OrbidexWindows();

@@ -1,0 +1,42 @@
+#pragma once
+// The fiscal console's list reading: the printer's tax rates, payment methods, non-fiscal
+// totalizers, management reports and decimals made into ConsoleTables, and the rules the
+// console applies to its document screens (masks, promotional bitmap, extended item controls).
+#include <string>
+#include <string_view>
+
+#include "commands/readbacks.h"
+#include "fiscal/console_tables.h"
+
+namespace orbidex {
+
+// The lists built from what the printer holds. Entries are sorted by their bytes on the wire
+// (Windows-1252), as the printer's own tables compare.
+ConsoleTables BuildConsoleTables(const TaxTable& rates, const PaymentMethods& methods,
+                                 const NameTable& nonFiscal, const NameTable& reports,
+                                 std::string_view decimals);
+// Only the twelve fixed tax entries (what is left when the tax-rate read gets no reply).
+ConsoleTables FixedConsoleTables();
+
+// Reads the lists from the printer (the caller runs it off the user-interface thread); the
+// reads are not recorded into a macro. On a tax-rate read without reply shows "Erro ao ler
+// programação da IF!", leaves `tables` with the fixed entries and returns false.
+bool ReadConsoleLists(ConsoleTables& tables);
+
+// Masks that follow the printer's decimals (digits as characters).
+std::string CancelQuantityMask(char quantityDigit);  // cancellation screen
+std::string UnitValueMask(char valueDigit);          // both item screens
+std::string QuantityMask(char quantityDigit);        // item screen, 5 to 2 decimals
+
+// The promotional bitmap of the closing, management report and voucher screens.
+bool PromoBitmapAvailable(int model, int firmwareVersion);
+
+// Which extended controls the item screen shows ("-VI").
+struct ExtendedItemControls {
+    bool inmetro = false;      // cbLegendaINMETRO
+    bool decimals = false;     // rbQtdeDefault / rbQtdeProgramavel / meQtdeProxItem
+    bool calculation = false;  // rbCalculoDefault / rbArredondamento / rbTruncamento
+};
+ExtendedItemControls ExtendedItemControlsFor(bool viSwitch, int model, int firmwareVersion);
+
+}  // namespace orbidex
