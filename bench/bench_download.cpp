@@ -16,11 +16,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
 #include "commands/downloads.h"
 #include "commands/vouchers.h"
 #include "link/port.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "vprinter/module_fiscal.h"
 #include "vprinter/pty_printer.h"
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/app_state.h"
 #include "link/exchange.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {

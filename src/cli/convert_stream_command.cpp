@@ -1,8 +1,8 @@
 #include <string>
 
-#include "app/printer_model.h"
 #include "cli/cli.h"
 #include "readings/print_stream.h"
+#include "shared/printer_model.h"
 
 namespace orbidex::cli {
 namespace {

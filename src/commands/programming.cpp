@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <iterator>
 
-#include "app/app_state.h"
 #include "commands/readbacks.h"
 #include "commands/transact.h"
 #include "link/error_report.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "programming/bank_table.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {

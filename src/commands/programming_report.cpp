@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/printer_model.h"
 #include "platform/text.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/printer_model.h"
 #include "commands/readbacks.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

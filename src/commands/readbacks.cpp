@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
 #include "commands/registers.h"
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {

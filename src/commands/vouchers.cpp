@@ -3,10 +3,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/app_state.h"
 #include "commands/registers.h"
 #include "commands/transact.h"
 #include "platform/dialogs.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app_state.h"
 #include "link/link_channel.h"
 #include "platform/port_map.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <set>
 
-#include "app/printer_model.h"
 #include "readings/digital_auth.h"
+#include "shared/printer_model.h"
 
 namespace orbidex::vprinter {
 

@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/app_state.h"
 #include "app/clock_display.h"
-#include "app/printer_model.h"
 #include "app/speed_menu.h"
 #include "app/startup.h"
 #include "app/status_screen.h"
 #include "commands/registers.h"
 #include "link/port.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "support/virtual_printer.h"
 
 using namespace orbidex;

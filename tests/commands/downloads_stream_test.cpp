@@ -4,10 +4,10 @@
 #include <mutex>
 #include <thread>
 
-#include "app/app_state.h"
 #include "commands/downloads.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
+#include "shared/app_state.h"
 #include "support/pty_peer.h"
 #include "support/wait_until.h"
 

@@ -2,13 +2,13 @@
 
 #include <QApplication>
 
-#include "app/app_state.h"
 #include "app/startup.h"
 #include "app/ui/qt_platform.h"
 #include "link/port.h"
 #include "orbidex_version.h"
 #include "platform/job_queue.h"
 #include "platform/shutdown.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 

@@ -11,9 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/app_state.h"
 #include "app/detection.h"
-#include "app/printer_model.h"
 #include "app/status_screen.h"
 #include "app/ui/application.h"
 #include "app/ui/qt_platform.h"
@@ -21,6 +19,8 @@
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "platform/shutdown.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "support/pty_peer.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"
