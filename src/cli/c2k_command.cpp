@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/cli.h"
 #include "cli/file_tools.h"
+#include "platform/atomic_file.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
 #include "programming/config_record.h"
@@ -18,11 +20,34 @@ void Line(const char* label, const std::string& value) {
     std::printf("%s %s\n", PadColumns(label, 28).c_str(), value.c_str());
 }
 
+// Offsets of the ":" that opens each section of the record.
+constexpr size_t kSectionMarks[] = {15, 112, 453, 774, 1095, 1180, 1281, 1286, 1317, 1578};
+
+// Why `bytes` is not a configuration record of this format, or empty when it is. Readers take
+// any content; a listing of random bytes as fields would mislead.
+std::string FormatMismatch(std::string_view bytes) {
+    if (bytes.size() < kConfigRecordSize)
+        return "não é um arquivo de configuração (" + std::to_string(bytes.size()) +
+               " bytes, esperados " + std::to_string(kConfigRecordSize) + ")";
+    if (bytes.substr(0, 5) != "02.00")
+        return "não é um arquivo de configuração: versão do formato \"" +
+               FromWire(bytes.substr(0, 5)) + "\" (esperada \"02.00\")";
+    for (size_t offset : kSectionMarks)
+        if (bytes[offset] != ':')
+            return "não é um arquivo de configuração: falta a marca de seção \":\" no byte " +
+                   std::to_string(offset);
+    return {};
+}
+
 int RunC2k(const std::vector<std::string>& args) {
-    if (args.size() != 2 || args[0] != "show") return Fail("usage: orbidexctl c2k show FILE");
+    if (args.size() != 2 || args[0] != "show")
+        return UsageError("uso: orbidexctl c2k show ARQUIVO");
+    std::string bytes, error;
+    if (!ReadWholeFile(args[1], bytes, &error, 1 << 20)) return Fail(error);
+    if (std::string problem = FormatMismatch(bytes); !problem.empty())
+        return Fail(args[1] + ": " + problem);
     ConfigRecord r;
-    std::string error;
-    if (!ReadConfigFile(args[1], r, &error)) return Fail(error);
+    DecodeConfigRecord(bytes, r);
     Line("Versão do formato:", Text(r.version));
     Line("Modelo:", Text(r.modelLabel));
     std::printf("Alíquotas:\n");
@@ -72,9 +97,11 @@ int RunC2k(const std::vector<std::string>& args) {
     return 0;
 }
 
-CliRegistrar reg({"c2k", "shows a configuration file (.c2k)",
-                  "Usage: orbidexctl c2k show FILE\n\n"
-                  "Prints the programming data of a .c2k configuration file in readable form.",
+CliRegistrar reg({"c2k", "mostra um arquivo de configuração (.c2k)",
+                  "Uso: orbidexctl c2k show ARQUIVO\n\n"
+                  "Mostra em forma legível os dados de programação de um arquivo de "
+                  "configuração\n.c2k. Um arquivo cuja versão ou marcas de seção não são as "
+                  "do formato é\nrecusado com código 1.",
                   RunC2k});
 
 }  // namespace
