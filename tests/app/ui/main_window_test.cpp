@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
+#include <QPixmap>
 #include <QApplication>
 #include <QMessageBox>
 #include <QSettings>
@@ -98,6 +100,10 @@ TEST_F(Screens, MainWindowConnectsAndShowsTheIdentity) {
     TfmMain& main = *windows->fmMain;
 
     EXPECT_EQ(main.windowTitle(), "PALVO KESTRA");
+    // Our own icon, the desktop entry's, drawn for the title bar.
+    const QPixmap icon = main.windowIcon().pixmap(32, 32);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_NE(icon.toImage().pixelColor(16, 28).alpha(), 0);
     EXPECT_EQ(main.lbVersion->text(), "V.1.0.0");
     EXPECT_EQ(main.btVisualizarCOM->text(), "Visualizar\nComandos");
     EXPECT_EQ(main.btFiscal->text(), "   Fiscal          ");
