@@ -11,6 +11,8 @@ set(below_app platform shared link commands)
 set(failures "")
 foreach(folder platform shared link commands app)
   file(GLOB_RECURSE sources ${SRC}/${folder}/*.h ${SRC}/${folder}/*.cpp)
+  # Start-up creates every window of every subsystem: it sits on top of them all.
+  list(FILTER sources EXCLUDE REGEX "/app/ui/application\\.(h|cpp)$")
   foreach(source IN LISTS sources)
     file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")
     foreach(line IN LISTS includes)

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "app/register_text.h"
+#include "commands/register_text.h"
 #include "commands/registers.h"
 #include "link/exchange.h"
 #include "link/port.h"
@@ -17,6 +17,8 @@
 namespace orbidex {
 
 const char* const kOfflineStatusText = " MODO OFFLINE ";
+const char* const kBusySendingStatusText =
+    " IMPRESSORA OCUPADA ENVIANDO DADOS (aguarde o fim do envio e procure de novo) ";
 namespace {
 const char* const kUnknownSerial = "????????";
 }  // namespace
@@ -64,16 +66,41 @@ int FirmwareNumber(const std::string& register083) {
     return value;
 }
 
-int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop) {
+int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop,
+                  DetectionNotes* notes) {
     App().PrinterModel = ModelNone;
     ListPorts();
     const std::vector<std::string> ports = App().PortList;
     return DetectPrinterOn(observer, stop, ports,
-                           std::vector<int>(kDetectionSpeeds.begin(), kDetectionSpeeds.end()));
+                           std::vector<int>(kDetectionSpeeds.begin(), kDetectionSpeeds.end()),
+                           notes);
 }
 
+namespace {
+
+// The model request (register "082"); `stream` tells a reply that is no register answer and
+// is followed by more bytes nobody asked for: a printer busy sending a reading.
+std::string ModelRequest(bool* stream) {
+    auto lock = LockLink();
+    uint16_t n = 0;
+    const uint8_t* content = ReadRegister("082", WaitShort, &n);
+    std::string id(reinterpret_cast<const char*>(content), n > 5 ? std::min<size_t>(6, n - 5u) : 0);
+    *stream = false;
+    if (n > 0 && ModelFromIdentifier(id) == ModelNone) {
+        uint8_t more[kResponseBufferSize];
+        *stream = ReceiveReply(more, WaitShort) > 0;
+    }
+    return id;
+}
+
+}  // namespace
+
 int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
-                    const std::vector<std::string>& ports, const std::vector<int>& speeds) {
+                    const std::vector<std::string>& ports, const std::vector<int>& speeds,
+                    DetectionNotes* notes) {
+    DetectionNotes localNotes;
+    if (!notes) notes = &localNotes;
+    *notes = DetectionNotes{};
     AppState& app = App();
     app.PrinterModel = ModelNone;
     observer.SetConnectionLabel(ConnectionLabel::Port, "");
@@ -93,7 +120,12 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
             // than ending the whole scan.
             if (OpenPort(port, speed, false) != 0) break;
             PurgePort();
-            std::string id = RegisterText("082", WaitShort, 6);
+            bool stream = false;
+            std::string id = ModelRequest(&stream);
+            if (stream && !notes->heardStream) {
+                notes->heardStream = true;
+                notes->streamPort = port;
+            }
             int model = ModelFromIdentifier(id);
             if (model != ModelNone) {
                 identity = app.Identity();
@@ -118,18 +150,32 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     if (!stop) observer.SetChequeControls(HasChequeUnit(model));
 
     PurgePort();
+    // A read that failed leaves its field empty: neither the time-out filler nor an error
+    // reply is an identity.
+    bool gone = false;  // a read got no reply: the later ones are not waited for
+    auto read = [&](const char* number, size_t length) {
+        RegisterValue value;
+        if (gone)
+            value.failure = kNoReplyText;
+        else
+            value = ReadRegisterValue(number, WaitNormal, length);
+        gone |= value.failure == kNoReplyText;
+        if (!value.ok)
+            notes->failures.push_back(std::string("registrador ") + number + ": " + value.failure);
+        return value.ok ? value.text : std::string();
+    };
     identity = app.Identity();
-    identity.PrinterSerial = RegisterText("078", WaitNormal, 21);
-    std::string version = RegisterText("083", WaitNormal, 6);
-    identity.firmwareText = FirmwareText(version);
+    identity.PrinterSerial = read("078", 21);
+    std::string version = read("083", 6);
+    identity.firmwareText = version.empty() ? std::string() : FirmwareText(version);
     app.FirmwareVersion = FirmwareNumber(version);
-    identity.printerNumber = RegisterText("107", WaitNormal, 3);
+    identity.printerNumber = read("107", 3);
     identity.portName = foundPort;
     identity.speed = foundSpeed;
     app.SetIdentity(identity);
     app.TransportFeatures = true;
 
-    std::string port = RegisterText("144", WaitNormal, 1);
+    std::string port = read("144", 1);
     auto coding = DecodePortRegister(model, port.empty() ? '\0' : port[0]);
     if (!coding) return 0;
     identity = app.Identity();
@@ -247,7 +293,8 @@ void ThreadTestaImpr::WatchConnection() {
 
 void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
     AppState& app = App();
-    if (DetectPrinter(observer_, stop_) != 0) {
+    DetectionNotes notes;
+    if (DetectPrinter(observer_, stop_, &notes) != 0) {
         if (stop_) {
             *leaveLoop = true;
             return;
@@ -261,7 +308,7 @@ void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
         observer_.SetConnectionLabel(ConnectionLabel::Port, "");
         observer_.SetConnectionLabel(ConnectionLabel::Speed, "");
         observer_.SetModelCombo(OfflineModelItems(), 0, true);
-        indicators_.statusText = kOfflineStatusText;
+        indicators_.statusText = notes.heardStream ? kBusySendingStatusText : kOfflineStatusText;
         indicators_.textFlag = true;
         indicators_.searchEnabled = true;
         indicators_.light = LightRed;

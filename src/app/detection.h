@@ -60,12 +60,28 @@ std::string ChooseModelOffline(const std::string& comboText, bool* chequeEnabled
 std::string FirmwareText(const std::string& register083);  // "010400" -> "01.04.00"
 int FirmwareNumber(const std::string& register083);        // "010400" -> 10400
 
+// What a scan noticed besides the printer it found.
+struct DetectionNotes {
+    // Identity reads ("078", "083", "107", "144") that got no answer or an error: the printer
+    // counts as found but its identity is incomplete ("registrador 078: sem resposta").
+    std::vector<std::string> failures;
+    // A port answered the model request with a stream: a printer still sending an earlier
+    // reading (it answers nothing else until it has finished).
+    bool heardStream = false;
+    std::string streamPort;
+};
+
 // Scans the ports; 0 when a printer was identified (the port stays open and AppState holds its
 // identity), 1 otherwise. A port that cannot be opened is skipped. `stop` ends the scan early.
-int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop);
+int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop,
+                  DetectionNotes* notes = nullptr);
 // The same scan over the given ports and speeds only (orbidexctl's --port and --speed).
 int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
-                    const std::vector<std::string>& ports, const std::vector<int>& speeds);
+                    const std::vector<std::string>& ports, const std::vector<int>& speeds,
+                    DetectionNotes* notes = nullptr);
+
+// The status-bar text when the scan found no printer but heard one busy sending.
+extern const char* const kBusySendingStatusText;
 
 // An observer that shows nothing (command line).
 class SilentDetectionObserver : public DetectionObserver {

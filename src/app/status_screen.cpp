@@ -1,6 +1,6 @@
 #include "app/status_screen.h"
 
-#include "app/register_text.h"
+#include "commands/register_text.h"
 #include "commands/registers.h"
 #include "link/exchange.h"
 #include "shared/printer_model.h"
@@ -68,6 +68,8 @@ std::string FiscalMemoryDateText(const std::string& register075) {
            ":" + d.substr(10, 2) + ":" + d.substr(12, 2);
 }
 
+const char* const kStatusNoAnswerText = "A impressora não respondeu ao pedido de status.";
+
 StatusReading ReadStatusScreen() {
     StatusReading reading;
     uint8_t nibbles[14];
@@ -76,15 +78,28 @@ StatusReading ReadStatusScreen() {
         if (!QueryStatus(nibbles, WaitNormal)) return reading;
     }
     reading.ok = true;
-    const std::string r142 = RegisterText("142", WaitNormal, 1);
-    const std::string r179 = RegisterText("179", WaitNormal, 1);
-    reading.lights =
-        StatusLights(nibbles, r142.empty() ? '\0' : r142[0], r179.empty() ? '\0' : r179[0]);
-    reading.lastRecordDate = FiscalMemoryDateText(RegisterText("075", WaitNormal, 14));
-    reading.cnpj = RegisterText("090", WaitNormal, 18);
-    reading.ie = RegisterText("091", WaitNormal, 20);
-    reading.im = RegisterText("092", WaitNormal, 20);
-    reading.lastCoo = RegisterText("026", WaitNormal, 6);
+    bool gone = false;  // a read got no reply: the later ones are not waited for
+    auto read = [&](const char* number, size_t length) {
+        RegisterValue value;
+        if (gone)
+            value.failure = kNoReplyText;
+        else
+            value = ReadRegisterValue(number, WaitNormal, length);
+        gone |= value.failure == kNoReplyText;
+        if (!value.ok)
+            reading.failures.push_back(std::string("registrador ") + number + ": " + value.failure);
+        return value;
+    };
+    const RegisterValue r142 = read("142", 1);
+    const RegisterValue r179 = read("179", 1);
+    auto first = [](const RegisterValue& v) { return v.ok && !v.text.empty() ? v.text[0] : '\0'; };
+    reading.lights = StatusLights(nibbles, first(r142), first(r179));
+    const RegisterValue r075 = read("075", 14);
+    reading.lastRecordDate = r075.ok ? FiscalMemoryDateText(r075.text) : r075.failure;
+    reading.cnpj = read("090", 18).Shown();
+    reading.ie = read("091", 20).Shown();
+    reading.im = read("092", 20).Shown();
+    reading.lastCoo = read("026", 6).Shown();
     return reading;
 }
 

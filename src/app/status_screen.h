@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orbidex {
 
@@ -43,6 +44,9 @@ std::string FiscalMemoryDateText(const std::string& register075);
 
 struct StatusReading {
     bool ok = false;  // the status request was answered; nothing else is set otherwise
+    // Reads that failed after the status answered ("registrador 090: sem resposta"); their
+    // fields hold the failure instead of a value and their lights stay off.
+    std::vector<std::string> failures;
     std::array<bool, kStatusLightCount> lights{};
     std::string lastRecordDate;  // lbDataUltRegMF
     std::string cnpj;            // lbCNPJ
@@ -52,6 +56,10 @@ struct StatusReading {
 };
 
 // btLerImprClick's reads: GS 6, then registers "142", "179", "075", "090", "091", "092", "026".
+// A register that is not answered, or answered with an error, never shows as a value.
 StatusReading ReadStatusScreen();
+
+// What the screen and orbidexctl say when the status request got no answer.
+extern const char* const kStatusNoAnswerText;
 
 }  // namespace orbidex

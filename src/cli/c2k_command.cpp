@@ -4,10 +4,15 @@
 
 #include "cli/cli.h"
 #include "cli/file_tools.h"
+#include "cli/printer_session.h"
 #include "platform/atomic_file.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
 #include "programming/config_record.h"
+#include "programming/editor_printer.h"
+#include "programming/editor_record.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex::cli {
 namespace {
@@ -39,9 +44,51 @@ std::string FormatMismatch(std::string_view bytes) {
     return {};
 }
 
+// "c2k new OUT [--model NAME]": the record a freshly opened editor saves; no printer.
+int RunNew(std::vector<std::string> args) {
+    int model = ModelTR30M;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--model") continue;
+        if (i + 1 >= args.size())
+            return UsageError("--model pede o nome do modelo (\"TR-30 M\", \"VEGA 1\"...)");
+        model = ModelFromText(args[i + 1]);
+        if (model == ModelNone) return UsageError("modelo desconhecido: \"" + args[i + 1] + "\"");
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        break;
+    }
+    if (args.size() != 1) return UsageError("uso: orbidexctl c2k new ARQUIVO [--model NOME]");
+    std::string error;
+    if (!WriteConfigFile(args[0], RecordFromEditor(FreshEditorContents(model), model), &error))
+        return Fail("erro ao gravar arquivo: " + error);
+    return 0;
+}
+
+// "c2k from-printer OUT": what "Ler Todos Impr." then "Salvar Dados" would write.
+int RunFromPrinter(std::vector<std::string> args) {
+    PrinterSession session;
+    if (int status = session.TakeOptions(args)) return status;
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
+        return UsageError("uso: orbidexctl c2k from-printer ARQUIVO [--port COMn] [--speed N]");
+    if (int status = session.Connect()) return status;
+    const int model = App().PrinterModel;
+    ConfigRecord record;
+    if (!ReadPrinterRecord(model, record))
+        return Fail("a impressora parou de responder; nada foi gravado");
+    std::string error;
+    if (!WriteConfigFile(args[0], record, &error)) return Fail("erro ao gravar arquivo: " + error);
+    std::fprintf(stderr, "orbidexctl: programação da %s gravada em %s\n",
+                 std::string(ModelText(model)).c_str(), args[0].c_str());
+    return 0;
+}
+
 int RunC2k(const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "new") return RunNew({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "from-printer")
+        return RunFromPrinter({args.begin() + 1, args.end()});
     if (args.size() != 2 || args[0] != "show")
-        return UsageError("uso: orbidexctl c2k show ARQUIVO");
+        return UsageError(
+            "uso: orbidexctl c2k show ARQUIVO | new ARQUIVO [--model NOME] | from-printer "
+            "ARQUIVO");
     std::string bytes, error;
     if (!ReadWholeFile(args[1], bytes, &error, 1 << 20)) return Fail(error);
     if (std::string problem = FormatMismatch(bytes); !problem.empty())
@@ -97,12 +144,24 @@ int RunC2k(const std::vector<std::string>& args) {
     return 0;
 }
 
-CliRegistrar reg({"c2k", "mostra um arquivo de configuração (.c2k)",
-                  "Uso: orbidexctl c2k show ARQUIVO\n\n"
-                  "Mostra em forma legível os dados de programação de um arquivo de "
-                  "configuração\n.c2k. Um arquivo cuja versão ou marcas de seção não são as "
-                  "do formato é\nrecusado com código 1.",
-                  RunC2k});
+const std::string kUsage =
+    std::string(
+        "Uso: orbidexctl c2k show ARQUIVO\n"
+        "     orbidexctl c2k new ARQUIVO [--model NOME]\n"
+        "     orbidexctl c2k from-printer ARQUIVO [--port COMn] [--speed N]\n\n"
+        "show: mostra em forma legível os dados de programação de um arquivo .c2k; um\n"
+        "     arquivo cuja versão ou marcas de seção não são as do formato é recusado.\n"
+        "new: grava o arquivo que o editor de dados (\"Editar Dados\") recém-aberto salvaria\n"
+        "     para o modelo NOME (padrão \"TR-30 M\"); nenhuma impressora é consultada.\n"
+        "from-printer: lê toda a programação da impressora conectada, como \"Ler Todos\n"
+        "     Impr.\" do editor, e grava o arquivo que \"Salvar Dados\" gravaria (rótulo do\n"
+        "     modelo conectado, ECF \"001\"). O arquivo serve para programar as próximas\n"
+        "     impressoras.\n\n"
+        "Opções de from-printer:\n") +
+    kPrinterOptionsHelp;
+
+CliRegistrar reg({"c2k", "mostra, cria ou captura um arquivo de configuração (.c2k)",
+                  kUsage.c_str(), RunC2k});
 
 }  // namespace
 }  // namespace orbidex::cli

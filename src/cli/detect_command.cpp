@@ -32,21 +32,31 @@ int RunDetect(const std::vector<std::string>& args) {
     if (!portGiven && ListPorts(&busy) == 0 && !busy.empty())
         return Fail("porta ocupada por outro programa: " + PortsWithDevices(busy) +
                     "; nenhuma outra porta para procurar");
-    if (int status = session.Connect()) {
+    if (int status = session.Connect(true)) {
         if (!busy.empty())
             std::fprintf(stderr, "orbidexctl: não testada, ocupada por outro programa: %s\n",
                          PortsWithDevices(busy).c_str());
         return status;
     }
     const PrinterIdentity id = App().Identity();
+    // A field whose read failed says so instead of showing a value.
+    auto field = [&](const char* reg, const std::string& value) {
+        const std::string prefix = std::string("registrador ") + reg + ": ";
+        for (const std::string& failure : session.notes().failures)
+            if (failure.rfind(prefix, 0) == 0) return failure.substr(prefix.size());
+        return value;
+    };
     std::printf("port:        %s\n", id.portName.c_str());
     std::printf("speed:       %d\n", id.speed);
     std::printf("model:       %s\n", std::string(ModelText(App().PrinterModel)).c_str());
-    std::printf("serial:      %s\n", id.PrinterSerial.c_str());
-    std::printf("firmware:    %s\n", id.firmwareText.c_str());
-    std::printf("ECF number:  %s\n", id.printerNumber.c_str());
-    std::printf("port label:  %s\n", id.portLabel.c_str());
-    return 0;
+    std::printf("serial:      %s\n", field("078", id.PrinterSerial).c_str());
+    std::printf("firmware:    %s\n", field("083", id.firmwareText).c_str());
+    std::printf("ECF number:  %s\n", field("107", id.printerNumber).c_str());
+    std::printf("port label:  %s\n", field("144", id.portLabel).c_str());
+    std::fflush(stdout);
+    for (const std::string& failure : session.notes().failures)
+        Fail("identificação incompleta: " + failure);
+    return session.notes().failures.empty() ? 0 : 1;
 }
 
 const std::string kUsage = std::string(

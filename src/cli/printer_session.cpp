@@ -63,7 +63,7 @@ int PrinterSession::TakeOptions(std::vector<std::string>& args) {
     return 0;
 }
 
-int PrinterSession::Connect() {
+int PrinterSession::Connect(bool incompleteIdentityOk) {
     const std::string& port = port_;
     const int speed = speed_;
 
@@ -88,10 +88,20 @@ int PrinterSession::Connect() {
 
     SilentDetectionObserver observer;
     std::atomic<bool> stop{false};
-    if (DetectPrinterOn(observer, stop, ports, speeds) != 0)
+    if (DetectPrinterOn(observer, stop, ports, speeds, &notes_) != 0) {
+        if (notes_.heardStream)
+            return Fail("a impressora em " + notes_.streamPort +
+                        " está ocupada enviando dados (uma leitura anterior não terminou); "
+                        "aguarde o fim do envio e tente de novo");
         return Fail("no printer found on " + PortNames(ports) + " at " + SpeedList(speeds) +
                     " bit/s");
+    }
     App().connected = true;
+    if (!incompleteIdentityOk && !notes_.failures.empty()) {
+        for (const std::string& failure : notes_.failures)
+            Fail("identificação incompleta: " + failure);
+        return 1;
+    }
     return 0;
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/detection.h"
+
 namespace orbidex::cli {
 
 // The lines to add to a command's usage text.
@@ -28,12 +30,15 @@ class PrinterSession {
 
     // Takes "--port" and "--speed" out of `args`. 0, or the exit status after printing why.
     int TakeOptions(std::vector<std::string>& args);
-    // Finds and identifies the printer. 0, or the exit status after printing why.
-    int Connect();
+    // Finds and identifies the printer. 0, or the exit status after printing why. An identity
+    // read that failed fails the command unless `incompleteIdentityOk` (then see notes()).
+    int Connect(bool incompleteIdentityOk = false);
+    const DetectionNotes& notes() const { return notes_; }
 
   private:
     std::string port_;
     int speed_ = 0;
+    DetectionNotes notes_;
 };
 
 // Bytes as hexadecimal pairs separated by blanks ("1C 52 C8").

@@ -35,10 +35,16 @@ int RunReadMf(const std::vector<std::string>& args) {
 
     auto file = CreateOutput(*output);
     if (!file) return 1;
-    bool ok = ReadFiscalMemory(summary ? '0' : '1', first, last, &*file);
-    if (!file->Finish()) return Fail("cannot write " + *output + ": " + file->error());
-    // The failure itself (time-out, write error) has been printed; what arrived stays.
-    return ok ? 0 : 1;
+    DownloadControl control;
+    ShowProgressOnStderr(control);
+    {
+        CancelOnInterrupt interrupt(control);
+        ReadFiscalMemory(summary ? '0' : '1', first, last, &*file, &control);
+    }
+    if (!file->Finish()) return Fail("não foi possível gravar " + *output + ": " + file->error());
+    // The failure itself (printer error, time-out, line dropped) has been printed; what
+    // arrived stays.
+    return DownloadExitStatus(control);
 }
 
 const std::string kUsage =

@@ -57,9 +57,15 @@ int RunReadMfd(const std::vector<std::string>& args) {
 
     auto file = CreateOutput(*output);
     if (!file) return 1;
-    bool ok = DownloadDetailTape(date ? '1' : '2', first, last, filter, *file);
-    if (!file->Finish()) return Fail("cannot write " + *output + ": " + file->error());
-    return ok ? 0 : 1;
+    DownloadControl control;
+    ShowProgressOnStderr(control);
+    {
+        CancelOnInterrupt interrupt(control);
+        DownloadDetailTape(date ? '1' : '2', first, last, filter, *file, &control);
+    }
+    if (!file->Finish()) return Fail("não foi possível gravar " + *output + ": " + file->error());
+    // The download has said why it failed; what arrived stays in the file.
+    return DownloadExitStatus(control);
 }
 
 const std::string kUsage =

@@ -21,8 +21,12 @@ int RunReadProgramming(const std::vector<std::string>& args) {
     if (int status = session.Connect()) return status;
 
     const ProgrammingSnapshot snapshot = ReadProgramming(App().PrinterModel, withLogo);
-    std::fputs(DescribeProgramming(snapshot).c_str(), stdout);
-    return snapshot.taxRates ? 0 : Fail("the printer stopped answering (time-out)");
+    const std::string report = DescribeProgramming(snapshot);
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    std::fflush(stdout);
+    for (const auto& [reg, failure] : snapshot.failures)
+        Fail("leitura incompleta: registrador " + reg + ": " + failure);
+    return snapshot.failures.empty() ? 0 : 1;
 }
 
 const std::string kUsage =

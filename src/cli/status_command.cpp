@@ -26,7 +26,7 @@ int RunStatus(const std::vector<std::string>& args) {
     if (int status = session.Connect()) return status;
 
     const StatusReading reading = ReadStatusScreen();
-    if (!reading.ok) return Fail("the printer did not answer the status request (time-out)");
+    if (!reading.ok) return Fail(std::string(kStatusNoAnswerText) + " (sem resposta)");
     const StatusVisibility visible = StatusScreenVisibility(App().PrinterModel, preSale);
     for (size_t i = 0; i < kStatusLightCount; ++i) {
         if (i == kCabinetLight && !visible.cabinet) continue;
@@ -37,7 +37,10 @@ int RunStatus(const std::vector<std::string>& args) {
     std::printf("\nCNPJ: %s\nIE: %s\nIM: %s\nValor último COO: %s\n", reading.cnpj.c_str(),
                 reading.ie.c_str(), reading.im.c_str(), reading.lastCoo.c_str());
     std::printf("Data do último registro na MF: %s\n", reading.lastRecordDate.c_str());
-    return 0;
+    std::fflush(stdout);
+    // Every read the screen needs: one that failed fails the command.
+    for (const std::string& failure : reading.failures) Fail("leitura incompleta: " + failure);
+    return reading.failures.empty() ? 0 : 1;
 }
 
 const std::string kUsage =

@@ -1,37 +1,67 @@
 #include "cli/transfer_progress.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 #include "cli/cli.h"
 
 namespace orbidex::cli {
 
-ProgressFile::ProgressFile(FileSink file)
-    : file_(std::move(file)), start_(std::chrono::steady_clock::now()), lastShown_(start_) {}
+ProgressFile::ProgressFile(FileSink file) : file_(std::move(file)) {}
 
-bool ProgressFile::Write(const uint8_t* data, size_t length) {
-    bool ok = file_.Write(data, length);
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastShown_ >= std::chrono::milliseconds(500)) {
-        lastShown_ = now;
-        Show(false);
-    }
-    return ok;
+void ShowProgressOnStderr(DownloadControl& control) {
+    auto lastShown = std::make_shared<std::chrono::steady_clock::time_point>();
+    control.onProgress = [lastShown](const DownloadProgress& p) {
+        auto now = std::chrono::steady_clock::now();
+        if (!p.final && now - *lastShown < std::chrono::milliseconds(500)) return;
+        *lastShown = now;
+        char line[160];
+        if (p.draining) {
+            std::snprintf(line, sizeof line,
+                          "\rDescartando o restante do envio da impressora: %llu bytes",
+                          static_cast<unsigned long long>(p.drainedBytes));
+        } else {
+            std::snprintf(line, sizeof line,
+                          "\r%llu bytes, %.0f bytes/s, %.0f s, último byte há %.0f s",
+                          static_cast<unsigned long long>(p.bytes), p.bytesPerSecond,
+                          p.elapsedSeconds, p.secondsSinceLastByte);
+        }
+        // Blanks clear what a longer earlier line left.
+        std::fprintf(stderr, "%-64s%s", line, p.final ? "\n" : "");
+        std::fflush(stderr);
+    };
 }
 
-void ProgressFile::Show(bool last) {
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    double rate = seconds > 0 ? static_cast<double>(file_.written()) / seconds : 0;
-    std::fprintf(stderr, "\r%llu bytes, %.0f bytes/s%s",
-                 static_cast<unsigned long long>(file_.written()), rate, last ? "\n" : "");
-    std::fflush(stderr);
+namespace {
+
+std::atomic<DownloadControl*> gInterrupted{nullptr};
+struct sigaction gPreviousSigint;
+
+void OnSigint(int) {
+    if (DownloadControl* control = gInterrupted.load()) control->Cancel();
 }
 
-bool ProgressFile::Finish() {
-    Show(true);
-    return file_.Close();
+}  // namespace
+
+CancelOnInterrupt::CancelOnInterrupt(DownloadControl& control) {
+    gInterrupted.store(&control);
+    struct sigaction action {};
+    action.sa_handler = OnSigint;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &gPreviousSigint);
+}
+
+CancelOnInterrupt::~CancelOnInterrupt() {
+    sigaction(SIGINT, &gPreviousSigint, nullptr);
+    gInterrupted.store(nullptr);
+}
+
+int DownloadExitStatus(const DownloadControl& control) {
+    return control.End() == DownloadEnd::Completed ? 0 : 1;
 }
 
 namespace {

@@ -10,23 +10,36 @@
 
 namespace orbidex::cli {
 
-// A file written through FileSink, with a progress line on stderr (at most twice a second).
+// A file written through FileSink (checked writes); the progress comes from the download.
 class ProgressFile : public ByteSink {
   public:
     explicit ProgressFile(FileSink file);
-    bool Write(const uint8_t* data, size_t length) override;
+    bool Write(const uint8_t* data, size_t length) override { return file_.Write(data, length); }
     std::string error() const override { return file_.error(); }
-    // Ends the progress line and closes the file; false when closing failed.
-    bool Finish();
+    // Closes the file; false when closing failed.
+    bool Finish() { return file_.Close(); }
     uint64_t written() const { return file_.written(); }
 
   private:
-    void Show(bool last);
-
     FileSink file_;
-    std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::time_point lastShown_;
 };
+
+// The progress line on stderr (bytes, rate, elapsed time, seconds since the last byte; at most
+// twice a second), ended before the download's own message.
+void ShowProgressOnStderr(DownloadControl& control);
+
+// While alive, Ctrl-C (SIGINT) cancels `control`: the download stops between chunks and keeps
+// what arrived; a second Ctrl-C also stops the draining of the printer's stream.
+class CancelOnInterrupt {
+  public:
+    explicit CancelOnInterrupt(DownloadControl& control);
+    ~CancelOnInterrupt();
+    CancelOnInterrupt(const CancelOnInterrupt&) = delete;
+    CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
+};
+
+// The exit status of a finished download: 0 when it completed, 1 otherwise.
+int DownloadExitStatus(const DownloadControl& control);
 
 // "FIRST-LAST" of numbers of at most `digits` digits each; both widened to six characters
 // with `prefix` and zeros ("00" + 4 digits for a CRZ, 6 digits for a COO).

@@ -17,7 +17,8 @@ int RunXReport(const std::vector<std::string>& args) {
     if (int status = session.Connect()) return status;
     // The printer's error has been printed by the command itself.
     if (!PrintXReport()) return 1;
-    WaitIdle();
+    if (!WaitIdle())
+        return Fail("a impressora parou de responder durante a Leitura X (sem resposta)");
     SleepMs(1000);
     return 0;
 }

@@ -32,17 +32,122 @@ const char* const kCooDateRangeText =
 struct Outcome {
     bool ok = false;
     std::string message;
+    DownloadEnd end = DownloadEnd::Running;
+    bool warning = false;  // a cancelled reading is not an error
 };
 
-Outcome WriteFailure(const ByteSink& sink) {
-    std::string text = "Erro ao gravar arquivo!";
-    if (!sink.error().empty()) text += "\r\n" + sink.error();
-    return {false, text};
+// Waiting for the rest of an error reply whose beginning already arrived.
+constexpr int kErrorReplyEmptyPolls = 20;
+// An abandoned stream is over once the line has been quiet this long.
+constexpr uint64_t kDrainQuietMs = 1000;
+
+std::string KeptText(uint64_t bytes) {
+    return "Leitura incompleta: " + std::to_string(bytes) +
+           " bytes recebidos foram mantidos no arquivo.";
 }
 
-bool Finish(const Outcome& outcome) {
-    if (!outcome.message.empty()) ShowError(outcome.message);
+// The state of one streamed operation: silence, progress, cancellation and its end.
+class Transfer {
+  public:
+    explicit Transfer(DownloadControl* control) : control_(control), start_(TickMs()) {
+        lastByte_ = start_;
+    }
+
+    bool Cancelled() const { return control_ && control_->Cancelled(); }
+    uint64_t Bytes() const { return bytes_; }
+
+    // Payload bytes to the sink.
+    bool Write(ByteSink& sink, const uint8_t* data, size_t length) {
+        if (length == 0) return true;
+        if (!sink.Write(data, length)) return false;
+        bytes_ += length;
+        return true;
+    }
+    void Heard() { lastByte_ = TickMs(); }
+    void Report(bool final = false) {
+        if (!control_ || !control_->onProgress) return;
+        DownloadProgress p;
+        const uint64_t now = TickMs();
+        p.bytes = bytes_;
+        p.elapsedSeconds = static_cast<double>(now - start_) / 1000.0;
+        p.bytesPerSecond = p.elapsedSeconds > 0 ? static_cast<double>(bytes_) / p.elapsedSeconds : 0;
+        p.secondsSinceLastByte = static_cast<double>(now - lastByte_) / 1000.0;
+        p.draining = draining_;
+        p.drainedBytes = drained_;
+        p.final = final;
+        control_->onProgress(p);
+    }
+
+    Outcome Failure(DownloadEnd end, std::string message) const {
+        Outcome o{false, std::move(message), end, false};
+        return o;
+    }
+    Outcome LineDropped() const {
+        return Failure(DownloadEnd::LineDropped,
+                       "Comunicação com a impressora interrompida (impressora desligada ou cabo "
+                       "desconectado).\r\n" +
+                           KeptText(bytes_));
+    }
+    Outcome CancelledOutcome() const {
+        Outcome o{false, "Leitura cancelada.\r\n" + KeptText(bytes_), DownloadEnd::Cancelled,
+                  true};
+        return o;
+    }
+    Outcome WriteFailure(const ByteSink& sink) const {
+        std::string text = "Erro ao gravar arquivo!";
+        if (!sink.error().empty()) text += "\r\n" + sink.error();
+        return Failure(DownloadEnd::WriteFailed, text);
+    }
+
+    // The printer goes on streaming after a download is abandoned: read the rest and throw it
+    // away, up to the end marker or a quiet interval, so the next command is heard.
+    void Drain() {
+        draining_ = true;
+        uint8_t* area = App().ResponseBuffer;
+        int previous = -1;
+        uint64_t quietSince = TickMs();
+        Report();
+        while (!(control_ && control_->StopDraining())) {
+            uint16_t n = ReceiveReply(area, WaitShort);
+            if (n == 0) {
+                if (TickMs() - quietSince >= kDrainQuietMs || !IsCtsOn()) break;
+                Report();
+                continue;
+            }
+            drained_ += n;
+            quietSince = TickMs();
+            lastByte_ = quietSince;
+            Report();
+            if (ChunkEndsStream(previous, area, n)) break;
+            previous = area[n - 1];
+        }
+        draining_ = false;
+    }
+
+  private:
+    DownloadControl* control_;
+    uint64_t start_;
+    uint64_t lastByte_;
+    uint64_t bytes_ = 0;
+    uint64_t drained_ = 0;
+    bool draining_ = false;
+};
+
+bool Finish(Transfer* transfer, DownloadControl* control, const Outcome& outcome) {
+    if (transfer) transfer->Report(true);
+    if (control) control->SetEnd(outcome.ok ? DownloadEnd::Completed : outcome.end);
+    if (!outcome.message.empty()) {
+        if (outcome.warning)
+            ShowWarning(outcome.message, DialogIcon::Warning);
+        else
+            ShowError(outcome.message);
+    }
     return outcome.ok;
+}
+
+bool BadRequest(DownloadControl* control) {
+    if (control) control->SetEnd(DownloadEnd::BadRequest);
+    return Execute(std::nullopt);
 }
 
 bool Digits(std::string_view text, size_t width) {
@@ -50,44 +155,82 @@ bool Digits(std::string_view text, size_t width) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// One request's streamed answer: header check on the first chunk, then chunks to the sink
-// until the variant's end. Called with the link held, after the frame was sent.
-Outcome ChunkLoop(std::string_view subRegister, ByteSink& sink, int& emptyPolls) {
+// Could `gathered` still grow into an error reply (':' and digits so far)?
+bool ErrorReplyPrefix(const std::string& gathered) {
+    if (gathered.empty() || gathered[0] != ':') return false;
+    for (size_t i = 1; i < gathered.size() && i < 6; ++i)
+        if (gathered[i] < '0' || gathered[i] > '9') return false;
+    return true;
+}
+
+// One request's streamed answer: the 10-byte header (gathered across chunks), then chunks to
+// the sink until the end marker. Called with the link held, after the frame was sent.
+Outcome ChunkLoop(std::string_view subRegister, ByteSink& sink, int& emptyPolls,
+                  Transfer& transfer) {
     const auto header = DownloadHeader(subRegister);
+    const char* rangeText = subRegister == "024" ? kCooDateRangeText : kCooRangeText;
     uint8_t* area = App().ResponseBuffer;
-    bool first = true;
+    std::string gathered;  // header bytes so far
+    bool inHeader = true;
+    bool refusing = false;  // the beginning differs from the header: waiting for the error code
+    int refusalPolls = 0;
+    int previous = -1;
+    auto refusal = [&]() {
+        std::string text = rangeText;
+        auto code = StreamErrorCode(reinterpret_cast<const uint8_t*>(gathered.data()),
+                                    gathered.size());
+        if (code) text += "Erro da impressora: " + *code + " " + ErrorDescription(*code);
+        return transfer.Failure(DownloadEnd::Refused, text);
+    };
     for (;;) {
+        if (transfer.Cancelled()) return transfer.CancelledOutcome();
         uint16_t length = ReceiveReply(area, WaitShort);
         if (length == 0) {
+            if (refusing && ++refusalPolls > kErrorReplyEmptyPolls) return refusal();
             if (++emptyPolls > kDetailTapeEmptyPolls) {
-                return {false, "Erro ao ler Fita Detalhe (TIMEOUT)"};
+                return transfer.Failure(DownloadEnd::Timeout, "Erro ao ler Fita Detalhe (TIMEOUT)");
             }
             SleepMs(kEmptyPollSleepMs);
-            if (!IsCtsOn()) return {false, {}};
+            if (!IsCtsOn()) return transfer.LineDropped();
+            transfer.Report();
             continue;
         }
-        if (first) {
-            if (length < header.size() || !std::equal(header.begin(), header.end(), area)) {
-                return {false, subRegister == "024" ? kCooDateRangeText : kCooRangeText};
-            }
-            if (length > header.size() &&
-                !sink.Write(area + header.size(), length - header.size())) {
-                return WriteFailure(sink);
-            }
-            first = false;
-            continue;
-        }
-        if (!sink.Write(area, length)) return WriteFailure(sink);
+        transfer.Heard();
         emptyPolls = 0;
-        if (ChunkEndsDetailTape(subRegister, area, length)) return {true, {}};
+        size_t from = 0;
+        if (inHeader) {
+            from = std::min<size_t>(length, header.size() - std::min(gathered.size(), header.size()));
+            if (refusing) from = length;
+            gathered.append(reinterpret_cast<const char*>(area), from);
+            const size_t compared = std::min(gathered.size(), header.size());
+            if (refusing ||
+                !std::equal(header.begin(), header.begin() + static_cast<long>(compared),
+                            reinterpret_cast<const uint8_t*>(gathered.data()))) {
+                refusing = true;
+                if (gathered.size() < 9 && ErrorReplyPrefix(gathered)) continue;
+                return refusal();
+            }
+            if (gathered.size() < header.size()) continue;
+            inHeader = false;
+        }
+        const uint8_t* data = area + from;
+        const size_t n = length - from;
+        if (n == 0) continue;
+        if (!transfer.Write(sink, data, n)) return transfer.WriteFailure(sink);
+        transfer.Report();
+        if (ChunkEndsStream(previous, data, n)) return {true, {}, DownloadEnd::Completed};
+        previous = data[n - 1];
     }
 }
 
 Outcome SendAndStream(const Frame& frame, std::string_view subRegister, ByteSink& sink,
-                      int& emptyPolls) {
+                      int& emptyPolls, Transfer& transfer) {
     std::memcpy(App().CommandBuffer, frame.data(), frame.size());
     SendFrame(App().CommandBuffer, frame.size());
-    return ChunkLoop(subRegister, sink, emptyPolls);
+    Outcome outcome = ChunkLoop(subRegister, sink, emptyPolls, transfer);
+    if (outcome.end == DownloadEnd::Cancelled || outcome.end == DownloadEnd::WriteFailed)
+        transfer.Drain();
+    return outcome;
 }
 
 }  // namespace
@@ -217,13 +360,18 @@ std::array<uint8_t, 10> DownloadHeader(std::string_view subRegister) {
     return header;
 }
 
-bool ChunkEndsDetailTape(std::string_view subRegister, const uint8_t* chunk, size_t length) {
-    if (subRegister == "022") {
-        return length >= 2 && chunk[0] == kEndMarker[0] && chunk[1] == kEndMarker[1];
-    }
-    // Only the first 0xFF of the chunk is examined.
-    const uint8_t* ff = std::find(chunk, chunk + length, 0xFF);
-    return ff + 1 < chunk + length && ff[1] == 0x0D;
+bool ChunkEndsStream(int previous, const uint8_t* chunk, size_t length) {
+    if (length >= 2) return chunk[length - 2] == kEndMarker[0] && chunk[length - 1] == kEndMarker[1];
+    return length == 1 && previous == kEndMarker[0] && chunk[0] == kEndMarker[1];
+}
+
+std::optional<std::string> StreamErrorCode(const uint8_t* reply, size_t length) {
+    if (length < 9 || reply[0] != ':') return std::nullopt;
+    for (size_t i = 1; i < 6; ++i)
+        if (reply[i] < '0' || reply[i] > '9') return std::nullopt;
+    std::string code(reinterpret_cast<const char*>(reply) + 3, 3);
+    if (code == "000") return std::nullopt;
+    return code;
 }
 
 // ---- frames
@@ -276,48 +424,94 @@ std::optional<Frame> DownloadFilteredFrame(std::string_view start, std::string_v
 
 // ---- operations
 
-bool ReadFiscalMemory(char kind, std::string_view start, std::string_view end, ByteSink* sink) {
+namespace {
+
+// The streamed fiscal-memory reading, with the link held after the frame was sent: the 22-byte
+// header gathered across chunks and dropped, an error reply recognised at once, the end
+// marker dropped wherever the chunks split it, silence counted from the last byte.
+Outcome FiscalMemoryStream(ByteSink& sink, Transfer& transfer) {
+    uint8_t* area = App().ResponseBuffer;
+    std::string header;  // header bytes so far (kept only to recognise an error reply)
+    int emptyPolls = 0;
+    int previous = -1;
+    bool heldFf = false;  // a chunk ended with 0xFF: it may be the first half of the marker
+    for (;;) {
+        if (transfer.Cancelled()) return transfer.CancelledOutcome();
+        size_t length = ReceiveReply(area, WaitShort);
+        if (length == 0) {
+            if (++emptyPolls > kFiscalMemoryEmptyPolls) {
+                return transfer.Failure(DownloadEnd::Timeout,
+                                        "Erro ao ler Memória Fiscal (TIMEOUT)");
+            }
+            SleepMs(kEmptyPollSleepMs);
+            if (!IsCtsOn()) return transfer.LineDropped();
+            transfer.Report();
+            continue;
+        }
+        transfer.Heard();
+        emptyPolls = 0;
+        const bool ended = ChunkEndsStream(previous, area, length);
+        previous = area[length - 1];
+        size_t from = 0;
+        if (header.size() < kFiscalMemoryHeaderSize) {
+            from = std::min(length, kFiscalMemoryHeaderSize - header.size());
+            header.append(reinterpret_cast<const char*>(area), from);
+            auto code = StreamErrorCode(reinterpret_cast<const uint8_t*>(header.data()),
+                                        header.size());
+            if (code) {
+                uint8_t reply[kResponseBufferSize] = {};
+                std::memcpy(reply, header.data(), std::min(header.size(), sizeof reply));
+                return transfer.Failure(DownloadEnd::Refused, ErrorMessage(reply, true));
+            }
+            if (ended && header.size() < kFiscalMemoryHeaderSize) {
+                return transfer.Failure(DownloadEnd::Refused,
+                                        "Erro ao ler Memória Fiscal: resposta incompleta.");
+            }
+        }
+        // The end marker never reaches the file: the last two bytes of the stream, or a CR
+        // alone after a chunk that ended with 0xFF.
+        size_t to = length;
+        if (ended) to = length >= 2 ? length - 2 : 0;
+        if (heldFf && !(ended && length == 1)) {
+            const uint8_t ff = kEndMarker[0];
+            if (!transfer.Write(sink, &ff, 1)) return transfer.WriteFailure(sink);
+        }
+        heldFf = false;
+        if (!ended && to > from && area[to - 1] == kEndMarker[0]) {
+            heldFf = true;
+            --to;
+        }
+        if (to > from && !transfer.Write(sink, area + from, to - from))
+            return transfer.WriteFailure(sink);
+        transfer.Report();
+        if (ended) return {true, {}, DownloadEnd::Completed};
+    }
+}
+
+}  // namespace
+
+bool ReadFiscalMemory(char kind, std::string_view start, std::string_view end, ByteSink* sink,
+                      DownloadControl* control) {
     auto frame = ReadFiscalMemoryFrame(kind, start, end);
     bool toFile = kind == '0' || kind == '1';
-    if (!frame || (toFile && !sink)) return Execute(std::nullopt);
-    if (!toFile) return Execute(frame);
+    if (!frame || (toFile && !sink)) return BadRequest(control);
+    if (!toFile) {
+        bool ok = Execute(frame);
+        if (control) control->SetEnd(ok ? DownloadEnd::Completed : DownloadEnd::Refused);
+        return ok;
+    }
 
+    Transfer transfer(control);
     Outcome outcome;
     {
         auto lock = LockLink();
-        uint8_t* area = App().ResponseBuffer;
         std::memcpy(App().CommandBuffer, frame->data(), frame->size());
         SendFrame(App().CommandBuffer, frame->size());
-        int emptyPolls = 0;
-        bool first = true;
-        for (;;) {
-            size_t length = ReceiveReply(area, WaitShort);
-            if (length == 0) {
-                // Silence is counted over the whole transfer, never reset by data.
-                if (++emptyPolls > kFiscalMemoryEmptyPolls) {
-                    outcome = {false, "Erro ao ler Memória Fiscal (TIMEOUT)"};
-                    break;
-                }
-                SleepMs(kEmptyPollSleepMs);
-                if (!IsCtsOn()) break;
-                continue;
-            }
-            bool ended = length >= 2 && area[length - 2] == kEndMarker[0] &&
-                         area[length - 1] == kEndMarker[1];
-            if (ended) length -= 2;
-            size_t from = first ? std::min(length, kFiscalMemoryHeaderSize) : 0;
-            first = false;
-            if (length > from && !sink->Write(area + from, length - from)) {
-                outcome = WriteFailure(*sink);
-                break;
-            }
-            if (ended) {
-                outcome.ok = true;
-                break;
-            }
-        }
+        outcome = FiscalMemoryStream(*sink, transfer);
+        if (outcome.end == DownloadEnd::Cancelled || outcome.end == DownloadEnd::WriteFailed)
+            transfer.Drain();
     }
-    return Finish(outcome);
+    return Finish(&transfer, control, outcome);
 }
 
 bool PrintDetailTape(char selector, std::string_view start, std::string_view end) {
@@ -356,57 +550,62 @@ DetailTapeVariant ChooseDetailTapeVariant(int model, int firmwareVersion) {
     return DetailTapeVariant::Filtered;
 }
 
-bool DownloadByCoo(std::string_view start, std::string_view end, ByteSink& sink) {
-    if (!Digits(start, 6) || !Digits(end, 6)) return Execute(std::nullopt);
+bool DownloadByCoo(std::string_view start, std::string_view end, ByteSink& sink,
+                   DownloadControl* control) {
+    if (!Digits(start, 6) || !Digits(end, 6)) return BadRequest(control);
     int first = std::stoi(std::string(start));
     int last = std::stoi(std::string(end));
-    Outcome outcome{true, {}};
+    Transfer transfer(control);
+    Outcome outcome{true, {}, DownloadEnd::Completed};
     {
         auto lock = LockLink();
         int emptyPolls = 0;
         for (int coo = first; coo <= last && outcome.ok; ++coo) {
-            outcome = SendAndStream(*DownloadByCooFrame(coo), "022", sink, emptyPolls);
+            outcome = SendAndStream(*DownloadByCooFrame(coo), "022", sink, emptyPolls, transfer);
         }
     }
-    return Finish(outcome);
+    return Finish(&transfer, control, outcome);
 }
 
-bool DownloadByRange(std::string_view start, std::string_view end, ByteSink& sink) {
+bool DownloadByRange(std::string_view start, std::string_view end, ByteSink& sink,
+                     DownloadControl* control) {
     auto frame = DownloadByRangeFrame(start, end);
-    if (!frame) return Execute(frame);
+    if (!frame) return BadRequest(control);
+    Transfer transfer(control);
     Outcome outcome;
     {
         auto lock = LockLink();
         int emptyPolls = 0;
-        outcome = SendAndStream(*frame, "023", sink, emptyPolls);
+        outcome = SendAndStream(*frame, "023", sink, emptyPolls, transfer);
     }
-    return Finish(outcome);
+    return Finish(&transfer, control, outcome);
 }
 
 bool DownloadFiltered(std::string_view start, std::string_view end, ByteSink& sink, char selector,
-                      const DocumentFilter& filter) {
+                      const DocumentFilter& filter, DownloadControl* control) {
     auto frame = DownloadFilteredFrame(start, end, selector, filter);
-    if (!frame) return Execute(frame);
+    if (!frame) return BadRequest(control);
+    Transfer transfer(control);
     Outcome outcome;
     {
         auto lock = LockLink();
         int emptyPolls = 0;
-        outcome = SendAndStream(*frame, "024", sink, emptyPolls);
+        outcome = SendAndStream(*frame, "024", sink, emptyPolls, transfer);
     }
-    return Finish(outcome);
+    return Finish(&transfer, control, outcome);
 }
 
 bool DownloadDetailTape(char selector, std::string_view start, std::string_view end,
-                        const DocumentFilter& filter, ByteSink& sink) {
+                        const DocumentFilter& filter, ByteSink& sink, DownloadControl* control) {
     switch (ChooseDetailTapeVariant(App().PrinterModel.load(), App().FirmwareVersion.load())) {
         case DetailTapeVariant::ByCoo:
-            return DownloadByCoo(start, end, sink);
+            return DownloadByCoo(start, end, sink, control);
         case DetailTapeVariant::ByRange:
-            return DownloadByRange(start, end, sink);
+            return DownloadByRange(start, end, sink, control);
         case DetailTapeVariant::Filtered:
             break;
     }
-    return DownloadFiltered(start, end, sink, selector, filter);
+    return DownloadFiltered(start, end, sink, selector, filter, control);
 }
 
 }  // namespace orbidex

@@ -2,7 +2,29 @@
 // Fiscal memory reading (FS F 233), detail-tape printing (FS M 210) and the detail-tape
 // downloads (FS R 201 "022", "023", "024"). Streams go straight to a sink as they arrive:
 // a download of any size runs in constant memory, and a write that fails stops it.
+//
+// Progress and cancellation (orbidexctl's Ctrl-C, a screen's "Cancelar"):
+//
+//   DownloadControl control;
+//   control.onProgress = [](const DownloadProgress& p) { ... };  // on the download's thread
+//   // worker thread (a printer job):
+//   bool ok = DownloadDetailTape(selector, start, end, filter, sink, &control);
+//   // any other thread, at any time (also from a signal handler):
+//   control.Cancel();
+//
+// - onProgress runs on the thread that runs the download, after every chunk and every empty
+//   poll (about 7 times a second while the line is quiet), with the link lock held: keep it
+//   short (a screen posts the values to its user-interface thread). The last call has
+//   `final` set and always comes before any message box of the download.
+// - Cancel() ends the download between two chunks; what arrived stays in the sink and the
+//   message says the reading is partial (a warning, not an error). The printer is still
+//   streaming then, so the rest is read and thrown away (progress shows `draining`) up to its
+//   end marker or a quiet second; a second Cancel() stops that too.
+// - control.End() tells afterwards how it ended; every failure shows its message itself.
+// - Without a control (nullptr, the default) the downloads behave the same without progress.
 #include <array>
+#include <atomic>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,14 +87,63 @@ struct DocumentFilter {
                                                    std::string* bad = nullptr);
 };
 
+// What onProgress receives.
+struct DownloadProgress {
+    uint64_t bytes = 0;                // payload bytes given to the sink so far
+    double elapsedSeconds = 0;         // since the request was sent
+    double bytesPerSecond = 0;         // bytes / elapsedSeconds
+    double secondsSinceLastByte = 0;   // silence so far (a printer searching its memory)
+    bool draining = false;             // throwing away the rest of an abandoned stream
+    uint64_t drainedBytes = 0;
+    bool final = false;                // the last call; the download's message follows
+};
+
+enum class DownloadEnd {
+    Running,
+    Completed,
+    Refused,      // the printer answered with an error or another header
+    Timeout,      // silence beyond the limit
+    LineDropped,  // CTS dropped / the line hung up
+    Cancelled,
+    WriteFailed,
+    BadRequest,  // a frame that could not be built
+};
+
+class DownloadControl {
+  public:
+    // Any thread; async-signal-safe. A second call also stops the draining of the stream.
+    void Cancel() {
+        if (cancelled_.exchange(true)) stopDraining_.store(true);
+    }
+    bool Cancelled() const { return cancelled_.load(); }
+    bool StopDraining() const { return stopDraining_.load(); }
+    DownloadEnd End() const { return end_.load(); }
+
+    std::function<void(const DownloadProgress&)> onProgress;
+
+    // The download's own side.
+    void SetEnd(DownloadEnd end) { end_.store(end); }
+
+  private:
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> stopDraining_{false};
+    std::atomic<DownloadEnd> end_{DownloadEnd::Running};
+};
+
 constexpr uint8_t kEndMarker[2] = {0xFF, 0x0D};
 constexpr size_t kFiscalMemoryHeaderSize = 22;
 
 // The ten bytes that open the answer of sub-register "022", "023" or "024".
 std::array<uint8_t, 10> DownloadHeader(std::string_view subRegister);
 
-// End tests of the chunk loop on a chunk after the first.
-bool ChunkEndsDetailTape(std::string_view subRegister, const uint8_t* chunk, size_t length);
+// The answer has ended when the bytes received so far end with the end marker FF CR at the
+// end of a chunk: `previous` is the byte received before this chunk (-1 for none). FF CR
+// followed by more bytes in the same chunk is data.
+bool ChunkEndsStream(int previous, const uint8_t* chunk, size_t length);
+
+// The three-digit code of an error reply (':', two digits, an error code other than "000"
+// and the rest of the 9-byte reply), nullopt for anything else.
+std::optional<std::string> StreamErrorCode(const uint8_t* reply, size_t length);
 
 // --- frames
 
@@ -89,18 +160,22 @@ std::optional<Frame> DownloadFilteredFrame(std::string_view start, std::string_v
 // --- operations (hold the link for their whole length)
 
 // The to-file choice follows the kind ('0' and '1'); sink is needed for those only.
-bool ReadFiscalMemory(char kind, std::string_view start, std::string_view end, ByteSink* sink);
+bool ReadFiscalMemory(char kind, std::string_view start, std::string_view end, ByteSink* sink,
+                      DownloadControl* control = nullptr);
 bool PrintDetailTape(char selector, std::string_view start, std::string_view end);
 
 enum class DetailTapeVariant { ByCoo, ByRange, Filtered };
 DetailTapeVariant ChooseDetailTapeVariant(int model, int firmwareVersion);
 
-bool DownloadByCoo(std::string_view start, std::string_view end, ByteSink& sink);
-bool DownloadByRange(std::string_view start, std::string_view end, ByteSink& sink);
+bool DownloadByCoo(std::string_view start, std::string_view end, ByteSink& sink,
+                   DownloadControl* control = nullptr);
+bool DownloadByRange(std::string_view start, std::string_view end, ByteSink& sink,
+                     DownloadControl* control = nullptr);
 bool DownloadFiltered(std::string_view start, std::string_view end, ByteSink& sink, char selector,
-                      const DocumentFilter& filter);
+                      const DocumentFilter& filter, DownloadControl* control = nullptr);
 // Picks the variant by App().PrinterModel and FirmwareVersion.
 bool DownloadDetailTape(char selector, std::string_view start, std::string_view end,
-                        const DocumentFilter& filter, ByteSink& sink);
+                        const DocumentFilter& filter, ByteSink& sink,
+                        DownloadControl* control = nullptr);
 
 }  // namespace orbidex

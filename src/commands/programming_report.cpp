@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "commands/registers.h"
 #include "platform/text.h"
 #include "shared/printer_model.h"
 
@@ -57,6 +58,7 @@ void NameList(std::string& out, const char* title, const NameTable& names) {
 }  // namespace
 
 ProgrammingSnapshot ReadProgramming(int model, bool withLogo) {
+    ReadFailureLog log;
     ProgrammingSnapshot s;
     s.model = model;
     s.taxRates = ReadTaxRates();
@@ -77,99 +79,135 @@ ProgrammingSnapshot ReadProgramming(int model, bool withLogo) {
     s.ecfNumber = ReadEcfNumber();
     s.transportMode = ReadTransportMode();
     s.header = ReadHeaderText(model);
-    if (withLogo) s.logo = ReadLogo();
+    if (withLogo) {
+        s.logo = ReadLogo();
+        if (s.logo->status == LogoReadBack::Status::Timeout ||
+            s.logo->status == LogoReadBack::Status::LineDown)
+            log.Note("135", kNoReplyText);
+    }
+    s.failures = log.Failures();
     return s;
 }
 
 std::string DescribeProgramming(const ProgrammingSnapshot& s) {
+    // The failure of the first of `regs` that failed, if any.
+    auto failed = [&](std::initializer_list<const char*> regs) -> std::optional<std::string> {
+        for (const char* reg : regs) {
+            auto it = s.failures.find(reg);
+            if (it != s.failures.end()) return it->second;
+        }
+        return std::nullopt;
+    };
+    // "label: value", or "label: <failure>" when a read behind it failed.
+    auto line = [&](const std::string& label, std::initializer_list<const char*> regs,
+                    const std::string& value) {
+        auto f = failed(regs);
+        return label + ": " + (f ? *f : value) + "\n";
+    };
+    auto section = [&](const std::string& title, std::initializer_list<const char*> regs,
+                       std::string& out) {
+        out += title + ":\n";
+        if (auto f = failed(regs)) {
+            out += "  " + *f + "\n";
+            return false;
+        }
+        return true;
+    };
+
     std::string out;
     out += "Modelo: " + std::string(ModelText(s.model)) + "\n";
-    out += "Número do ECF: " + s.ecfNumber + "\n";
+    out += line("Número do ECF", {"107"}, s.ecfNumber);
     if (s.clock) {
         const PrinterClock& c = *s.clock;
         out += Format("Relógio: %02d/%02d/%04d %02d:%02d:%02d\n", c.day, c.month, c.year, c.hour,
                       c.minute, c.second);
     } else {
-        out += "Relógio: sem resposta\n";
+        out += line("Relógio", {"066"}, kNoReplyText);
     }
 
-    out += "Alíquotas:\n";
-    if (!s.taxRates) {
-        out += "  sem resposta\n";
-    } else {
-        for (size_t i = 0; i < s.taxRates->size(); ++i) {
-            const TaxRate& t = (*s.taxRates)[i];
-            if (t.rate == "////") continue;
-            out += Format("  %02zu  %-4s  ", i + 1, t.isServiceTax ? "ISS" : "ICMS") +
-                   Rate(t.rate) + "\n";
+    if (section("Alíquotas", {"125"}, out)) {
+        if (!s.taxRates) {
+            out += std::string("  ") + kNoReplyText + "\n";
+        } else {
+            for (size_t i = 0; i < s.taxRates->size(); ++i) {
+                const TaxRate& t = (*s.taxRates)[i];
+                if (t.rate == "////") continue;
+                out += Format("  %02zu  %-4s  ", i + 1, t.isServiceTax ? "ISS" : "ICMS") +
+                       Rate(t.rate) + "\n";
+            }
         }
     }
 
-    out += "Formas de pagamento:\n";
-    for (size_t i = 0; i < s.paymentMethods.size(); ++i) {
-        const PaymentMethod& m = s.paymentMethods[i];
-        if (m.description.empty()) continue;
-        out += Format("  %02zu  ", i + 1) + PadRight(m.description, 15) + "  " +
-               (m.bound ? "vinculada" : "não vinculada") + "\n";
+    if (section("Formas de pagamento", {"133", "126"}, out)) {
+        for (size_t i = 0; i < s.paymentMethods.size(); ++i) {
+            const PaymentMethod& m = s.paymentMethods[i];
+            if (m.description.empty()) continue;
+            out += Format("  %02zu  ", i + 1) + PadRight(m.description, 15) + "  " +
+                   (m.bound ? "vinculada" : "não vinculada") + "\n";
+        }
     }
-    NameList(out, "Relatórios gerenciais", s.reportNames);
-    NameList(out, "Comprovantes não fiscais", s.voucherNames);
+    if (auto f = failed({"128"}))
+        out += "Relatórios gerenciais:\n  " + *f + "\n";
+    else
+        NameList(out, "Relatórios gerenciais", s.reportNames);
+    if (auto f = failed({"127"}))
+        out += "Comprovantes não fiscais:\n  " + *f + "\n";
+    else
+        NameList(out, "Comprovantes não fiscais", s.voucherNames);
 
-    out += "Programa aplicativo: " + s.applicationName + "\n";
-    out += "Moeda: " + TrimTrailingBlanks(s.currencyNames.singular) + " / " +
-           TrimTrailingBlanks(s.currencyNames.plural) + " / " +
-           TrimTrailingBlanks(s.currencyNames.fractionSingular) + " / " +
-           TrimTrailingBlanks(s.currencyNames.fractionPlural) + "\n";
-    out += "Símbolo da moeda: \"" + s.currencySymbol + "\"\n";
-    out += "Identificação da loja: " + s.storeIdentification + "\n";
-    out += "Operador: " + s.operatorName + "\n";
-    out += Format("Decimais: quantidade %d, valor unitário %d\n", s.decimals.quantity,
-                  s.decimals.value);
+    out += line("Programa aplicativo", {"131"}, s.applicationName);
+    out += line("Moeda", {"101"},
+                TrimTrailingBlanks(s.currencyNames.singular) + " / " +
+                    TrimTrailingBlanks(s.currencyNames.plural) + " / " +
+                    TrimTrailingBlanks(s.currencyNames.fractionSingular) + " / " +
+                    TrimTrailingBlanks(s.currencyNames.fractionPlural));
+    out += line("Símbolo da moeda", {"095"}, "\"" + s.currencySymbol + "\"");
+    out += line("Identificação da loja", {"129"}, s.storeIdentification);
+    out += line("Operador", {"130"}, s.operatorName);
+    out += line("Decimais", {"139"},
+                Format("quantidade %d, valor unitário %d", s.decimals.quantity, s.decimals.value));
 
     const ProgrammingOptions& o = s.options;
     out += "Opções:\n";
-    out += std::string("  Horário de verão vigente: ") + YesNo(o.daylightSaving) + "\n";
-    out += std::string("  Desconto em ISSQN: ") + YesNo(o.issDiscount) + "\n";
-    out += std::string("  Descrição do item em uma linha: ") + YesNo(o.oneLineDescription) + "\n";
-    out +=
-        std::string("  Zeros não significativos na quantidade: ") + YesNo(o.quantityZeros) + "\n";
-    out += std::string("  Terceiro zero não significativo no valor: ") + YesNo(o.valueThirdZero) +
-           "\n";
-    out += std::string("  Guilhotina: ") +
-           (!o.guillotine.on          ? "não"
-            : IsOlderThree(s.model)   ? "sim"
-            : o.guillotine.partialCut ? "sim, corte parcial"
-                                      : "sim, corte total") +
-           "\n";
-    out += "  Separação entre documentos: " + s.documentLines.separation + "\n";
-    out += "  Linhas até a guilhotina: " + s.documentLines.guillotineLines + "\n";
-    out += std::string("  Impressão antecipada do clichê: ") + YesNo(o.headerInAdvance) + "\n";
-    out += std::string("  Critério de cálculo: ") +
-           (o.truncation ? "truncamento" : "arredondamento") + "\n";
-    out += std::string("Modo transporte: ") + (s.transportMode ? "habilitado" : "não habilitado") +
-           "\n";
-    out += std::string("Emulação: ") +
-           (s.emulation == kEmulationTR03   ? "TR-03"
-            : s.emulation == kEmulationTR05 ? "TR-05"
-                                            : "nativa") +
-           "\n";
-    out += std::string("Página de código: ") + CodePageName(s.codePage) + "\n";
+    out += line("  Horário de verão vigente", {"108"}, YesNo(o.daylightSaving));
+    out += line("  Desconto em ISSQN", {"109"}, YesNo(o.issDiscount));
+    out += line("  Descrição do item em uma linha", {"110"}, YesNo(o.oneLineDescription));
+    out += line("  Zeros não significativos na quantidade", {"111"}, YesNo(o.quantityZeros));
+    out += line("  Terceiro zero não significativo no valor", {"112"}, YesNo(o.valueThirdZero));
+    out += line("  Guilhotina", {"113"},
+                !o.guillotine.on          ? "não"
+                : IsOlderThree(s.model)   ? "sim"
+                : o.guillotine.partialCut ? "sim, corte parcial"
+                                          : "sim, corte total");
+    out += line("  Separação entre documentos", {"122"}, s.documentLines.separation);
+    out += line("  Linhas até a guilhotina", {"123"}, s.documentLines.guillotineLines);
+    out += line("  Impressão antecipada do clichê", {"119"}, YesNo(o.headerInAdvance));
+    out += line("  Critério de cálculo", {"165"}, o.truncation ? "truncamento" : "arredondamento");
+    out += line("Modo transporte", {"142"}, s.transportMode ? "habilitado" : "não habilitado");
+    out += line("Emulação", {"138"},
+                s.emulation == kEmulationTR03   ? "TR-03"
+                : s.emulation == kEmulationTR05 ? "TR-05"
+                                                : "nativa");
+    out += line("Página de código", {"141"}, CodePageName(s.codePage));
 
-    out += "Clichê:\n";
-    out += "  Razão social: " + s.header.companyName + "\n";
-    out += "  Nome fantasia: " + s.header.tradeName + "\n";
-    out += "  Endereço:\n";
-    std::string address = s.header.address;
-    for (size_t pos = 0; pos <= address.size();) {
-        size_t end = address.find("\r\n", pos);
-        if (end == std::string::npos) end = address.size();
-        if (end > pos) out += "    " + address.substr(pos, end - pos) + "\n";
-        pos = end + 2;
+    if (section("Clichê", {"132"}, out)) {
+        out += "  Razão social: " + s.header.companyName + "\n";
+        out += "  Nome fantasia: " + s.header.tradeName + "\n";
+        out += "  Endereço:\n";
+        std::string address = s.header.address;
+        for (size_t pos = 0; pos <= address.size();) {
+            size_t end = address.find("\r\n", pos);
+            if (end == std::string::npos) end = address.size();
+            if (end > pos) out += "    " + address.substr(pos, end - pos) + "\n";
+            pos = end + 2;
+        }
     }
 
     if (s.logo) {
         const LogoReadBack& logo = *s.logo;
-        if (logo.status == LogoReadBack::Status::NoLogo) {
+        if (auto f = failed({"146"})) {
+            out += "Logotipo: " + *f + "\n";
+        } else if (logo.status == LogoReadBack::Status::NoLogo) {
             out += "Logotipo: nenhum\n";
         } else if (logo.status != LogoReadBack::Status::Ok || logo.data.size() < 5) {
             out += "Logotipo: não foi possível ler\n";
@@ -179,6 +217,11 @@ std::string DescribeProgramming(const ProgrammingSnapshot& s) {
             out += Format("Logotipo: %d x %d pixels%s\n", width, height,
                           logo.truncated ? " (maior que o buffer: cortado)" : "");
         }
+    }
+    // Whatever the printer sent, the report is text: a zero byte would cut it short.
+    for (char& c : out) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && c != '\n') || b == 0x7F) c = ' ';
     }
     return out;
 }

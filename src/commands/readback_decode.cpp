@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "commands/readbacks.h"
+#include "commands/register_text.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
 #include "shared/printer_model.h"
@@ -29,7 +30,8 @@ TaxTable DecodeTaxRates(std::string_view data) {
         std::string entry(Slice(data, i * 5, 5));
         entry.resize(5, '\0');
         table[i].isServiceTax = entry[0] != '0' && entry[0] != kEmpty;
-        table[i].rate = entry[1] == kEmpty ? "////" : entry.substr(1, 4);
+        // A slot past a short reply reads blanks: empty, like a slot the printer marks so.
+        table[i].rate = entry[1] == kEmpty || entry[1] == ' ' ? "////" : entry.substr(1, 4);
     }
     return table;
 }
@@ -41,7 +43,7 @@ NameTable DecodeNameTable(std::string_view data, bool trimTrailingBlanks) {
         entry.resize(15, ' ');
         if (entry[0] == kEmpty) entry.assign(15, ' ');
         if (trimTrailingBlanks) entry = TrimTrailingBlanks(entry);
-        names[i] = FromWire(entry);
+        names[i] = PrintableText(entry);
     }
     return names;
 }

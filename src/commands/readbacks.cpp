@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "commands/register_text.h"
 #include "commands/registers.h"
 #include "link/port.h"
 #include "platform/clock.h"
@@ -13,9 +14,14 @@
 namespace orbidex {
 namespace {
 
-// A register's content (the whole reply area from byte 5) and the reply's length.
+thread_local ReadFailureLog* tFailureLog = nullptr;
+
+// A register's content (the whole reply area from byte 5) and the reply's length. Past the
+// reply's end, and wholly when the read failed, the content is blanks: neither the time-out
+// filler nor an error reply decodes as a value.
 struct RegisterReply {
     uint16_t length = 0;
+    bool failed = false;
     std::string content;
 
     char First() const { return content[0]; }
@@ -26,18 +32,27 @@ struct RegisterReply {
 };
 
 RegisterReply Read(std::string_view reg, ReplyWait wait = WaitNormal) {
-    auto lock = LockLink();
     RegisterReply r;
-    const uint8_t* content = ReadRegister(reg, wait, &r.length);
-    r.content.assign(reinterpret_cast<const char*>(content), kResponseBufferSize - 5);
+    r.content.assign(kResponseBufferSize - 5, ' ');
+    if (tFailureLog && tFailureLog->PrinterGone()) {
+        r.failed = true;
+        tFailureLog->Note(std::string(reg), kNoReplyText);
+        return r;
+    }
+    CheckedRegister checked = ReadRegisterChecked(reg, wait);
+    if (!checked.ok) {
+        r.failed = true;
+        if (tFailureLog) tFailureLog->Note(std::string(reg), checked.failure);
+        return r;
+    }
+    r.length = static_cast<uint16_t>(checked.content.size() + 5);
+    r.content.replace(0, checked.content.size(), checked.content);
     return r;
 }
 
 std::string ReadText(std::string_view reg, size_t width, bool trim) {
     std::string wire = Read(reg).content.substr(0, width);
-    // The time-out filler's zero bytes are not text.
-    if (auto end = wire.find('\0'); end != std::string::npos) wire.resize(end);
-    return FromWire(trim ? TrimTrailingBlanks(wire) : wire);
+    return PrintableText(trim ? TrimTrailingBlanks(wire) : wire);
 }
 
 bool LowBit(std::string_view reg) {
@@ -46,9 +61,22 @@ bool LowBit(std::string_view reg) {
 
 }  // namespace
 
+ReadFailureLog::ReadFailureLog() : previous_(tFailureLog) {
+    tFailureLog = this;
+}
+
+ReadFailureLog::~ReadFailureLog() {
+    tFailureLog = previous_;
+}
+
+void ReadFailureLog::Note(const std::string& reg, const std::string& failure) {
+    failures_[reg] = failure;
+    if (failure == kNoReplyText) gone_ = true;
+}
+
 std::optional<TaxTable> ReadTaxRates() {
     RegisterReply r = Read("125");
-    if (r.length == 0) return std::nullopt;
+    if (r.failed) return std::nullopt;
     return DecodeTaxRates(r.content.substr(0, 80));
 }
 
@@ -71,7 +99,7 @@ std::string ReadApplicationName() {
 
 CurrencyNames ReadCurrencyNames() {
     const std::string data(Read("101").content.substr(0, 100));
-    auto field = [&](size_t i) { return FromWire(data.substr(i * 25, 25)); };
+    auto field = [&](size_t i) { return PrintableText(data.substr(i * 25, 25)); };
     return {field(0), field(1), field(2), field(3)};
 }
 
@@ -85,8 +113,8 @@ std::string ReadOperator() {
 
 DocumentLines ReadDocumentLines() {
     DocumentLines lines;
-    lines.separation = std::string(Read("122").content.substr(0, 2));
-    lines.guillotineLines = std::string(Read("123").content.substr(0, 2));
+    lines.separation = PrintableText(Read("122").content.substr(0, 2));
+    lines.guillotineLines = PrintableText(Read("123").content.substr(0, 2));
     return lines;
 }
 
@@ -135,7 +163,7 @@ bool ReadTransportMode() {
 
 std::optional<PrinterClock> ReadClock(ReplyWait wait) {
     RegisterReply r = Read("066", wait);
-    if (r.length == 0) return std::nullopt;
+    if (r.failed) return std::nullopt;
     return DecodeClock(r.content.substr(0, 14));
 }
 
@@ -150,7 +178,10 @@ LogoReadBack ReadLogo() {
     LogoReadBack result;
     {
         auto lock = LockLink();
-        if (Read("146").First() == '0') {
+        RegisterReply hasLogo = Read("146");
+        if (hasLogo.failed) {
+            result.status = LogoReadBack::Status::LineDown;
+        } else if (hasLogo.First() == '0') {
             result.status = LogoReadBack::Status::NoLogo;
         } else {
             AppState& app = App();

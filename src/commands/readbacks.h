@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,27 @@ struct PrinterClock {
     int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
 
     bool operator==(const PrinterClock&) const = default;
+};
+
+// While alive, every read-back on this thread that gets no reply or an error reply is noted
+// here (register number -> "sem resposta" or "erro NNN ..."); the failed read decodes blanks.
+class ReadFailureLog {
+  public:
+    ReadFailureLog();
+    ~ReadFailureLog();
+    ReadFailureLog(const ReadFailureLog&) = delete;
+    ReadFailureLog& operator=(const ReadFailureLog&) = delete;
+
+    const std::map<std::string, std::string>& Failures() const { return failures_; }
+    void Note(const std::string& reg, const std::string& failure);
+    // A read got no reply at all: the printer is gone, and the later reads are noted
+    // "sem resposta" without waiting for each one's time-out.
+    bool PrinterGone() const { return gone_; }
+
+  private:
+    std::map<std::string, std::string> failures_;
+    bool gone_ = false;
+    ReadFailureLog* previous_;
 };
 
 // ---- Decoders (data = register content, from reply byte 5)

@@ -61,6 +61,39 @@ const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait, uint16_t* repl
     return app.ResponseBuffer + 5;
 }
 
+const char* const kNoReplyText = "sem resposta";
+
+std::string ErrorReplyText(const std::string& code) {
+    return "erro " + code + " " + ErrorDescription(code);
+}
+
+std::optional<std::string> RegisterErrorCode(const uint8_t* reply, size_t length) {
+    if (length != 9 || reply[0] != ':' || reply[8] != kRegisterRead) return std::nullopt;
+    for (size_t i = 1; i < 8; ++i)
+        if (reply[i] < '0' || reply[i] > '9') return std::nullopt;
+    if (reply[6] != '0' || reply[7] != '0') return std::nullopt;
+    std::string code(reinterpret_cast<const char*>(reply) + 3, 3);
+    if (code == "000") return std::nullopt;
+    return code;
+}
+
+CheckedRegister ReadRegisterChecked(std::string_view reg, ReplyWait wait) {
+    auto lock = LockLink();
+    uint16_t n = 0;
+    ReadRegister(reg, wait, &n);
+    const uint8_t* reply = App().ResponseBuffer;
+    CheckedRegister r;
+    if (n == 0) {
+        r.failure = kNoReplyText;
+    } else if (auto code = RegisterErrorCode(reply, n)) {
+        r.failure = ErrorReplyText(*code);
+    } else {
+        r.ok = true;
+        if (n > 5) r.content.assign(reinterpret_cast<const char*>(reply) + 5, n - 5u);
+    }
+    return r;
+}
+
 std::string ReadRegisterText(std::string_view reg, size_t length, ReplyWait wait) {
     auto lock = LockLink();
     const uint8_t* content = ReadRegister(reg, wait);
@@ -136,7 +169,8 @@ bool QueryStatus(uint8_t destination[kStatusNibbles], ReplyWait wait) {
     auto lock = LockLink();
     AppState& app = App();
     SendStatusRequest();
-    if (ReceiveReply(app.ResponseBuffer, wait) == 0) return false;
+    // Fourteen digits after the lead byte; an error reply is shorter and is no status.
+    if (ReceiveReply(app.ResponseBuffer, wait) < kStatusNibbles + 1) return false;
     for (size_t i = 0; i < kStatusNibbles; ++i) {
         app.ResponseBuffer[i + 1] = NibbleValue(app.ResponseBuffer[i + 1]);
         destination[i] = app.ResponseBuffer[i + 1];
@@ -156,6 +190,7 @@ bool WaitIdle() {
             n = ReceiveReply(App().ResponseBuffer, WaitNormal);
             if (n == 0) return false;
         }
+        if (n < kStatusNibbles + 1) return false;  // an error reply, not a status
         if ((NibbleValue(App().ResponseBuffer[6]) & 1) == 0) return true;
     }
 }

@@ -4,6 +4,7 @@
 // ResponseBuffer afterwards (ReadRegister's pointer) holds LockLink() around both.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,21 @@ constexpr size_t kStatusNibbles = 14;
 // `replyLength` (optional) gets what ReceiveReply returned (0 on time-out).
 const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait = WaitNormal,
                             uint16_t* replyLength = nullptr);
+// A register read that tells a value from a missing reply or an error reply, so neither the
+// time-out filler nor an error is ever taken for the register's content.
+struct CheckedRegister {
+    bool ok = false;
+    std::string content;  // from reply byte 5 to the reply's end (ok only)
+    std::string failure;  // "sem resposta", or "erro NNN description" (not ok)
+};
+CheckedRegister ReadRegisterChecked(std::string_view reg, ReplyWait wait = WaitNormal);
+// The error code when a register read was answered with an error reply (":00NNN00" and the
+// command code 200, nine bytes), nullopt for a register's content.
+std::optional<std::string> RegisterErrorCode(const uint8_t* reply, size_t length);
+// What a failed read shows instead of a value.
+extern const char* const kNoReplyText;  // "sem resposta"
+std::string ErrorReplyText(const std::string& code);  // "erro 088 ..."
+
 // Only sends FS R 200; the caller holds the link lock and takes the reply (a long register
 // read in pieces).
 void SendRegisterRead(std::string_view reg);

@@ -84,9 +84,10 @@ uint16_t ReceiveReply(uint8_t* destination, ReplyWait wait) {
     std::vector<uint8_t> chunk;
     {
         std::unique_lock lock(channel->mutex);
+        // A line that hung up (printer switched off, adapter pulled) brings nothing more:
+        // no wait runs out its time on it.
         auto taken = [&] {
-            return !channel->chunks.empty() || channel->closing ||
-                   (wait == WaitUnlimited && channel->readerEnded);
+            return !channel->chunks.empty() || channel->closing || channel->readerEnded;
         };
         if (wait == WaitUnlimited) {
             channel->ready.wait(lock, taken);

@@ -202,6 +202,22 @@ void Engine::CompleteFrame(const CommandKey& key, const FramingRule& rule, const
     frameLog_.push_back(frame.bytes);
     if (frameLog_.size() > kFrameLogSize) frameLog_.pop_front();
 
+    if (faults_.failAtFrame != 0 && ++framesSeen_ == faults_.failAtFrame) {
+        faults_.failAtFrame = 0;
+        switch (faults_.failKind) {
+            case Faults::FailKind::Error:
+                ReplyError(frame, faults_.failCode);
+                return;
+            case Faults::FailKind::Silence:
+                faults_.silent = true;
+                return;
+            case Faults::FailKind::PowerOff:
+                PowerOff();
+                powerOffRequested_ = true;
+                return;
+        }
+    }
+
     if (frame.hasCheckByte) {
         if (frame.bytes.size() < 4) {
             ReplyError(frame, "014");
@@ -213,6 +229,10 @@ void Engine::CompleteFrame(const CommandKey& key, const FramingRule& rule, const
             ReplyError(frame, "024");
             return;
         }
+    }
+    if (PaperEndRefuses(frame)) {
+        ReplyError(frame, kPaperEndError);
+        return;
     }
     if (key.control == kFS) {
         auto forced = faults_.errorFor.find(key.code);
@@ -226,6 +246,29 @@ void Engine::CompleteFrame(const CommandKey& key, const FramingRule& rule, const
             if (m->Claims(key) && m->Handle(frame, *this)) return;
     }
     ReplyError(frame, "014");
+}
+
+void Engine::FailAt(uint64_t k, Faults::FailKind kind, std::string code) {
+    framesSeen_ = 0;
+    faults_.failAtFrame = k;
+    faults_.failKind = kind;
+    faults_.failCode = code.size() == 3 ? std::move(code) : "088";
+}
+
+// With the paper at its end a printer refuses what would print: the fiscal documents (FS F),
+// the printed readings (FS F 233 kinds '2' and '3', FS M 210) and the ESC printing commands.
+bool Engine::PaperEndRefuses(const Frame& frame) const {
+    if (!state_.conditions.paperEnd) return false;
+    const CommandKey& key = frame.key;
+    if (key.control == kFS && key.letter == 'F') {
+        if (key.code == 233) {
+            std::string_view fields = frame.Fields();
+            return !fields.empty() && (fields[0] == '2' || fields[0] == '3');
+        }
+        return true;
+    }
+    if (key.control == kFS && key.letter == 'M' && key.code == 210) return true;
+    return false;
 }
 
 // ---- replies

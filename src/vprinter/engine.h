@@ -67,7 +67,24 @@ struct Faults {
     bool garbage = false;       // replace every reply byte by noise
     // FS command code (200 to 239) -> three-digit error code answered instead of acting.
     std::map<int, std::string> errorFor;
+
+    // Fail at the k-th frame received from now on (1: the next one): answer `failCode`
+    // instead of acting, fall silent from then on, or switch off. 0: never.
+    enum class FailKind { Error, Silence, PowerOff };
+    uint64_t failAtFrame = 0;
+    FailKind failKind = FailKind::Error;
+    std::string failCode = "088";
+
+    // A buffering USB adapter on the way to the computer (the pty front end): bytes are held
+    // `adapterHoldMs` after the first of them and then delivered at once, so replies a
+    // printer sent apart arrive merged; with `adapterPacketBytes` at most that many per
+    // delivery, so a long reply arrives split. 0: straight through.
+    uint32_t adapterHoldMs = 0;
+    size_t adapterPacketBytes = 0;
 };
+
+// The catalogue's paper-end error ("072 Fim do papel").
+constexpr const char* kPaperEndError = "072";
 
 class Engine {
   public:
@@ -138,6 +155,14 @@ class Engine {
     std::string StatusDigits() const;
 
     Faults& GetFaults() { return faults_; }
+    // Arms Faults::failAtFrame: the k-th frame from now on fails (k >= 1).
+    void FailAt(uint64_t k, Faults::FailKind kind, std::string code = "088");
+    // A power-off asked for by a fault; the front end switches off (true once per request).
+    bool TakePowerOffRequest() {
+        bool requested = powerOffRequested_;
+        powerOffRequested_ = false;
+        return requested;
+    }
 
     // Power: off drops pending input and output and ignores input until on again. On applies a
     // speed change that waited for the power cycle.
@@ -166,6 +191,7 @@ class Engine {
     };
 
     void ParseInput(bool forceQuiet);
+    bool PaperEndRefuses(const Frame& frame) const;
     void CompleteFrame(const CommandKey& key, const FramingRule& rule, const Module* framer,
                        size_t length);
     const Module* FindFramer(const CommandKey& key, FramingRule& rule) const;
@@ -178,6 +204,8 @@ class Engine {
     std::map<int, std::string> registerOverrides_;
     Faults faults_;
     bool powered_ = true;
+    uint64_t framesSeen_ = 0;
+    bool powerOffRequested_ = false;
 
     // Input: the bytes of the frame being received.
     std::string input_;

@@ -46,6 +46,9 @@ const char kUsage[] =
     "  --split N[:MS]        cut every reply into N pieces, MS (default 100) apart\n"
     "  --error CODE:COMMAND  answer error CODE to FS command COMMAND (--error 088:201)\n"
     "  --garbage             answer noise\n"
+    "  --adapter MS[:BYTES]  deliver through a buffering USB adapter: replies held MS\n"
+    "                        milliseconds and handed on at once (merged), at most BYTES\n"
+    "                        per delivery (split)\n"
     "\n"
     "Options given on the command line win over the state file.\n";
 
@@ -56,6 +59,9 @@ const char kControlHelp[] =
     "  impact-cover [on|off] cabinet [on|off]      mit [on|off]\n"
     "  busy MS               off                   on\n"
     "  silent [on|off]       delay MS              error CODE:COMMAND | error clear\n"
+    "  fail-at K error CODE | fail-at K silent | fail-at K off | fail-at clear\n"
+    "                        fail at the K-th frame from now (1: the next one)\n"
+    "  adapter MS[:BYTES] | adapter off\n"
     "  status                help                  quit\n"
     "A switch without on/off toggles.\n";
 
@@ -89,6 +95,16 @@ bool ParseErrorFault(const std::string& text, Faults& faults) {
         !ParseInt(text.substr(colon + 1), command) || command < 200 || command > 255)
         return false;
     faults.errorFor[command] = text.substr(0, 3);
+    return true;
+}
+
+bool ParseAdapter(const std::string& text, Faults& faults) {
+    size_t colon = text.find(':');
+    int ms = 0, bytes = 0;
+    if (!ParseInt(text.substr(0, colon), ms)) return false;
+    if (colon != std::string::npos && !ParseInt(text.substr(colon + 1), bytes)) return false;
+    faults.adapterHoldMs = static_cast<uint32_t>(ms);
+    faults.adapterPacketBytes = static_cast<size_t>(bytes);
     return true;
 }
 
@@ -185,6 +201,9 @@ std::optional<int> ParseArgs(int argc, char** argv, Options& o) {
                 return Usage("bad split " + text);
             o.faults.splitPieces = static_cast<size_t>(n);
             o.faults.splitPauseMs = static_cast<uint32_t>(pause);
+        } else if (arg == "--adapter") {
+            std::string text = need("MS[:BYTES]");
+            if (!ParseAdapter(text, o.faults)) return Usage("bad adapter " + text);
         } else if (arg == "--error") {
             std::string text = need("CODE:COMMAND");
             if (!ParseErrorFault(text, o.faults)) return Usage("bad error fault " + text);
@@ -232,8 +251,8 @@ void PrintStatus(PtyPrinter& printer) {
 // One control line; false for "quit".
 bool Control(const std::string& line, PtyPrinter& printer, const std::string& stateFile) {
     std::istringstream in(line);
-    std::string word, arg;
-    in >> word >> arg;
+    std::string word, arg, kind, code;
+    in >> word >> arg >> kind >> code;
     if (word.empty()) return true;
     auto toggle = [&](bool& flag) {
         bool value = !flag;
@@ -283,6 +302,24 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
         bool ok =
             printer.WithEngine([&](Engine& e) { return ParseErrorFault(arg, e.GetFaults()); });
         if (!ok) std::printf("usage: error CODE:COMMAND (error 088:201) or error clear\n");
+    } else if (word == "fail-at" && arg == "clear") {
+        printer.WithEngine([&](Engine& e) { e.GetFaults().failAtFrame = 0; });
+    } else if (word == "fail-at" && ParseInt(arg, n) && n > 0 &&
+               (kind == "silent" || kind == "off" || (kind == "error" && code.size() == 3))) {
+        const Faults::FailKind failKind = kind == "silent" ? Faults::FailKind::Silence
+                                          : kind == "off"  ? Faults::FailKind::PowerOff
+                                                           : Faults::FailKind::Error;
+        printer.WithEngine([&](Engine& e) { e.FailAt(static_cast<uint64_t>(n), failKind, code); });
+    } else if (word == "fail-at") {
+        std::printf("usage: fail-at K error CODE | fail-at K silent | fail-at K off | fail-at clear\n");
+    } else if (word == "adapter" && arg == "off") {
+        printer.WithEngine([&](Engine& e) {
+            e.GetFaults().adapterHoldMs = 0;
+            e.GetFaults().adapterPacketBytes = 0;
+        });
+    } else if (word == "adapter") {
+        bool ok = printer.WithEngine([&](Engine& e) { return ParseAdapter(arg, e.GetFaults()); });
+        if (!ok) std::printf("usage: adapter MS[:BYTES] or adapter off\n");
     } else if (word == "busy" && ParseInt(arg, n)) {
         printer.WithEngine([&](Engine& e) { e.MarkBusy(static_cast<uint32_t>(n)); });
     } else if (word == "off") {

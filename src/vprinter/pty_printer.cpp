@@ -178,6 +178,7 @@ bool PtyPrinter::OpenPty(std::string* error) {
 }
 
 void PtyPrinter::ClosePty() {
+    held_.clear();
     if (master_ >= 0) ::close(master_);
     if (slaveKeep_ >= 0) ::close(slaveKeep_);
     master_ = slaveKeep_ = -1;
@@ -215,9 +216,12 @@ void PtyPrinter::Run() {
         {
             std::lock_guard lock(mutex_);
             if (stopping_) return;
-            master = master_;
             engine_->Service();
+            if (engine_->TakePowerOffRequest()) ClosePty();
+            master = master_;
             const uint64_t now = orbidex::TickMs();
+            const Faults& faults = engine_->GetFaults();
+            int adapterWaitMs = -1;
             const double bytesPerMs = engine_->LineSpeed() / 10.0 / 1000.0;
             if (master_ >= 0) {
                 if (options_.pacing) {
@@ -226,6 +230,39 @@ void PtyPrinter::Run() {
                 }
                 lastCreditMs_ = now;
                 for (;;) {
+                    if (unsent_.empty() && faults.adapterHoldMs > 0) {
+                        // The adapter takes what the printer sends at the line's pace and
+                        // hands it on in bursts.
+                        size_t allowance =
+                            options_.pacing ? static_cast<size_t>(credit_) : sizeof buffer;
+                        if (held_.empty()) heldSinceMs_ = now;
+                        size_t took = allowance ? engine_->TakeOutput(held_, allowance) : 0;
+                        if (options_.pacing) credit_ -= static_cast<double>(took);
+                        if (held_.empty()) break;
+                        if (now - heldSinceMs_ < faults.adapterHoldMs) {
+                            adapterWaitMs =
+                                static_cast<int>(faults.adapterHoldMs - (now - heldSinceMs_));
+                            break;
+                        }
+                        size_t n = faults.adapterPacketBytes ? std::min(faults.adapterPacketBytes,
+                                                                        held_.size())
+                                                             : held_.size();
+                        unsent_ = held_.substr(0, n);
+                        held_.erase(0, n);
+                        heldSinceMs_ = now;
+                        // Written outside the pacing: the bytes were paid for when taken.
+                        while (!unsent_.empty()) {
+                            ssize_t w = ::write(master_, unsent_.data(), unsent_.size());
+                            if (w <= 0) break;
+                            unsent_.erase(0, static_cast<size_t>(w));
+                        }
+                        if (!unsent_.empty()) break;
+                        if (!held_.empty()) {
+                            adapterWaitMs = static_cast<int>(faults.adapterHoldMs);
+                            break;
+                        }
+                        continue;
+                    }
                     if (unsent_.empty()) {
                         size_t allowance =
                             options_.pacing ? static_cast<size_t>(credit_) : sizeof buffer;
@@ -254,6 +291,8 @@ void PtyPrinter::Run() {
                         std::max(1, static_cast<int>(std::ceil((1.0 - credit_) / bytesPerMs)));
                 if (master_ < 0) timeoutMs = -1;  // switched off: wait for a poke
             }
+            if (master_ >= 0 && adapterWaitMs >= 0 && unsent_.empty())
+                timeoutMs = timeoutMs < 0 ? adapterWaitMs : std::min(timeoutMs, adapterWaitMs);
         }
         pollfd fds[2] = {{master, events, 0}, {wakeFd_, POLLIN, 0}};
         if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return;

@@ -80,6 +80,8 @@ class PtyPrinter {
     bool running_ = false;
     bool stopping_ = false;
     std::string unsent_;  // taken from the engine but not yet written
+    std::string held_;    // held by the buffering adapter (Faults::adapterHoldMs)
+    uint64_t heldSinceMs_ = 0;
     double credit_ = 0;   // pacing: bytes that may be written now
     uint64_t lastCreditMs_ = 0;
     std::thread thread_;

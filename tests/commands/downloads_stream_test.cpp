@@ -1,10 +1,12 @@
-// The streamed answers of the downloads against a scripted line: header, end rules, silence.
+// The streamed answers of the downloads against a scripted line: header, end rules, refusals,
+// silence, cancellation and a dropped line, whatever the chunk boundaries.
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <thread>
 
 #include "commands/downloads.h"
+#include "link/exchange.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
 #include "shared/app_state.h"
@@ -16,6 +18,9 @@ namespace {
 
 using test::Bytes;
 using test::ToBytes;
+
+// A pause longer than the read interval at 57600 bit/s (25 ms): a new chunk.
+constexpr int kGap = 100;
 
 struct MemorySink : ByteSink {
     std::mutex mutex;
@@ -36,6 +41,13 @@ std::string Header(std::string_view sub) {
     return std::string(h.begin(), h.end());
 }
 
+// The 22-byte header of the fiscal-memory stream, as the printer sends it.
+const std::string kFmHeader = std::string(":\xE9") + "0001000001000002" + "00\r" + "\x5A";
+
+std::string ErrorReply(std::string_view code, uint8_t command) {
+    return ":00" + std::string(code) + "00" + std::string(1, static_cast<char>(command));
+}
+
 struct DownloadStream : ::testing::Test {
     test::PtyPeer peer;
     RecordingDialogs dialogs;
@@ -44,70 +56,204 @@ struct DownloadStream : ::testing::Test {
 
     void SetUp() override {
         ResetAppState();
-        ASSERT_EQ(OpenPort(peer.SlavePath(), 115200, false), 0);
+        ASSERT_EQ(OpenPort(peer.SlavePath(), 57600, false), 0);
     }
     void TearDown() override { ClosePort(); }
 
-    // One reply in parts, each after its pause (a pause longer than the read interval makes a
-    // new chunk).
-    void Queue(std::vector<std::pair<std::string, int>> parts) {
+    // One reply in chunks, kGap apart.
+    void QueueChunks(const std::vector<std::string>& chunks, int gap = kGap) {
         test::Reply reply;
-        for (auto& [text, pause] : parts) reply.push_back({ToBytes(text), pause});
+        for (size_t i = 0; i < chunks.size(); ++i)
+            reply.push_back({ToBytes(chunks[i]), i == 0 ? 0 : gap});
         peer.QueueReply(reply);
+    }
+    std::string Message() {
+        auto shown = dialogs.Messages();
+        return shown.empty() ? "" : shown.back().text;
     }
 };
 
-TEST_F(DownloadStream, FiscalMemoryEndMarkerOnlyAtTheEndOfAChunk) {
-    std::string header(kFiscalMemoryHeaderSize, 'h');
-    Queue({{header + "AB\xFF\x0D"
-                     "CD",
-            0},
-           {"EF\xFF\x0D", 300}});
-    ASSERT_TRUE(ReadFiscalMemory('1', "000001", "000002", &sink));
-    EXPECT_EQ(sink.data,
-              "AB\xFF\x0D"
-              "CDEF");
-    EXPECT_TRUE(dialogs.Messages().empty());
+// What happens at the line once the sink holds `after` bytes.
+enum class Act { None, Cancel, HangUp };
+
+struct Row {
+    const char* name;
+    std::vector<std::string> chunks;
+    bool ok;
+    std::string file;
+    std::string message;  // contained in the last message; "" for none at all
+    DownloadEnd end;
+    Act act = Act::None;
+    size_t after = 0;
+};
+
+// Runs `download` against the row's chunks and checks result, file, message and end.
+void RunRow(DownloadStream& t, const Row& row, const std::function<bool(DownloadControl&)>& run) {
+    SCOPED_TRACE(row.name);
+    t.dialogs.Clear();
+    t.sink.data.clear();
+    t.QueueChunks(row.chunks);
+    DownloadControl control;
+    std::thread actor;
+    if (row.act != Act::None) {
+        actor = std::thread([&] {
+            ASSERT_TRUE(test::WaitUntil([&] { return t.sink.Data().size() >= row.after; }));
+            if (row.act == Act::Cancel)
+                control.Cancel();
+            else
+                t.peer.HangUp();
+        });
+    }
+    bool ok = run(control);
+    if (actor.joinable()) actor.join();
+    EXPECT_EQ(ok, row.ok);
+    EXPECT_EQ(t.sink.Data(), row.file);
+    EXPECT_EQ(control.End(), row.end);
+    if (row.message.empty())
+        EXPECT_TRUE(t.dialogs.Messages().empty()) << t.Message();
+    else
+        EXPECT_NE(t.Message().find(row.message), std::string::npos) << t.Message();
 }
 
-TEST_F(DownloadStream, OnlyTheFirstFfOfAChunkIsExamined) {
-    Queue({{Header("023") + "x", 0},
-           {"a\xFF"
-            "b\xFF\x0D",
-            300},
-           {"tail\xFF\x0D", 300}});
-    ASSERT_TRUE(DownloadByRange("000001", "000009", sink));
-    EXPECT_EQ(sink.data,
-              "x"
-              "a\xFF"
-              "b\xFF\x0D"
-              "tail\xFF\x0D");
+const char* const kKept2 = "Leitura incompleta: 2 bytes recebidos foram mantidos no arquivo.";
+
+TEST_F(DownloadStream, FilteredDetailTapeWhateverTheChunks) {
+    const std::string h = Header("024");
+    const std::string range = "Verifique se o intervalo do COO/Data é válido.\r\n\n";
+    const std::vector<Row> rows = {
+        {"header in a 2-byte first chunk",
+         {h.substr(0, 2), h.substr(2) + "data", "more\xFF\x0D"},
+         true, "datamore\xFF\x0D", "", DownloadEnd::Completed},
+        {"everything in one chunk",
+         {h + "doc\xFF\x0A" + "doc2\xFF\x0D"},
+         true, "doc\xFF\x0A" "doc2\xFF\x0D", "", DownloadEnd::Completed},
+        {"separator and end marker in one chunk",
+         {h, "a\xFF\x0A" "b\xFF\x0D"},
+         true, "a\xFF\x0A" "b\xFF\x0D", "", DownloadEnd::Completed},
+        {"FF and CR apart", {h + "a\xFF", "\x0D"}, true, "a\xFF\x0D", "", DownloadEnd::Completed},
+        {"FF CR inside the data", {h + "a\xFF\x0D" "b", "c\xFF\x0D"}, true,
+         "a\xFF\x0D" "bc\xFF\x0D", "", DownloadEnd::Completed},
+        {"error 006", {ErrorReply("006", 201)}, false, "",
+         range + "Erro da impressora: 006 Erro na comunicação com a MFD", DownloadEnd::Refused},
+        {"error 022 split", {":0", "0022" "00\xC9"}, false, "",
+         range + "Erro da impressora: 022 Não existem dados", DownloadEnd::Refused},
+        {"error 005", {ErrorReply("005", 201)}, false, "",
+         "Erro da impressora: 005 Erro na comunicação com a MF", DownloadEnd::Refused},
+        {"another header", {Header("023") + "x\xFF\x0D"}, false, "", range, DownloadEnd::Refused},
+        {"a gap every KB",
+         {h + std::string(1024, 'a'), std::string(1024, 'b'), std::string(1024, 'c') + "\xFF\x0D"},
+         true, std::string(1024, 'a') + std::string(1024, 'b') + std::string(1024, 'c') +
+             "\xFF\x0D", "", DownloadEnd::Completed},
+        {"silence after 2 bytes, cancelled", {h + "ab"}, false, "ab", kKept2,
+         DownloadEnd::Cancelled, Act::Cancel, 2},
+        {"hang-up after 2 bytes", {h + "ab"}, false, "ab",
+         std::string("interrompida (impressora desligada ou cabo desconectado).\r\n") + kKept2,
+         DownloadEnd::LineDropped, Act::HangUp, 2},
+    };
+    for (const Row& row : rows) {
+        RunRow(*this, row, [&](DownloadControl& control) {
+            return DownloadFiltered("010311", "020311", sink, '1', DocumentFilter::Initial(),
+                                    &control);
+        });
+    }
 }
 
-TEST_F(DownloadStream, BareHeaderThenDataAndAFilteredEnd) {
-    Queue({{Header("024"), 0}, {"data\xFF\x0D", 300}});
-    ASSERT_TRUE(DownloadFiltered("010311", "020311", sink, '1', DocumentFilter::Initial()));
-    EXPECT_EQ(sink.data, "data\xFF\x0D");
+TEST_F(DownloadStream, FiscalMemoryWhateverTheChunks) {
+    const std::string& h = kFmHeader;
+    ASSERT_EQ(h.size(), kFiscalMemoryHeaderSize);
+    const std::vector<Row> rows = {
+        {"header in a 2-byte first chunk", {h.substr(0, 2), h.substr(2) + "data", "\xFF\x0D"},
+         true, "data", "", DownloadEnd::Completed},
+        {"everything in one chunk", {h + "data\xFF\x0D"}, true, "data", "",
+         DownloadEnd::Completed},
+        {"separator and end marker in one chunk", {h, "a\xFF\x0A" "b\xFF\x0D"}, true,
+         "a\xFF\x0A" "b", "", DownloadEnd::Completed},
+        {"FF and CR apart", {h + "a\xFF", "\x0D"}, true, "a", "", DownloadEnd::Completed},
+        {"FF at a chunk's end is data when more follows", {h + "a\xFF", "\x0D" "b", "\xFF\x0D"},
+         true, "a\xFF\x0D" "b", "", DownloadEnd::Completed},
+        {"error 022", {ErrorReply("022", 233)}, false, "", "ERRO: 022\r\n\nNão existem dados",
+         DownloadEnd::Refused},
+        {"error 006 split", {":00", "006" "00\xE9"}, false, "",
+         "ERRO: 006\r\n\nErro na comunicação com a MFD", DownloadEnd::Refused},
+        {"error 005", {ErrorReply("005", 233)}, false, "", "ERRO: 005\r\n\nErro na comunicação com a MF",
+         DownloadEnd::Refused},
+        {"a gap every KB",
+         {h + std::string(1024, 'a'), std::string(1024, 'b'), std::string(1024, 'c') + "\xFF\x0D"},
+         true, std::string(1024, 'a') + std::string(1024, 'b') + std::string(1024, 'c'), "",
+         DownloadEnd::Completed},
+        {"silence after 2 bytes, cancelled", {h + "ab"}, false, "ab", kKept2,
+         DownloadEnd::Cancelled, Act::Cancel, 2},
+        {"hang-up after 2 bytes", {h + "ab"}, false, "ab", kKept2, DownloadEnd::LineDropped,
+         Act::HangUp, 2},
+    };
+    for (const Row& row : rows) {
+        RunRow(*this, row, [&](DownloadControl& control) {
+            return ReadFiscalMemory('1', "000001", "000002", &sink, &control);
+        });
+    }
 }
 
-TEST_F(DownloadStream, RefusalShowsTheRangeMessage) {
-    peer.QueueReply(":00022000\xC9");
-    EXPECT_FALSE(DownloadFiltered("010311", "020311", sink, '1', DocumentFilter::Initial()));
-    EXPECT_TRUE(sink.data.empty());
-    ASSERT_EQ(dialogs.Messages().size(), 1u);
-    EXPECT_EQ(dialogs.Messages()[0].text,
-              "Erro ao ler Fita Detalhe.\r\nVerifique se o intervalo do COO/Data é válido.\r\n\n");
+TEST_F(DownloadStream, ProgressTellsBytesAndSilenceAndEndsBeforeTheMessage) {
+    QueueChunks({Header("023") + "abc", "def\xFF\x0D"}, 300);
+    DownloadControl control;
+    std::vector<DownloadProgress> seen;
+    size_t messagesAtFinal = 99;
+    control.onProgress = [&](const DownloadProgress& p) {
+        seen.push_back(p);
+        if (p.final) messagesAtFinal = dialogs.Messages().size();
+    };
+    ASSERT_TRUE(DownloadByRange("000001", "000009", sink, &control));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(seen.back().final);
+    EXPECT_EQ(seen.back().bytes, 8u);
+    EXPECT_EQ(messagesAtFinal, 0u);
+    // During the pause the silence grew while the byte count stood still.
+    bool silenceSeen = false;
+    for (const auto& p : seen) silenceSeen |= p.bytes == 3 && p.secondsSinceLastByte > 0.1;
+    EXPECT_TRUE(silenceSeen);
+
+    // A refusal: the last progress call still comes before the box.
+    peer.QueueReply(ErrorReply("022", 201));
+    seen.clear();
+    EXPECT_FALSE(DownloadByRange("000001", "000009", sink, &control));
+    EXPECT_TRUE(seen.back().final);
+    EXPECT_EQ(messagesAtFinal, 0u);
+    EXPECT_EQ(dialogs.Messages().size(), 1u);
 }
 
-TEST_F(DownloadStream, LineDroppedDuringSilenceKeepsWhatArrived) {
-    Queue({{Header("023") + "first", 0}, {"second", 300}});
-    std::thread hangUp([&] {
-        test::WaitUntil([&] { return sink.Data() == "firstsecond"; });
-        peer.HangUp();
+TEST_F(DownloadStream, CancelledStreamIsDrainedSoTheNextCommandIsHeard) {
+    QueueChunks({Header("024") + "ab", "cd", "ef", "gh\xFF\x0D"}, 200);
+    DownloadControl control;
+    std::thread canceller([&] {
+        ASSERT_TRUE(test::WaitUntil([&] { return sink.Data().size() >= 2; }));
+        control.Cancel();
     });
-    EXPECT_FALSE(DownloadByRange("000001", "000009", sink));
-    hangUp.join();
-    EXPECT_EQ(sink.data, "firstsecond");
+    bool drained = false;
+    control.onProgress = [&](const DownloadProgress& p) { drained |= p.draining; };
+    EXPECT_FALSE(DownloadFiltered("010311", "020311", sink, '1', DocumentFilter::Initial(),
+                                  &control));
+    canceller.join();
+    EXPECT_TRUE(drained);
+    EXPECT_EQ(sink.Data(), "ab");
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].title, "Aviso");
+    EXPECT_EQ(dialogs.Messages()[0].text, std::string("Leitura cancelada.\r\n") + kKept2);
+
+    // The rest of the stream went: the next reply is the next command's.
+    peer.QueueReply(":0000ok");
+    const uint8_t frame[] = {0x1D, 0x06};
+    SendFrame(frame, sizeof frame);
+    uint8_t area[kChunkSize];
+    uint16_t n = ReceiveReply(area, WaitNormal);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(area), n), ":0000ok");
+}
+
+TEST_F(DownloadStream, PerCooDownloadEndsOnEachMarker) {
+    const std::string h = Header("022");
+    QueueChunks({h + "one\xFF", "\x0D"});
+    QueueChunks({h + "two\xFF\x0D"});
+    ASSERT_TRUE(DownloadByCoo("000005", "000006", sink));
+    EXPECT_EQ(sink.Data(), "one\xFF\x0D" "two\xFF\x0D");
     EXPECT_TRUE(dialogs.Messages().empty());
 }
 

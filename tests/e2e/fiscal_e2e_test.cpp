@@ -300,7 +300,38 @@ TEST_F(FiscalE2E, RangeAndFilteredDownloadsEndOnTheMarker) {
     auto none = FileSink::Create(path);
     EXPECT_FALSE(DownloadByRange("000010", "000020", *none));
     EXPECT_EQ(LastError(),
-              "Erro ao ler Fita Detalhe.\r\nVerifique se o intervalo do COO é válido.\r\n\n");
+              "Erro ao ler Fita Detalhe.\r\nVerifique se o intervalo do COO é válido.\r\n\n"
+              "Erro da impressora: 022 Não existem dados");
+}
+
+TEST_F(FiscalE2E, DownloadsThroughABufferingAdapterEndWithTheWholeTape) {
+    IssueSupplies(3);
+    auto tape = Tape();
+    // The adapter holds 400 ms: the documents and the end marker reach the computer merged.
+    printer.Adapter(400);
+    auto range = FileSink::Create(path);
+    ASSERT_TRUE(DownloadFiltered("000001", "000003", *range, '2', DocumentFilter::Initial()));
+    range->Close();
+    EXPECT_EQ(ReadFile(path), tape[0].stream + tape[1].stream + tape[2].stream + "\xFF\x0D");
+
+    // And split into small deliveries.
+    printer.Adapter(30, 64);
+    auto split = FileSink::Create(path);
+    ASSERT_TRUE(DownloadByRange("000001", "000003", *split));
+    split->Close();
+    EXPECT_EQ(ReadFile(path), tape[0].stream + tape[1].stream + tape[2].stream + "\xFF\x0D");
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+TEST_F(FiscalE2E, FiscalMemoryRefusalIsShownAtOnce) {
+    // No Z report yet: nothing in the range.
+    auto sink = FileSink::Create(path);
+    DownloadControl control;
+    EXPECT_FALSE(ReadFiscalMemory('1', "000001", "000001", &*sink, &control));
+    EXPECT_EQ(control.End(), DownloadEnd::Refused);
+    EXPECT_NE(LastError().find("ERRO: 022\r\n\nNão existem dados"), std::string::npos) << LastError();
+    sink->Close();
+    EXPECT_EQ(ReadFile(path), "");
 }
 
 TEST_F(FiscalE2E, FailedWriteStopsTheDownload) {

@@ -16,8 +16,10 @@ inline QApplication& Application() {
     static int argc = 1;
     static char name[] = "orbidex_ui_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit Qt's input-device registry may already be gone when the
+    // application object would delete its devices (a crash after the last test).
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 inline bool WaitWithEvents(const std::function<bool()>& condition, int timeoutMs = 10000) {

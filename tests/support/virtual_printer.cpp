@@ -40,6 +40,17 @@ std::vector<std::string> VirtualPrinter::Frames() {
     });
 }
 
+void VirtualPrinter::FailAt(uint64_t k, vprinter::Faults::FailKind kind, std::string code) {
+    printer_.WithEngine([&](vprinter::Engine& e) { e.FailAt(k, kind, code); });
+}
+
+void VirtualPrinter::Adapter(uint32_t holdMs, size_t packetBytes) {
+    Faults([&](vprinter::Faults& f) {
+        f.adapterHoldMs = holdMs;
+        f.adapterPacketBytes = packetBytes;
+    });
+}
+
 void VirtualPrinter::SwitchOn() {
     std::string error;
     if (!printer_.SwitchOn(&error)) throw std::runtime_error("virtual printer: " + error);

@@ -44,6 +44,13 @@ class VirtualPrinter {
     // Frames received so far (oldest first, the engine keeps the last 256).
     std::vector<std::string> Frames();
 
+    // The k-th frame from now on (1: the next) fails: an error reply (`code`), silence from
+    // then on, or the printer switched off.
+    void FailAt(uint64_t k, vprinter::Faults::FailKind kind, std::string code = "088");
+    // Replies pass through a buffering USB adapter (held `holdMs`, at most `packetBytes` per
+    // delivery; 0 for no limit).
+    void Adapter(uint32_t holdMs, size_t packetBytes = 0);
+
     void SwitchOff() { printer_.SwitchOff(); }
     void SwitchOn();
     vprinter::PtyPrinter& Pty() { return printer_; }

@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "app/ui/app_icon.h"
+#include "app/ui/screen_registry.h"
 #include "app/ui/qt_platform.h"
 #include "link/port.h"
 #include "orbidex_version.h"
@@ -29,6 +30,9 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmStatus = std::make_unique<TfmStatus>(windows->fmMain.get());
     windows->fmMain->SetScreen(Screen::Visualizacao, windows->fmVisualizacao.get());
     windows->fmMain->SetScreen(Screen::Status, windows->fmStatus.get());
+    windows->fmPrgLote = std::make_unique<TfmPrgLote>(windows->fmMain.get());
+    RegisterScreen(windows->fmPrgLote.get());
+    windows->fmMain->SetScreen(Screen::PrgLote, windows->fmPrgLote.get());
     windows->fmMain->show();
     return windows;
 }

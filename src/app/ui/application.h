@@ -6,6 +6,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/status_window.h"
 #include "link/ui/viewer_window.h"
+#include "programming/ui/prg_lote_window.h"
 
 namespace orbidex {
 
@@ -15,6 +16,7 @@ struct OrbidexWindows {
     std::unique_ptr<TfmMain> fmMain;
     std::unique_ptr<TfmVisualizacao> fmVisualizacao;
     std::unique_ptr<TfmStatus> fmStatus;
+    std::unique_ptr<TfmPrgLote> fmPrgLote;
 
     // Stops detection and closes the port before the windows go (the viewer's FormDestroy).
     ~OrbidexWindows();
