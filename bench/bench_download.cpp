@@ -21,12 +21,12 @@
 #include <string>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
 #include "commands/downloads.h"
 #include "commands/vouchers.h"
 #include "link/port.h"
 #include "readings/streamed_reading.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "vprinter/module_fiscal.h"
 #include "vprinter/pty_printer.h"
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/printer_model.h"
 #include "platform/atomic_file.h"
 #include "programming/logo.h"
 #include "readings/print_stream.h"
+#include "shared/printer_model.h"
 
 using namespace orbidex;
 

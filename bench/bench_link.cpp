@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "commands/registers.h"
 #include "link/exchange.h"
 #include "link/port.h"
+#include "shared/app_state.h"
 #include "support/pty_peer.h"
 
 using namespace orbidex;

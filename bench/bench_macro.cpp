@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "fiscal/macro_player.h"
 #include "link/exchange.h"
 #include "link/port.h"

@@ -16,8 +16,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "link/exchange.h"
 #include "link/port.h"

@@ -6,13 +6,13 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
-#include "app/register_text.h"
+#include "commands/register_text.h"
 #include "commands/registers.h"
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/clock.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 

@@ -1,6 +1,6 @@
 #include "app/speed_menu.h"
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/app_state.h"
 #include "link/exchange.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {
@@ -26,8 +26,17 @@ void MakeFolders(const std::string& path) {
 
 }  // namespace
 
+bool IsInstalledCopy(const std::string& executableFolder) {
+    std::error_code ec;
+    return std::filesystem::exists(
+        WithSlash(executableFolder) + "../share/applications/orbidex.desktop", ec);
+}
+
 std::string ResolveApplicationFolder(const std::string& executableFolder) {
-    if (!executableFolder.empty() && ::access(executableFolder.c_str(), W_OK) == 0)
+    // An installed copy keeps the user's files in the user's folder even where the executable's
+    // folder is writable (root, a prefix in $HOME).
+    if (!executableFolder.empty() && ::access(executableFolder.c_str(), W_OK) == 0 &&
+        !IsInstalledCopy(executableFolder))
         return WithSlash(executableFolder);
     std::string base;
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {

@@ -11,9 +11,14 @@ namespace orbidex {
 // The working folders under the application folder.
 constexpr std::array<const char*, 4> kWorkingFolders = {"c2k", "usr", "b2k", "cmfd"};
 
-// The executable's folder when it is writable, otherwise $XDG_DATA_HOME/orbidex/ (default
-// $HOME/.local/share/orbidex/), created if missing. Always ends with '/'.
+// The executable's folder when it is writable and not an installed copy, otherwise
+// $XDG_DATA_HOME/orbidex/ (default $HOME/.local/share/orbidex/), created if missing. Always
+// ends with '/'.
 std::string ResolveApplicationFolder(const std::string& executableFolder);
+
+// The executable's folder is the bin/ of an installation (/usr/bin, /usr/local/bin, ...): the
+// desktop entry is installed beside it, in ../share/applications/.
+bool IsInstalledCopy(const std::string& executableFolder);
 
 // The folder of the running executable, with a trailing '/'.
 std::string ExecutableFolder();

@@ -1,9 +1,9 @@
 #include "app/status_screen.h"
 
-#include "app/printer_model.h"
-#include "app/register_text.h"
+#include "commands/register_text.h"
 #include "commands/registers.h"
 #include "link/exchange.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 

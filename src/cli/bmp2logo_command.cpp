@@ -14,17 +14,17 @@ int RunBmp2Logo(const std::vector<std::string>& args) {
     int number = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--promo") {
-            if (i + 1 >= args.size()) return Fail("--promo needs a bitmap number (1 to 5)");
+            if (i + 1 >= args.size()) return UsageError("--promo pede o número do bitmap (1 a 5)");
             const std::string& n = args[++i];
             if (n.size() != 1 || n[0] < '1' || n[0] > '5')
-                return Fail("bitmap number must be 1 to 5");
+                return UsageError("o número do bitmap vai de 1 a 5");
             promotional = true;
             number = n[0] - '0';
         } else {
             files.push_back(args[i]);
         }
     }
-    if (files.size() != 2) return Fail("usage: orbidexctl bmp2logo IN OUT [--promo N]");
+    if (files.size() != 2) return UsageError("uso: orbidexctl bmp2logo ENTRADA SAÍDA [--promo N]");
     std::string bmp, error;
     if (!ReadWholeFile(files[0], bmp, &error)) return Fail(error);
     std::string stream;
@@ -40,11 +40,13 @@ int RunBmp2Logo(const std::vector<std::string>& args) {
 }
 
 CliRegistrar reg(
-    {"bmp2logo", "converts a monochrome .bmp into a logo stream (.bin)",
-     "Usage: orbidexctl bmp2logo IN OUT [--promo N]\n\n"
-     "Checks a 1-bit uncompressed bitmap and writes the printer's logo command stream:\n"
-     "576 pixels wide and up to 100 high for a top logo, up to 200 x 168 for a side logo.\n"
-     "--promo N: promotional bitmap number N (1 to 5), at most 576 x 58.",
+    {"bmp2logo", "converte um .bmp monocromático no fluxo de logotipo (.bin)",
+     "Uso: orbidexctl bmp2logo ENTRADA SAÍDA [--promo N]\n\n"
+     "Confere um bitmap de 1 bit sem compressão e grava o fluxo de comandos de logotipo\n"
+     "da impressora: 576 pixels de largura e até 100 de altura para o logotipo de topo,\n"
+     "até 200 x 168 para o logotipo lateral.\n\n"
+     "Opções:\n"
+     "  --promo N     bitmap promocional número N (1 a 5), no máximo 576 x 58",
      RunBmp2Logo});
 
 }  // namespace

@@ -1,16 +1,18 @@
 #include <cstdio>
 #include <string>
+#include <string_view>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
 #include "cli/cli.h"
 #include "cli/file_tools.h"
 #include "cli/printer_session.h"
+#include "platform/atomic_file.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
 #include "programming/config_record.h"
 #include "programming/editor_printer.h"
 #include "programming/editor_record.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex::cli {
 namespace {
@@ -23,9 +25,23 @@ void Line(const char* label, const std::string& value) {
     std::printf("%s %s\n", PadColumns(label, 28).c_str(), value.c_str());
 }
 
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "orbidexctl: %s\n", message.c_str());
-    return 2;
+// Offsets of the ":" that opens each section of the record.
+constexpr size_t kSectionMarks[] = {15, 112, 453, 774, 1095, 1180, 1281, 1286, 1317, 1578};
+
+// Why `bytes` is not a configuration record of this format, or empty when it is. Readers take
+// any content; a listing of random bytes as fields would mislead.
+std::string FormatMismatch(std::string_view bytes) {
+    if (bytes.size() < kConfigRecordSize)
+        return "não é um arquivo de configuração (" + std::to_string(bytes.size()) +
+               " bytes, esperados " + std::to_string(kConfigRecordSize) + ")";
+    if (bytes.substr(0, 5) != "02.00")
+        return "não é um arquivo de configuração: versão do formato \"" +
+               FromWire(bytes.substr(0, 5)) + "\" (esperada \"02.00\")";
+    for (size_t offset : kSectionMarks)
+        if (bytes[offset] != ':')
+            return "não é um arquivo de configuração: falta a marca de seção \":\" no byte " +
+                   std::to_string(offset);
+    return {};
 }
 
 // "c2k new OUT [--model NAME]": the record a freshly opened editor saves; no printer.
@@ -33,13 +49,14 @@ int RunNew(std::vector<std::string> args) {
     int model = ModelTR30M;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] != "--model") continue;
-        if (i + 1 >= args.size()) return Usage("--model pede o nome do modelo (\"TR-30 M\", \"VEGA 1\"...)");
+        if (i + 1 >= args.size())
+            return UsageError("--model pede o nome do modelo (\"TR-30 M\", \"VEGA 1\"...)");
         model = ModelFromText(args[i + 1]);
-        if (model == ModelNone) return Usage("modelo desconhecido: \"" + args[i + 1] + "\"");
+        if (model == ModelNone) return UsageError("modelo desconhecido: \"" + args[i + 1] + "\"");
         args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
         break;
     }
-    if (args.size() != 1) return Usage("uso: orbidexctl c2k new ARQUIVO [--model NOME]");
+    if (args.size() != 1) return UsageError("uso: orbidexctl c2k new ARQUIVO [--model NOME]");
     std::string error;
     if (!WriteConfigFile(args[0], RecordFromEditor(FreshEditorContents(model), model), &error))
         return Fail("erro ao gravar arquivo: " + error);
@@ -51,7 +68,7 @@ int RunFromPrinter(std::vector<std::string> args) {
     PrinterSession session;
     if (int status = session.TakeOptions(args)) return status;
     if (args.size() != 1 || args[0].rfind("--", 0) == 0)
-        return Usage("uso: orbidexctl c2k from-printer ARQUIVO [--port COMn] [--speed N]");
+        return UsageError("uso: orbidexctl c2k from-printer ARQUIVO [--port COMn] [--speed N]");
     if (int status = session.Connect()) return status;
     const int model = App().PrinterModel;
     ConfigRecord record;
@@ -69,10 +86,15 @@ int RunC2k(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "from-printer")
         return RunFromPrinter({args.begin() + 1, args.end()});
     if (args.size() != 2 || args[0] != "show")
-        return Usage("uso: orbidexctl c2k show ARQUIVO | new ARQUIVO [--model NOME] | from-printer ARQUIVO");
+        return UsageError(
+            "uso: orbidexctl c2k show ARQUIVO | new ARQUIVO [--model NOME] | from-printer "
+            "ARQUIVO");
+    std::string bytes, error;
+    if (!ReadWholeFile(args[1], bytes, &error, 1 << 20)) return Fail(error);
+    if (std::string problem = FormatMismatch(bytes); !problem.empty())
+        return Fail(args[1] + ": " + problem);
     ConfigRecord r;
-    std::string error;
-    if (!ReadConfigFile(args[1], r, &error)) return Fail(error);
+    DecodeConfigRecord(bytes, r);
     Line("Versão do formato:", Text(r.version));
     Line("Modelo:", Text(r.modelLabel));
     std::printf("Alíquotas:\n");
@@ -124,20 +146,22 @@ int RunC2k(const std::vector<std::string>& args) {
 
 const std::string kUsage =
     std::string(
-        "Usage: orbidexctl c2k show FILE\n"
-        "       orbidexctl c2k new OUT [--model NAME]\n"
-        "       orbidexctl c2k from-printer OUT [--port COMn] [--speed N]\n\n"
-        "show: prints the programming data of a .c2k configuration file in readable form.\n"
+        "Uso: orbidexctl c2k show ARQUIVO\n"
+        "     orbidexctl c2k new ARQUIVO [--model NOME]\n"
+        "     orbidexctl c2k from-printer ARQUIVO [--port COMn] [--speed N]\n\n"
+        "show: mostra em forma legível os dados de programação de um arquivo .c2k; um\n"
+        "     arquivo cuja versão ou marcas de seção não são as do formato é recusado.\n"
         "new: grava o arquivo que o editor de dados (\"Editar Dados\") recém-aberto salvaria\n"
-        "     para o modelo NAME (padrão \"TR-30 M\"); nenhuma impressora é consultada.\n"
+        "     para o modelo NOME (padrão \"TR-30 M\"); nenhuma impressora é consultada.\n"
         "from-printer: lê toda a programação da impressora conectada, como \"Ler Todos\n"
         "     Impr.\" do editor, e grava o arquivo que \"Salvar Dados\" gravaria (rótulo do\n"
         "     modelo conectado, ECF \"001\"). O arquivo serve para programar as próximas\n"
         "     impressoras.\n\n"
-        "Options of from-printer:\n") +
+        "Opções de from-printer:\n") +
     kPrinterOptionsHelp;
 
-CliRegistrar reg({"c2k", "shows, creates or captures a configuration file (.c2k)", kUsage.c_str(), RunC2k});
+CliRegistrar reg({"c2k", "mostra, cria ou captura um arquivo de configuração (.c2k)",
+                  kUsage.c_str(), RunC2k});
 
 }  // namespace
 }  // namespace orbidex::cli

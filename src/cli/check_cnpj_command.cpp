@@ -9,10 +9,12 @@ int RunCheckCnpj(const std::vector<std::string>& args) {
     return RunDigitCheck(args, "CNPJ", CheckCnpj);
 }
 
-CliRegistrar reg({"check-cnpj", "checks a CNPJ's check digits (exit 0 valid, 1 not)",
-                  "Usage: orbidexctl check-cnpj TEXT [--lenient]\n\n"
-                  "TEXT: the CNPJ with or without punctuation (\"11.222.333/0001-81\").\n"
-                  "--lenient: also accept fourteen zeros, fourteen ones or no digits.",
+CliRegistrar reg({"check-cnpj", "confere os dígitos de um CNPJ (saída 0 válido, 1 não)",
+                  "Uso: orbidexctl check-cnpj TEXTO [--lenient]\n\n"
+                  "TEXTO: o CNPJ com ou sem pontuação (\"11.222.333/0001-81\").\n\n"
+                  "Opções:\n"
+                  "  --lenient     aceita também catorze zeros, catorze uns ou nenhum dígito\n"
+                  "                (a chave -CNPJ0 do aplicativo)",
                   RunCheckCnpj});
 
 }  // namespace

@@ -9,10 +9,11 @@ int RunCheckCpf(const std::vector<std::string>& args) {
     return RunDigitCheck(args, "CPF", CheckCpf);
 }
 
-CliRegistrar reg({"check-cpf", "checks a CPF's check digits (exit 0 valid, 1 not)",
-                  "Usage: orbidexctl check-cpf TEXT [--lenient]\n\n"
-                  "TEXT: the CPF with or without punctuation (\"529.982.247-25\").\n"
-                  "--lenient: also accept eleven zeros, eleven ones or no digits.",
+CliRegistrar reg({"check-cpf", "confere os dígitos de um CPF (saída 0 válido, 1 não)",
+                  "Uso: orbidexctl check-cpf TEXTO [--lenient]\n\n"
+                  "TEXTO: o CPF com ou sem pontuação (\"529.982.247-25\").\n\n"
+                  "Opções:\n"
+                  "  --lenient     aceita também onze zeros, onze uns ou nenhum dígito",
                   RunCheckCpf});
 
 }  // namespace

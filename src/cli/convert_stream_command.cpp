@@ -1,8 +1,8 @@
 #include <string>
 
-#include "app/printer_model.h"
 #include "cli/cli.h"
 #include "readings/print_stream.h"
+#include "shared/printer_model.h"
 
 namespace orbidex::cli {
 namespace {
@@ -12,26 +12,28 @@ int RunConvertStream(const std::vector<std::string>& args) {
     int model = ModelNone;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--model") {
-            if (i + 1 >= args.size()) return Fail("--model needs a model name");
+            if (i + 1 >= args.size()) return UsageError("--model pede o nome de um modelo");
             model = ModelFromText(args[++i]);
-            if (model == ModelNone) return Fail("unknown model \"" + args[i] + "\"");
+            if (model == ModelNone) return UsageError("modelo desconhecido \"" + args[i] + "\"");
         } else {
             files.push_back(args[i]);
         }
     }
-    if (files.size() != 2) return Fail("usage: orbidexctl convert-stream IN OUT [--model NAME]");
+    if (files.size() != 2) return UsageError("uso: orbidexctl convert-stream ENTRADA SAÍDA [--model NOME]");
     std::string error;
     if (!ConvertPrintStreamFile(files[0], files[1], model, &error)) return Fail(error);
     return 0;
 }
 
 CliRegistrar reg(
-    {"convert-stream", "turns a downloaded print stream into text",
-     "Usage: orbidexctl convert-stream IN OUT [--model NAME]\n\n"
-     "Converts a fiscal-memory or detail-tape print stream (IN) into a text file (OUT;\n"
-     "may be IN itself, which is then replaced only once the text is complete).\n"
-     "--model NAME: the printer model (\"TR-10\", \"TR-30 M\", ...); ESC E takes a\n"
-     "parameter on TR-10, TR-20T and TR-10 USB.",
+    {"convert-stream", "converte uma leitura (fluxo de impressão) em texto",
+     "Uso: orbidexctl convert-stream ENTRADA SAÍDA [--model NOME]\n\n"
+     "Converte o fluxo de impressão de uma leitura da memória fiscal ou da fita detalhe\n"
+     "(ENTRADA) num arquivo de texto (SAÍDA; pode ser a própria ENTRADA, substituída só\n"
+     "quando o texto estiver completo).\n\n"
+     "Opções:\n"
+     "  --model NOME  o modelo da impressora (\"TR-10\", \"TR-30 M\", ...); no TR-10,\n"
+     "                TR-20T e TR-10 USB o ESC E leva um parâmetro",
      RunConvertStream});
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace orbidex::cli {
 namespace {
 
 int RunDecodeAuth(const std::vector<std::string>& args) {
-    if (args.empty()) return Fail("usage: orbidexctl decode-auth CODE");
+    if (args.empty()) return UsageError("uso: orbidexctl decode-auth CÓDIGO");
     // The code may be typed as printed, its fields separated by blanks or dashes.
     std::string code;
     for (const auto& a : args)
@@ -23,11 +23,11 @@ int RunDecodeAuth(const std::vector<std::string>& args) {
 }
 
 CliRegistrar reg(
-    {"decode-auth", "decodes a digital authentication code",
-     "Usage: orbidexctl decode-auth CODE\n\n"
-     "CODE: the 40 hexadecimal characters of a document's digital authentication, with\n"
-     "or without the blanks or dashes between its fields. Prints the CNPJ, the COO and\n"
-     "the final emission date.",
+    {"decode-auth", "decodifica a autenticação digital de um documento",
+     "Uso: orbidexctl decode-auth CÓDIGO\n\n"
+     "CÓDIGO: os 40 caracteres hexadecimais da autenticação digital de um documento,\n"
+     "com ou sem os espaços ou traços entre os campos. Mostra o CNPJ, o COO e a data\n"
+     "final de emissão.",
      RunDecodeAuth});
 
 }  // namespace

@@ -7,10 +7,15 @@
 
 namespace orbidex::cli {
 
-std::string PadColumns(std::string_view utf8, size_t columns) {
+size_t TextColumns(std::string_view utf8) {
     size_t characters = 0;
     for (char c : utf8)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    return characters;
+}
+
+std::string PadColumns(std::string_view utf8, size_t columns) {
+    const size_t characters = TextColumns(utf8);
     std::string out(utf8);
     if (characters < columns) out.append(columns - characters, ' ');
     return out;
@@ -27,7 +32,7 @@ int RunDigitCheck(const std::vector<std::string>& args, const char* name,
             texts.push_back(a);
     }
     if (texts.size() != 1)
-        return Fail(std::string("give one ") + name + " (and optionally --lenient)");
+        return UsageError(std::string("informe um ") + name + " (e, se quiser, --lenient)");
     bool ok = check(DigitsOf(texts[0]), lenient);
     std::printf("%s %s\n", name, ok ? "correto!" : "inválido!");
     return ok ? 0 : 1;

@@ -6,6 +6,9 @@
 
 namespace orbidex::cli {
 
+// Characters (not bytes) of a UTF-8 text, for column widths.
+size_t TextColumns(std::string_view utf8);
+
 // `utf8` followed by blanks up to `columns` characters (not bytes), for listings with accented
 // labels.
 std::string PadColumns(std::string_view utf8, size_t columns);

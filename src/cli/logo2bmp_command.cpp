@@ -8,22 +8,23 @@ namespace orbidex::cli {
 namespace {
 
 int RunLogo2Bmp(const std::vector<std::string>& args) {
-    if (args.size() != 2) return Fail("usage: orbidexctl logo2bmp IN OUT");
+    if (args.size() != 2) return UsageError("uso: orbidexctl logo2bmp ENTRADA SAÍDA");
     std::string readBack, error;
     if (!ReadWholeFile(args[0], readBack, &error)) return Fail(error);
     std::string bmp;
     if (!LogoReadBackToBitmap(readBack, bmp))
-        return Fail(args[0] + ": not a logo read-back (shorter than the size in its head)");
+        return Fail(args[0] + ": não é um logotipo lido da impressora (menor que o tamanho do "
+                    "cabeçalho)");
     if (!WriteFileAtomically(args[1], bmp, &error)) return Fail(error);
     return 0;
 }
 
 CliRegistrar reg(
-    {"logo2bmp", "writes a logo read back from a printer as a .bmp",
-     "Usage: orbidexctl logo2bmp IN OUT\n\n"
-     "IN holds the logo as the printer returns it (width and height, two bytes each,\n"
-     "high byte first, one more head byte, then the rows from the top); OUT becomes a\n"
-     "monochrome bitmap.",
+    {"logo2bmp", "grava como .bmp um logotipo lido da impressora",
+     "Uso: orbidexctl logo2bmp ENTRADA SAÍDA\n\n"
+     "ENTRADA traz o logotipo como a impressora o devolve (largura e altura, dois bytes\n"
+     "cada, o mais alto primeiro, mais um byte de cabeçalho e as linhas de cima para\n"
+     "baixo); SAÍDA vira um bitmap monocromático.",
      RunLogo2Bmp});
 
 }  // namespace

@@ -1,5 +1,6 @@
 // orbidexctl: the command-line front end on the same core as the desktop application.
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,9 @@ std::vector<CliCommand>& Table() {
     static std::vector<CliCommand> table;
     return table;
 }
+
+// The command being run, for UsageError's pointer to its help.
+std::string gRunning;
 }  // namespace
 
 void RegisterCliCommand(const CliCommand& command) {
@@ -28,38 +32,62 @@ const std::vector<CliCommand>& CliCommands() {
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "orbidexctl: %s\n", message.c_str());
-    return 1;
+    return kExitFailed;
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "orbidexctl: %s\n", message.c_str());
+    if (gRunning.empty())
+        std::fprintf(stderr, "Veja orbidexctl --help.\n");
+    else
+        std::fprintf(stderr, "Veja orbidexctl %s --help.\n", gRunning.c_str());
+    return kExitUsage;
 }
 
 }  // namespace orbidex::cli
 
 namespace {
 
-void PrintHelp() {
+void PrintHelp(std::FILE* out) {
     using namespace orbidex::cli;
     std::vector<CliCommand> commands = CliCommands();
     std::sort(commands.begin(), commands.end(), [](const CliCommand& a, const CliCommand& b) {
         return std::strcmp(a.name, b.name) < 0;
     });
-    std::printf("orbidexctl %s: Orbidex from the command line\n\n", ORBIDEX_VERSION_TEXT);
-    std::printf(
-        "Usage: orbidexctl COMMAND [ARGS...]\n       orbidexctl COMMAND --help\n\nCommands:\n");
-    for (const auto& c : commands) std::printf("  %-16s %s\n", c.name, c.summary);
+    size_t width = 0;
+    for (const auto& c : commands) width = std::max(width, std::strlen(c.name));
+    std::fprintf(out, "orbidexctl %s: o Orbidex na linha de comando\n\n", ORBIDEX_VERSION_TEXT);
+    std::fprintf(out,
+                 "Uso: orbidexctl COMANDO [ARGUMENTOS...]\n"
+                 "     orbidexctl COMANDO --help    explica um comando\n"
+                 "     orbidexctl --version\n\nComandos:\n");
+    for (const auto& c : commands)
+        std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), c.name, c.summary);
+    std::fprintf(out,
+                 "\nCódigos de saída: 0 sucesso, 1 a operação falhou (erro da impressora, "
+                 "arquivo\nrecusado, CNPJ inválido...), 2 uso incorreto.\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace orbidex::cli;
+    // System messages (file errors) in the user's language.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
     static orbidex::StderrDialogs dialogs;
     orbidex::SetDialogs(&dialogs);
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        PrintHelp();
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+        PrintHelp(stderr);
+        return kExitUsage;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        PrintHelp(stdout);
+        return kExitOk;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
         std::printf("orbidexctl %s\n", ORBIDEX_VERSION_TEXT);
-        return 0;
+        return kExitOk;
     }
     for (const auto& c : CliCommands()) {
         if (argv[1] != std::string(c.name)) continue;
@@ -67,9 +95,10 @@ int main(int argc, char** argv) {
         if (std::find(args.begin(), args.end(), "--help") != args.end() ||
             std::find(args.begin(), args.end(), "-h") != args.end()) {
             std::printf("%s\n", c.usage);
-            return 0;
+            return kExitOk;
         }
+        gRunning = c.name;
         return c.run(args);
     }
-    return Fail(std::string("unknown command \"") + argv[1] + "\" (orbidexctl --help lists them)");
+    return UsageError(std::string("comando desconhecido \"") + argv[1] + "\"");
 }

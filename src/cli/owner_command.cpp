@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"
 #include "commands/registration.h"

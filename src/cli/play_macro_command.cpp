@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"
 #include "cli/transfer_progress.h"

@@ -1,29 +1,46 @@
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "cli/cli.h"
+#include "cli/file_tools.h"
 #include "platform/port_map.h"
 
 namespace orbidex::cli {
 namespace {
 
 int RunPorts(const std::vector<std::string>& args) {
-    if (!args.empty()) return Fail("ports takes no arguments");
+    if (!args.empty()) return UsageError("ports não leva argumentos");
     const std::vector<PortMapEntry> map = PortMap();
     if (map.empty())
         return Fail(
-            "no serial ports found (start orbidex-vprinter, plug the printer in, or set "
-            "ORBIDEX_PORTS)");
-    for (const auto& entry : map)
-        std::printf("%-6s %-24s %s\n", entry.name.c_str(), entry.device.c_str(),
-                    entry.description.c_str());
+            "nenhuma porta serial encontrada (inicie o orbidex-vprinter, conecte a impressora "
+            "ou defina ORBIDEX_PORTS)");
+    // Device paths run from "/dev/ttyS0" to long announcement symlinks: the columns follow the
+    // longest.
+    size_t nameWidth = 0, deviceWidth = 0;
+    for (const auto& entry : map) {
+        nameWidth = std::max(nameWidth, TextColumns(entry.name));
+        deviceWidth = std::max(deviceWidth, TextColumns(entry.device));
+    }
+    for (const auto& entry : map) {
+        std::string line = PadColumns(entry.name, nameWidth) + "  ";
+        if (entry.description.empty())
+            line += entry.device;
+        else
+            line += PadColumns(entry.device, deviceWidth) + "  " + entry.description;
+        std::printf("%s\n", line.c_str());
+    }
     return 0;
 }
 
-CliRegistrar reg({"ports", "lists the COM ports with their devices",
-                  "Usage: orbidexctl ports\n\n"
-                  "Lists the COM names Orbidex uses, the device behind each and a description.\n"
-                  "ORBIDEX_PORTS=\"COM1=/dev/ttyUSB0;COM2=/dev/pts/4\" sets the map by hand;\n"
-                  "otherwise real serial devices come first, then running virtual printers.",
+CliRegistrar reg({"ports", "lista as portas COM e seus dispositivos",
+                  "Uso: orbidexctl ports\n\n"
+                  "Lista os nomes COM que o Orbidex usa, o dispositivo de cada um e uma "
+                  "descrição.\n"
+                  "ORBIDEX_PORTS=\"COM1=/dev/ttyUSB0;COM2=/dev/pts/4\" define o mapa à mão; sem "
+                  "ele,\nvêm primeiro os dispositivos seriais reais e depois as impressoras "
+                  "virtuais em\nexecução.",
                   RunPorts});
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include <atomic>
 #include <cstdio>
 
-#include "app/app_state.h"
 #include "app/detection.h"
 #include "cli/cli.h"
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/port_map.h"
+#include "shared/app_state.h"
 
 namespace orbidex::cli {
 

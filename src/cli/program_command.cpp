@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "app/startup.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"

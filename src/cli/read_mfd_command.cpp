@@ -1,12 +1,12 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app_state.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"
 #include "cli/reading_text.h"
 #include "cli/transfer_progress.h"
 #include "commands/downloads.h"
+#include "shared/app_state.h"
 
 namespace orbidex::cli {
 namespace {

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app_state.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"
 #include "commands/programming_report.h"
+#include "shared/app_state.h"
 
 namespace orbidex::cli {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "cli/cli.h"
 #include "readings/print_stream.h"
 

@@ -48,26 +48,29 @@ int RunRegister(const std::vector<std::string>& args) {
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
     if (rest.size() != 1 || !IsRegisterNumber(rest[0]))
-        return Fail("give one register number of three digits, e.g. orbidexctl register 082");
+        return UsageError(
+            "informe um número de registrador de três dígitos, por exemplo orbidexctl "
+            "register 082");
     if (int status = session.Connect()) return status;
     std::vector<unsigned char> frame = {FS, 'R', 200};
     for (char c : rest[0]) frame.push_back(static_cast<unsigned char>(c));
     frame.push_back(CheckByte(frame.data(), frame.size()));
     const std::vector<unsigned char> reply = Exchange(frame);
-    if (reply.empty()) return Fail("the printer did not answer (time-out)");
+    if (reply.empty()) return Fail("a impressora não respondeu (tempo esgotado)");
     // The content starts at reply byte 5.
     const size_t start = reply.size() > 5 ? 5 : reply.size();
     std::printf("%s\n", Escaped(reply.data() + start, reply.size() - start).c_str());
     return 0;
 }
 
-CliRegistrar reg({"register", "reads one register (FS R 200)",
-                  "Usage: orbidexctl register NNN [--port COMn] [--speed N]\n\n"
-                  "Reads register NNN (three digits) and prints its content; control bytes are\n"
-                  "written \\xHH and a backslash \\\\.\n\nOptions:\n"
-                  "  --port COMn   use this port only\n"
-                  "  --speed N     use this speed only",
-                  RunRegister});
+const std::string kUsage =
+    std::string(
+        "Uso: orbidexctl register NNN [--port COMn] [--speed N]\n\n"
+        "Lê o registrador NNN (três dígitos) e mostra seu conteúdo; os bytes de controle\n"
+        "saem como \\xHH e a barra invertida como \\\\.\n\nOpções:\n") +
+    kPrinterOptionsHelp;
+
+CliRegistrar reg({"register", "lê um registrador (FS R 200)", kUsage.c_str(), RunRegister});
 
 }  // namespace
 }  // namespace orbidex::cli

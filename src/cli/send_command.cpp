@@ -14,37 +14,39 @@ int RunSend(const std::vector<std::string>& args) {
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
     if (rest.size() != 1)
-        return Fail(
-            "give one frame, e.g. orbidexctl send '[FS]R[200]082' (quote it for the shell)");
+        return UsageError(
+            "informe um quadro, por exemplo orbidexctl send '[FS]R[200]082' (entre aspas "
+            "para o shell)");
     std::string error;
     const auto frame = ParseFrameNotation(rest[0], &error);
-    if (!frame) return Fail("cannot read the frame: " + error);
+    if (!frame) return UsageError("quadro ilegível: " + error);
     if (int status = session.Connect()) return status;
 
-    std::printf("sent:     %s\n          %s\n",
+    std::printf("enviado:  %s\n          %s\n",
                 TrafficText(TrafficDirection::Sent, frame->data(), frame->size()).c_str(),
                 HexText(frame->data(), frame->size()).c_str());
     const std::vector<unsigned char> reply = Exchange(*frame);
-    if (reply.empty()) return Fail("the printer did not answer (time-out)");
-    std::printf("received: %s\n          %s\n",
+    if (reply.empty()) return Fail("a impressora não respondeu (tempo esgotado)");
+    std::printf("recebido: %s\n          %s\n",
                 TrafficText(TrafficDirection::Received, reply.data(), reply.size()).c_str(),
                 HexText(reply.data(), reply.size()).c_str());
     return 0;
 }
 
-CliRegistrar reg(
-    {"send", "sends one frame written as a macro line and prints the reply",
-     "Usage: orbidexctl send LINE [--port COMn] [--speed N]\n\n"
-     "LINE is one frame in the macro-line notation: [FS], [ESC], [GS], [CR], [LF] and [NNN]\n"
-     "(a byte in decimal) stand for those bytes, every other character for itself. FS frames\n"
-     "get their check byte added. Examples:\n"
-     "  orbidexctl send '[FS]R[200]082'     read register 082\n"
-     "  orbidexctl send '[GS][006]'         status request\n\n"
-     "The frame and the reply are printed as the traffic viewer shows them and in hex.\n\n"
-     "Options:\n"
-     "  --port COMn   use this port only\n"
-     "  --speed N     use this speed only",
-     RunSend});
+const std::string kUsage =
+    std::string(
+        "Uso: orbidexctl send LINHA [--port COMn] [--speed N]\n\n"
+        "LINHA é um quadro na notação das linhas de macro: [FS], [ESC], [GS], [CR], [LF] e\n"
+        "[NNN] (um byte em decimal) valem esses bytes, qualquer outro caractere vale ele\n"
+        "mesmo. Os quadros FS recebem o byte de verificação. Exemplos:\n"
+        "  orbidexctl send '[FS]R[200]082'     lê o registrador 082\n"
+        "  orbidexctl send '[GS][006]'         pedido de status\n\n"
+        "O quadro e a resposta saem como o visualizador de comandos os mostra e em\n"
+        "hexadecimal.\n\nOpções:\n") +
+    kPrinterOptionsHelp;
+
+CliRegistrar reg({"send", "envia um quadro escrito como linha de macro e mostra a resposta",
+                  kUsage.c_str(), RunSend});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"
 #include "commands/registers.h"

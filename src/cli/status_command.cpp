@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/status_screen.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"
+#include "shared/app_state.h"
 
 namespace orbidex::cli {
 namespace {

@@ -30,7 +30,8 @@ std::string FieldText(const RegistrationRecord& record, const RegField& field) {
 }
 
 int RunUsr(const std::vector<std::string>& args) {
-    if (args.size() != 2 || args[0] != "show") return Fail("usage: orbidexctl usr show FILE");
+    if (args.size() != 2 || args[0] != "show")
+        return UsageError("uso: orbidexctl usr show ARQUIVO");
     std::string bytes, error;
     if (!ReadWholeFile(args[1], bytes, &error, 1 << 20)) return Fail(error);
     RecordReadResult result = ReadRegistrationRecord(bytes);
@@ -54,11 +55,12 @@ int RunUsr(const std::vector<std::string>& args) {
 }
 
 CliRegistrar reg(
-    {"usr", "shows a registration data file (.usr or .cmfd)",
-     "Usage: orbidexctl usr show FILE\n\n"
-     "Prints the fields of an owner-data (.usr) or MFD-registration (.cmfd) file, its\n"
-     "layout (current or one of the two old ones) and which import accepts its model\n"
-     "label. Exits non-zero with \"Arquivo inconsistente!\" when the CRC does not match.",
+    {"usr", "mostra um arquivo de dados de cadastro (.usr ou .cmfd)",
+     "Uso: orbidexctl usr show ARQUIVO\n\n"
+     "Mostra os campos de um arquivo de dados do usuário (.usr) ou de cadastro de MFD\n"
+     "(.cmfd), seu formato (o atual ou um dos dois antigos) e qual importação aceita o\n"
+     "rótulo do modelo. Termina com \"Arquivo inconsistente!\" e código 1 quando o CRC\n"
+     "não confere.",
      RunUsr});
 
 }  // namespace

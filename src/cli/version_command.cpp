@@ -7,12 +7,12 @@ namespace orbidex::cli {
 namespace {
 
 int RunVersion(const std::vector<std::string>& args) {
-    if (!args.empty()) return Fail("version takes no arguments");
+    if (!args.empty()) return UsageError("version não leva argumentos");
     std::printf("%s\n", ORBIDEX_VERSION_TEXT);
     return 0;
 }
 
-CliRegistrar reg({"version", "prints the version", "Usage: orbidexctl version", RunVersion});
+CliRegistrar reg({"version", "mostra a versão", "Uso: orbidexctl version", RunVersion});
 
 }  // namespace
 }  // namespace orbidex::cli

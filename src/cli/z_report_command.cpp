@@ -16,11 +16,11 @@ int RunZReport(const std::vector<std::string>& args) {
     bool confirmed = TakeFlag(rest, "--yes");
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
-    if (!rest.empty()) return Fail("unexpected argument \"" + rest[0] + "\"");
+    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
     if (!confirmed) {
-        return Fail(
-            "the Z report closes the fiscal day and the printer may stay blocked until "
-            "24:00; give --yes to confirm");
+        return UsageError(
+            "a Redução Z encerra o dia fiscal e a impressora pode ficar bloqueada até as "
+            "24:00; confirme com --yes");
     }
     if (int status = session.Connect()) return status;
     // The PC's date and time, as the desktop window sends them.
@@ -32,12 +32,13 @@ int RunZReport(const std::vector<std::string>& args) {
 
 const std::string kUsage =
     std::string(
-        "Usage: orbidexctl z-report --yes [--port COMn] [--speed N]\n\n"
-        "Issues the Z report (Redução Z) with the PC's date and time. The printer may stay\n"
-        "blocked until 24:00 afterwards, so --yes is required.\n\nOptions:\n") +
+        "Uso: orbidexctl z-report --yes [--port COMn] [--speed N]\n\n"
+        "Emite a Redução Z com a data e a hora do PC. Depois dela a impressora pode ficar\n"
+        "bloqueada até as 24:00, por isso --yes é obrigatório.\n\nOpções:\n"
+        "  --yes         confirma a Redução Z\n") +
     kPrinterOptionsHelp;
 
-CliRegistrar reg({"z-report", "issues the Z report (closes the fiscal day)", kUsage.c_str(),
+CliRegistrar reg({"z-report", "emite a Redução Z (encerra o dia fiscal)", kUsage.c_str(),
                   RunZReport});
 
 }  // namespace

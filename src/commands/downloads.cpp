@@ -7,14 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
 #include "commands/transact.h"
 #include "link/error_report.h"
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

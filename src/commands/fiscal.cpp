@@ -1,8 +1,8 @@
 #include "commands/fiscal.h"
 
-#include "app/app_state.h"
 #include "commands/registers.h"
 #include "commands/transact.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {

@@ -1,8 +1,8 @@
 // Frame layouts of the fiscal coupon commands (no I/O here).
 #include <algorithm>
 
-#include "app/printer_model.h"
 #include "commands/fiscal.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
 #include "link/exchange.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 

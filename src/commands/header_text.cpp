@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "app/printer_model.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

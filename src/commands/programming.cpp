@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <iterator>
 
-#include "app/app_state.h"
 #include "commands/readbacks.h"
 #include "commands/registers.h"
 #include "commands/transact.h"
@@ -11,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "programming/bank_table.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {

@@ -1,10 +1,10 @@
 // Frame builders of the programming commands (no I/O).
 #include <cstdio>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
 #include "commands/programming.h"
 #include "platform/encoding.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/printer_model.h"
 #include "commands/registers.h"
 #include "platform/text.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

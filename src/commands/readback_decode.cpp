@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/printer_model.h"
-#include "app/register_text.h"
 #include "commands/readbacks.h"
+#include "commands/register_text.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/register_text.h"
+#include "commands/register_text.h"
 #include "commands/registers.h"
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
 #include "link/error_report.h"
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/shutdown.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
 #include "commands/transact.h"
 #include "platform/dialogs.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.h"
 #include "commands/frame_writer.h"
 #include "link/exchange.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/app_state.h"
 #include "commands/registers.h"
 #include "commands/transact.h"
 #include "link/port.h"
 #include "link/error_report.h"
 #include "platform/dialogs.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {

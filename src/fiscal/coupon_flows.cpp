@@ -3,8 +3,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "commands/registers.h"
 #include "commands/transact.h"
 #include "link/error_report.h"

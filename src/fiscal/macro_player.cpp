@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "commands/registers.h"
 #include "fiscal/macro_file.h"
 #include "link/error_report.h"

@@ -1,6 +1,6 @@
 #include "fiscal/promo_bitmap.h"
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 

@@ -1,6 +1,6 @@
 #include "fiscal/sensors.h"
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "commands/registers.h"
 #include "commands/transact.h"
 

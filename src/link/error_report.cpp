@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_state.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_state.h"
 #include "link/link_channel.h"
 #include "link/port.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {

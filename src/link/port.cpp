@@ -3,12 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app_state.h"
 #include "link/link_channel.h"
 #include "platform/port_map.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {
@@ -81,21 +82,31 @@ int ReadIntervalMs(int speed) {
     }
 }
 
-int ListPorts() {
+int ListPorts(std::vector<std::string>* busy) {
     struct Found {
         int number;
         std::string name;
     };
     std::vector<Found> found;
+    std::vector<Found> held;
     for (const auto& entry : PortMap()) {
         if (entry.name.size() < 4 || entry.name.compare(0, 3, "COM") != 0) continue;
         int number = std::atoi(entry.name.c_str() + 3);
         if (number < 1 || number > kMaxPorts || entry.name != "COM" + std::to_string(number))
             continue;
-        if (SerialPort::Probe(entry.device, nullptr)) found.push_back({number, entry.name});
+        int err = 0;
+        if (SerialPort::Probe(entry.device, nullptr, &err))
+            found.push_back({number, entry.name});
+        else if (err == EBUSY)
+            held.push_back({number, entry.name});
     }
-    std::sort(found.begin(), found.end(),
-              [](const Found& a, const Found& b) { return a.number < b.number; });
+    auto byNumber = [](const Found& a, const Found& b) { return a.number < b.number; };
+    std::sort(found.begin(), found.end(), byNumber);
+    std::sort(held.begin(), held.end(), byNumber);
+    if (busy) {
+        busy->clear();
+        for (const auto& h : held) busy->push_back(h.name);
+    }
     auto& list = App().PortList;
     list.clear();
     for (const auto& f : found) list.push_back(f.name);

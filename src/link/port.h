@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orbidex {
 
@@ -13,8 +14,9 @@ constexpr size_t kChunkSize = 2048;
 constexpr size_t kChunkQueueBytes = 256 * 1024;
 
 // Probes "COM1".."COM32" (through the port map) and fills App().PortList in ascending order.
-// Returns the number of ports found.
-int ListPorts();
+// Returns the number of ports found. `busy` (optional) gets the mapped COM names left out
+// because another program holds them.
+int ListPorts(std::vector<std::string>* busy = nullptr);
 
 // 0 on success, 1 when the port cannot be opened; `error` (optional) gets the reason,
 // naming the device. probeOnly opens and closes at once, leaving no port open.

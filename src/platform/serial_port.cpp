@@ -22,22 +22,22 @@ std::string Reason(const std::string& device, int err) {
 }
 
 // Opens the device exclusively among cooperating programs (flock) and checks it is a tty.
-int OpenLocked(const std::string& device, std::string* error) {
-    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = Reason(device, errno);
+int OpenLocked(const std::string& device, std::string* error, int* errorCode = nullptr) {
+    auto failed = [&](int err) {
+        if (error) *error = Reason(device, err);
+        if (errorCode) *errorCode = err;
         return -1;
-    }
+    };
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failed(errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);
-        if (error) *error = Reason(device, err);
-        return -1;
+        return failed(err);
     }
     if (!::isatty(fd)) {
         ::close(fd);
-        if (error) *error = Reason(device, ENOTTY);
-        return -1;
+        return failed(ENOTTY);
     }
     return fd;
 }
@@ -82,8 +82,8 @@ SerialPort::~SerialPort() {
     ::close(wakeFd_);
 }
 
-bool SerialPort::Probe(const std::string& device, std::string* error) {
-    int fd = OpenLocked(device, error);
+bool SerialPort::Probe(const std::string& device, std::string* error, int* errorCode) {
+    int fd = OpenLocked(device, error, errorCode);
     if (fd < 0) return false;
     ::close(fd);
     return true;

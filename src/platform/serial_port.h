@@ -21,7 +21,8 @@ class SerialPort {
     static std::unique_ptr<SerialPort> Open(const std::string& device, int bitsPerSecond,
                                             std::string* error);
     // Opens for reading and writing and closes again: true when the device is there and free.
-    static bool Probe(const std::string& device, std::string* error);
+    // `errorCode` (optional) gets the errno of a failure (EBUSY: another program holds it).
+    static bool Probe(const std::string& device, std::string* error, int* errorCode = nullptr);
 
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;

@@ -1,8 +1,8 @@
 #include "programming/config_record.h"
 
-#include "app/printer_model.h"
 #include "platform/atomic_file.h"
 #include "platform/text.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

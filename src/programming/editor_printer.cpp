@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
 #include "commands/registers.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
 #include "programming/editor_files.h"

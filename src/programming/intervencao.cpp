@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "app/detection.h"
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "commands/registers.h"
 #include "link/exchange.h"

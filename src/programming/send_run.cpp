@@ -4,9 +4,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "app/detection.h"
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
 #include "commands/registers.h"
@@ -17,7 +17,6 @@
 #include "platform/encoding.h"
 #include "platform/shutdown.h"
 #include "platform/text.h"
-#include "programming/bank_table.h"
 #include "programming/logo.h"
 
 namespace orbidex {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "commands/registers.h"
 #include "platform/encoding.h"
 

@@ -1,6 +1,6 @@
 #include "registration/owner_data.h"
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
 

@@ -1,6 +1,6 @@
 #include "registration/owner_reading.h"
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "commands/registers.h"
 #include "commands/registration.h"
 #include "platform/encoding.h"

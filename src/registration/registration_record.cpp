@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/printer_model.h"
 #include "platform/atomic_file.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 

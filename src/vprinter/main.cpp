@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "vprinter/module_cheque.h"
 #include "vprinter/module_fiscal.h"
 #include "vprinter/module_intervention.h"

@@ -1,6 +1,6 @@
 #include "vprinter/module_cheque.h"
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "vprinter/module_fiscal.h"
 
 namespace orbidex::vprinter {

@@ -11,9 +11,9 @@
 #include <ctime>
 #include <set>
 
-#include "app/printer_model.h"
 #include "readings/digital_auth.h"
 #include "registration/check_digits.h"
+#include "shared/printer_model.h"
 
 namespace orbidex::vprinter {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/printer_model.h"
 #include "platform/text.h"
+#include "shared/printer_model.h"
 #include "vprinter/engine.h"
 #include "vprinter/module_fiscal.h"
 

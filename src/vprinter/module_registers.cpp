@@ -2,7 +2,7 @@
 // printer's identity, counters, options and live status, all derived from the shared state.
 #include <cstdio>
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "vprinter/engine.h"
 
 namespace orbidex::vprinter {

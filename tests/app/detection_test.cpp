@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/app_state.h"
 #include "app/detection.h"
-#include "app/printer_model.h"
 #include "link/port.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "support/pty_peer.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"

@@ -5,15 +5,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
-#include "app/app_state.h"
 #include "app/clock_display.h"
-#include "app/printer_model.h"
 #include "app/speed_menu.h"
 #include "app/startup.h"
 #include "app/status_screen.h"
 #include "commands/registers.h"
 #include "link/port.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "support/virtual_printer.h"
 
 using namespace orbidex;
@@ -179,5 +180,25 @@ TEST(Startup, ApplicationFolderFallsBackToUserDataFolder) {
     EXPECT_EQ(folder, (base / "data" / "orbidex").string() + "/");
     CreateWorkingFolders(folder);
     for (const char* name : kWorkingFolders) EXPECT_TRUE(fs::is_directory(folder + name)) << name;
+    fs::remove_all(base);
+}
+
+// Installed (desktop entry in ../share/applications), a writable bin/ is still not the place
+// for the user's files.
+TEST(Startup, InstalledCopyUsesUserDataFolder) {
+    namespace fs = std::filesystem;
+    const fs::path base =
+        fs::temp_directory_path() / ("orbidex-installed-" + std::to_string(::getpid()));
+    fs::create_directories(base / "usr" / "bin");
+    fs::create_directories(base / "usr" / "share" / "applications");
+    EXPECT_FALSE(IsInstalledCopy((base / "usr" / "bin").string()));
+    std::ofstream(base / "usr" / "share" / "applications" / "orbidex.desktop") << "[Desktop Entry]\n";
+    EXPECT_TRUE(IsInstalledCopy((base / "usr" / "bin").string()));
+
+    ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+    const std::string folder = ResolveApplicationFolder((base / "usr" / "bin").string());
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(folder, (base / "data" / "orbidex").string() + "/");
+    EXPECT_TRUE(fs::is_directory(folder));
     fs::remove_all(base);
 }

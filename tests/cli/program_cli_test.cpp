@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "programming/config_record.h"
 #include "support/virtual_printer.h"
 

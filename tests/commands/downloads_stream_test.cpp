@@ -5,11 +5,11 @@
 #include <mutex>
 #include <thread>
 
-#include "app/app_state.h"
 #include "commands/downloads.h"
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
+#include "shared/app_state.h"
 #include "support/pty_peer.h"
 #include "support/wait_until.h"
 

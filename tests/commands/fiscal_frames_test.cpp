@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "app/printer_model.h"
 #include "commands/downloads.h"
 #include "commands/fiscal.h"
 #include "commands/registration.h"
 #include "commands/vouchers.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

@@ -4,9 +4,9 @@
 #include <ctime>
 #include <string>
 
-#include "app/printer_model.h"
 #include "commands/header_text.h"
 #include "commands/programming.h"
+#include "shared/printer_model.h"
 #include "support/frames.h"
 
 namespace orbidex {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/printer_model.h"
 #include "commands/header_text.h"
 #include "commands/readbacks.h"
 #include "commands/registers.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "support/link_fixture.h"
 #include "support/wait_until.h"
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "app/detection.h"
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "app/status_screen.h"
 #include "commands/programming_report.h"
 #include "commands/registers.h"

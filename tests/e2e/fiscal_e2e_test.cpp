@@ -7,14 +7,14 @@
 
 #include <unistd.h>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
 #include "commands/downloads.h"
 #include "commands/fiscal.h"
 #include "commands/registration.h"
 #include "commands/vouchers.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"
 #include "vprinter/module_fiscal.h"

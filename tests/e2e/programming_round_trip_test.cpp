@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
 #include "commands/programming.h"
 #include "commands/programming_report.h"
 #include "commands/readbacks.h"
@@ -20,6 +18,8 @@
 #include "link/port.h"
 #include "platform/dialogs.h"
 #include "programming/logo.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "support/bitmaps.h"
 #include "support/logo_samples.h"
 #include "support/virtual_printer.h"

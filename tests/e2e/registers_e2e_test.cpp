@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <future>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
 #include "commands/registers.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
 #include "platform/port_map.h"
 #include "platform/shutdown.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"
 

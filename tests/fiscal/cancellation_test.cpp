@@ -2,7 +2,7 @@
 // command, or the message.
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "commands/fiscal.h"
 #include "fiscal/coupon_flows.h"
 #include "link/port.h"

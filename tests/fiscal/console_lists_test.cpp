@@ -1,7 +1,7 @@
 // The console's list reading made into ConsoleTables, and the rules it applies to screens.
 #include <gtest/gtest.h>
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "fiscal/console_lists.h"
 
 namespace orbidex {

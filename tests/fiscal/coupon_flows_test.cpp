@@ -1,7 +1,7 @@
 // What the coupon screens hand to the command builders.
 #include <gtest/gtest.h>
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "fiscal/coupon_flows.h"
 
 namespace orbidex {

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "commands/vouchers.h"
 #include "fiscal/cheque.h"
 #include "fiscal/documents.h"

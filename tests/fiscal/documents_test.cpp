@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "commands/vouchers.h"
 #include "fiscal/barcode.h"
 #include "fiscal/cheque.h"

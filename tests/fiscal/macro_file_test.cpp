@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/printer_model.h"
 #include "fiscal/macro_file.h"
 #include "link/exchange.h"
+#include "shared/printer_model.h"
 
 using namespace orbidex;
 

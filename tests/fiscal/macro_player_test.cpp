@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "commands/fiscal.h"
 #include "commands/registers.h"
 #include "fiscal/macro_file.h"

@@ -20,7 +20,7 @@ TEST(ErrorCatalogue, StoredOrderAndUniqueCodes) {
     }
     EXPECT_EQ(codes.size(), 194u);
     for (int i = 1; i <= 188; ++i) {
-        char code[4];
+        char code[12];
         std::snprintf(code, sizeof code, "%03d", i);
         EXPECT_EQ(std::string(ErrorCatalogue[i], 3), code);
     }

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/printer_model.h"
 #include "platform/atomic_file.h"
 #include "platform/text.h"
 #include "programming/config_record.h"
+#include "shared/printer_model.h"
 
 using namespace orbidex;
 

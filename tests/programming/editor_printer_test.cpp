@@ -1,8 +1,8 @@
 // "c2k from-printer" and the editor's page reads against the virtual printer.
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "link/port.h"
 #include "platform/dialogs.h"

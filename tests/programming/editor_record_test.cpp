@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "platform/encoding.h"
 #include "programming/config_record.h"
 #include "programming/editor_record.h"

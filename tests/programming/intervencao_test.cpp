@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "app/clock_display.h"
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
 #include "link/port.h"

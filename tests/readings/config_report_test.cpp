@@ -1,7 +1,7 @@
 // The configuration management report's blocks and the MFD registration records.
 #include <gtest/gtest.h>
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "platform/encoding.h"
 #include "readings/config_report.h"
 

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "commands/registers.h"
 #include "commands/vouchers.h"
 #include "link/port.h"

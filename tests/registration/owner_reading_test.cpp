@@ -2,8 +2,8 @@
 // against the virtual printer.
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
 #include "registration/owner_reading.h"

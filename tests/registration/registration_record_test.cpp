@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/printer_model.h"
 #include "platform/atomic_file.h"
 #include "registration/registration_record.h"
+#include "shared/printer_model.h"
 
 using namespace orbidex;
 

@@ -1,11 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
 #include "platform/shutdown.h"
+#include "shared/app_state.h"
 #include "support/pty_peer.h"
 
 namespace orbidex::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 #include "support/frames.h"
 #include "vprinter/engine.h"
 

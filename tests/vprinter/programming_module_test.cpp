@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "app/printer_model.h"
 #include "commands/header_text.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
 #include "commands/registers.h"
+#include "shared/printer_model.h"
 #include "support/logo_samples.h"
 #include "vprinter/engine.h"
 

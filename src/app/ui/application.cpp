@@ -2,14 +2,15 @@
 
 #include <QApplication>
 
-#include "app/app_state.h"
 #include "app/startup.h"
-#include "app/ui/qt_platform.h"
+#include "app/ui/app_icon.h"
 #include "app/ui/screen_registry.h"
+#include "app/ui/qt_platform.h"
 #include "link/port.h"
 #include "orbidex_version.h"
 #include "platform/job_queue.h"
 #include "platform/shutdown.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 
@@ -26,6 +27,7 @@ OrbidexWindows::~OrbidexWindows() {
 
 std::unique_ptr<OrbidexWindows> CreateWindows() {
     auto windows = std::make_unique<OrbidexWindows>();
+    QApplication::setWindowIcon(OrbidexIcon());
     windows->fmMain = std::make_unique<TfmMain>();
     windows->fmVisualizacao = std::make_unique<TfmVisualizacao>(windows->fmMain.get());
     windows->fmStatus = std::make_unique<TfmStatus>(windows->fmMain.get());
@@ -66,6 +68,8 @@ int RunOrbidex(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orbidex"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orbidex"));
+    // Wayland matches the window to orbidex.desktop (its name and icon) by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orbidex"));
 
     static QtDialogs dialogs;
     SetDialogs(&dialogs);

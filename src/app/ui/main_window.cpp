@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
 #include "app/speed_menu.h"
 #include "app/startup.h"
 #include "commands/registers.h"
 #include "link/port.h"
 #include "platform/settings.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 

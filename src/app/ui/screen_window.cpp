@@ -2,7 +2,7 @@
 
 #include <QShowEvent>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "platform/dialogs.h"
 
 namespace orbidex {

@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "fiscal/amount_entry.h"
 #include "platform/ui/mask_edit.h"
 

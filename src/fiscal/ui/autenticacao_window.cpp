@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "platform/encoding.h"
 
 namespace orbidex {

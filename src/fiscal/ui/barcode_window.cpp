@@ -6,8 +6,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "commands/vouchers.h"
 #include "fiscal/barcode.h"
 #include "fiscal/documents.h"

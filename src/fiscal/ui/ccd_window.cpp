@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "commands/vouchers.h"
 #include "fiscal/promo_bitmap.h"
 #include "fiscal/ui/amount_entry.h"

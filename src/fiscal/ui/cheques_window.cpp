@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "commands/programming.h"
 #include "fiscal/documents.h"
 #include "fiscal/ui/amount_entry.h"

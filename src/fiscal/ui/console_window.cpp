@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "app/ui/screen_registry.h"
 #include "commands/registers.h"
 #include "commands/vouchers.h"

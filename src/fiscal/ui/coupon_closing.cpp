@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "app/ui/screen_registry.h"
 #include "fiscal/console_lists.h"
 #include "fiscal/coupon_flows.h"

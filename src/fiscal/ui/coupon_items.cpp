@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "fiscal/console_lists.h"
 #include "fiscal/coupon_flows.h"
 

@@ -4,8 +4,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "commands/registers.h"
 #include "fiscal/coupon_flows.h"
 

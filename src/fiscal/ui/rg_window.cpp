@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "app/ui/screen_registry.h"
 #include "commands/vouchers.h"
 #include "fiscal/documents.h"

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "app/ui/main_window.h"
 #include "commands/registers.h"
 #include "platform/ui/printer_job.h"

@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "app/ui/main_window.h"
 #include "app/ui/screen_registry.h"
 #include "commands/programming.h"

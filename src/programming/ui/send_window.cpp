@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "app/ui/main_window.h"
 #include "app/ui/screen_registry.h"
 #include "platform/ui/printer_job.h"

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 #include "commands/registration.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"

@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "commands/registration.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"

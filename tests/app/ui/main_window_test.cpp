@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
+#include <QPixmap>
 #include <QApplication>
 #include <QMessageBox>
 #include <QSettings>
@@ -11,9 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/app_state.h"
 #include "app/detection.h"
-#include "app/printer_model.h"
 #include "app/status_screen.h"
 #include "app/ui/application.h"
 #include "app/ui/qt_platform.h"
@@ -21,6 +21,8 @@
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "platform/shutdown.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "support/pty_peer.h"
 #include "support/qt_app.h"
 #include "support/virtual_printer.h"
@@ -99,6 +101,10 @@ TEST_F(Screens, MainWindowConnectsAndShowsTheIdentity) {
     TfmMain& main = *windows->fmMain;
 
     EXPECT_EQ(main.windowTitle(), "PALVO KESTRA");
+    // Our own icon, the desktop entry's, drawn for the title bar.
+    const QPixmap icon = main.windowIcon().pixmap(32, 32);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_NE(icon.toImage().pixelColor(16, 28).alpha(), 0);
     EXPECT_EQ(main.lbVersion->text(), "V.1.0.0");
     EXPECT_EQ(main.btVisualizarCOM->text(), "Visualizar\nComandos");
     EXPECT_EQ(main.btFiscal->text(), "   Fiscal          ");

@@ -3,9 +3,9 @@
 
 #include <QTest>
 
-#include "app/app_state.h"
 #include "fiscal/ui/amount_entry.h"
 #include "platform/ui/mask_edit.h"
+#include "shared/app_state.h"
 #include "support/qt_app.h"
 
 using namespace orbidex;

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "fiscal/console_lists.h"
 #include "fiscal/ui/console_windows.h"
 #include "link/port.h"

@@ -3,8 +3,8 @@
 
 #include <QTest>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "app/ui/application.h"
 #include "app/ui/main_window.h"
 #include "app/ui/screen_registry.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "app/ui/main_window.h"
 #include "commands/programming.h"
 #include "commands/vouchers.h"

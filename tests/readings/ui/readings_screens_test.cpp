@@ -9,8 +9,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "app/ui/screen_registry.h"
 #include "commands/fiscal.h"
 #include "commands/registers.h"

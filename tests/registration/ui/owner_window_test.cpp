@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/app_state.h"
-#include "app/printer_model.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "app/ui/application.h"
 #include "app/ui/screen_registry.h"
 #include "commands/registration.h"

@@ -1,4 +1,4 @@
-#include "app/register_text.h"
+#include "commands/register_text.h"
 
 #include <algorithm>
 

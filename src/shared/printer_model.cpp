@@ -1,4 +1,4 @@
-#include "app/printer_model.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 
