@@ -172,11 +172,6 @@ std::string QuantityMask(char quantityDigit) {
     }
 }
 
-bool PromoBitmapAvailable(int model, int firmwareVersion) {
-    if (IsOlderPair(model)) return firmwareVersion >= 10400;
-    return true;
-}
-
 ExtendedItemControls ExtendedItemControlsFor(bool viSwitch, int model, int firmwareVersion) {
     ExtendedItemControls c;
     if (!viSwitch) return c;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "fiscal/promo_bitmap.h"
 #include "commands/readbacks.h"
 #include "fiscal/console_tables.h"
 
@@ -28,8 +29,7 @@ std::string CancelQuantityMask(char quantityDigit);  // cancellation screen
 std::string UnitValueMask(char valueDigit);          // both item screens
 std::string QuantityMask(char quantityDigit);        // item screen, 5 to 2 decimals
 
-// The promotional bitmap of the closing, management report and voucher screens.
-bool PromoBitmapAvailable(int model, int firmwareVersion);
+// PromoBitmapAvailable (the closing, management report and voucher screens): promo_bitmap.h.
 
 // Which extended controls the item screen shows ("-VI").
 struct ExtendedItemControls {

@@ -7,6 +7,7 @@
 
 #include "shared/app_state.h"
 #include "commands/vouchers.h"
+#include "fiscal/coupon_flows.h"
 #include "fiscal/promo_bitmap.h"
 #include "fiscal/ui/amount_entry.h"
 #include "link/exchange.h"
@@ -188,6 +189,12 @@ void TfmCCD::FormShow() {
     promo_->Apply(PromoBitmapAvailable(App().PrinterModel, App().FirmwareVersion));
     PageControl->setCurrentWidget(tabEmissao);
     meCOO->SetText(CooText(&AppState::LastDocumentCoo));
+    // The consumer given when the coupon was opened fills both tabs.
+    if (const std::optional<VoucherConsumer> consumer = TakeVoucherConsumer()) {
+        for (QLineEdit* e : {edCPF_CNPJ, edCPF_CNPJ2}) e->setText(QString::fromStdString(consumer->identification));
+        for (QLineEdit* e : {edNome, edNome2}) e->setText(QString::fromStdString(consumer->name));
+        for (QLineEdit* e : {edEndereco, edEndereco2}) e->setText(QString::fromStdString(consumer->address));
+    }
 }
 
 void TfmCCD::PageChange(int index) {
