@@ -158,7 +158,7 @@ const std::string kUsage =
         "     modelo conectado, ECF \"001\"). O arquivo serve para programar as próximas\n"
         "     impressoras.\n\n"
         "Opções de from-printer:\n") +
-    kPrinterOptionsHelp;
+    PrinterOptionsHelp();
 
 CliRegistrar reg({"c2k", "mostra, cria ou captura um arquivo de configuração (.c2k)",
                   kUsage.c_str(), RunC2k});

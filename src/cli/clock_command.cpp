@@ -31,7 +31,7 @@ void PrintClocks() {
 int RunClock(const std::vector<std::string>& args) {
     std::vector<std::string> rest = args;
     PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status == 1 ? 2 : status;
+    if (int status = session.TakeOptions(rest)) return status;
     bool set = false;
     bool daylightInForce = false;
     for (size_t i = 0; i < rest.size(); ++i) {

@@ -25,7 +25,7 @@ int RunDetect(const std::vector<std::string>& args) {
     const bool portGiven = std::find(args.begin(), args.end(), "--port") != args.end();
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
-    if (!rest.empty()) return Fail("unexpected argument \"" + rest[0] + "\"");
+    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
     // Detection skips ports that another program holds; name them rather than report no port
     // or no printer.
     std::vector<std::string> busy;
@@ -46,27 +46,28 @@ int RunDetect(const std::vector<std::string>& args) {
             if (failure.rfind(prefix, 0) == 0) return failure.substr(prefix.size());
         return value;
     };
-    std::printf("port:        %s\n", id.portName.c_str());
-    std::printf("speed:       %d\n", id.speed);
-    std::printf("model:       %s\n", std::string(ModelText(App().PrinterModel)).c_str());
-    std::printf("serial:      %s\n", field("078", id.PrinterSerial).c_str());
-    std::printf("firmware:    %s\n", field("083", id.firmwareText).c_str());
-    std::printf("ECF number:  %s\n", field("107", id.printerNumber).c_str());
-    std::printf("port label:  %s\n", field("144", id.portLabel).c_str());
+    std::printf("porta:           %s\n", id.portName.c_str());
+    std::printf("velocidade:      %d\n", id.speed);
+    std::printf("modelo:          %s\n", std::string(ModelText(App().PrinterModel)).c_str());
+    std::printf("número de série: %s\n", field("078", id.PrinterSerial).c_str());
+    std::printf("firmware:        %s\n", field("083", id.firmwareText).c_str());
+    std::printf("número do ECF:   %s\n", field("107", id.printerNumber).c_str());
+    std::printf("rótulo da porta: %s\n", field("144", id.portLabel).c_str());
     std::fflush(stdout);
     for (const std::string& failure : session.notes().failures)
         Fail("identificação incompleta: " + failure);
-    return session.notes().failures.empty() ? 0 : 1;
+    return session.notes().failures.empty() ? kExitOk : kExitFailed;
 }
 
-const std::string kUsage = std::string(
-                               "Usage: orbidexctl detect [--port COMn] [--speed N]\n\n"
-                               "Finds the printer as the desktop window does and prints its port, "
-                               "speed, model,\nserial number, firmware, ECF number and port "
-                               "label.\n\nOptions:\n") +
-                           kPrinterOptionsHelp;
+const std::string kUsage =
+    std::string(
+        "Uso: orbidexctl detect [--port COMn] [--speed N]\n\n"
+        "Procura a impressora como a janela principal faz e mostra a porta, a velocidade, o\n"
+        "modelo, o número de série, o firmware, o número do ECF e o rótulo da porta.\n\n"
+        "Opções:\n") +
+    PrinterOptionsHelp();
 
-CliRegistrar reg({"detect", "finds the printer and prints its identity", kUsage.c_str(),
+CliRegistrar reg({"detect", "procura a impressora e mostra sua identificação", kUsage.c_str(),
                   RunDetect});
 
 }  // namespace

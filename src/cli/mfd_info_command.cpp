@@ -12,7 +12,7 @@ int RunMfdInfo(const std::vector<std::string>& args) {
     std::vector<std::string> rest = args;
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
-    if (!rest.empty()) return Fail("argumento inesperado \"" + rest[0] + "\"");
+    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
     if (int status = session.Connect()) return status;
     // The same reads as the reports screen's labels, plus the registrations.
     MfdInfo info = ReadMfdInfo(true);
@@ -27,8 +27,8 @@ const std::string kUsage =
         "Uso: orbidexctl mfd-info [--port COMn] [--speed N]\n\n"
         "Mostra a capacidade e a ocupação da memória de fita detalhe (MFD), seus ponteiros\n"
         "(PL e PH) e os registros de MFD gravados na impressora (número de série, usuário,\n"
-        "data e hora). Sai com 1 quando alguma leitura fica sem resposta.\n\nOptions:\n") +
-    kPrinterOptionsHelp;
+        "data e hora). Sai com 1 quando alguma leitura fica sem resposta.\n\nOpções:\n") +
+    PrinterOptionsHelp();
 
 CliRegistrar reg({"mfd-info", "capacidade, ocupação e registros da MFD", kUsage.c_str(),
                   RunMfdInfo});

@@ -137,27 +137,27 @@ int RunRegisterOwner(const std::vector<std::string>& args) {
 
 const std::string kOwnerUsage =
     std::string(
-        "Usage: orbidexctl owner show [--port COMn] [--speed N]\n\n"
+        "Uso: orbidexctl owner show [--port COMn] [--speed N]\n\n"
         "Mostra o usuário gravado na impressora (CNPJ, IE, IM), o modo transporte e o\n"
-        "número de série da MFD instalada.\n\nOptions:\n") +
-    kPrinterOptionsHelp;
+        "número de série da MFD instalada.\n\nOpções:\n") +
+    PrinterOptionsHelp();
 
 const std::string kRegisterUsage =
     std::string(
-        "Usage: orbidexctl register-owner FILE.usr --yes [--reason N] [--uf UF] [-CNPJ0]\n"
-        "                                 [--port COMn] [--speed N]\n\n"
+        "Uso: orbidexctl register-owner ARQUIVO.usr --yes [--reason N] [--uf UF] [-CNPJ0]\n"
+        "                               [--port COMn] [--speed N]\n\n"
         "Grava o usuário do arquivo de dados (.usr) na memória fiscal, com as mesmas\n"
         "verificações e a mesma sequência de comandos do botão \"Gravar\" da tela\n"
         "\"Gravação do Usuário\": relógio, FS M 208, programação zerada (FS M 201), casas\n"
         "decimais, critério de cálculo, símbolo da moeda e FS M 206. A gravação é\n"
         "permanente: --yes confirma, e responde Sim às perguntas da gravação.\n\n"
-        "Options:\n"
+        "Opções:\n"
         "  --yes         confirma a gravação (obrigatório)\n"
         "  --reason N    motivo da gravação (10 a 13), mostrado no resultado; sem ele,\n"
         "                o motivo gravado no arquivo\n"
         "  --uf UF       liga o modo transporte com esta UF (\"SP\", ...)\n"
         "  -CNPJ0        aceita CNPJ de zeros ou de uns, como a chave da aplicação\n") +
-    kPrinterOptionsHelp;
+    PrinterOptionsHelp();
 
 CliRegistrar regShow({"owner", "mostra o usuário gravado e o número de série da MFD",
                       kOwnerUsage.c_str(), RunOwner});

@@ -131,7 +131,7 @@ const std::string kUsage =
         "  --loops N             número de execuções do arquivo, 1 a 500 (padrão 1)\n"
         "  --continue-on-error   segue com o comando seguinte depois de um erro (sem ela o\n"
         "                        primeiro erro encerra a execução)\n") +
-    kPrinterOptionsHelp +
+    PrinterOptionsHelp(24) +
     "\n\nSaída: 0 quando todas as passagens terminaram sem nenhum comando recusado; 1 quando\n"
     "algum comando foi recusado, a impressora parou de responder ou o arquivo não serve;\n"
     "2 uso incorreto.\n";

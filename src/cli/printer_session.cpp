@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/detection.h"
 #include "cli/cli.h"
@@ -13,10 +14,18 @@
 
 namespace orbidex::cli {
 
-const char* const kPrinterOptionsHelp =
-    "  --port COMn   use this port only (default: every port, as the desktop window does)\n"
-    "  --speed N     use this speed only: 9600, 19200, 38400, 57600, 115200 or 230400\n"
-    "                (default: each in the detection order)";
+std::string PrinterOptionsHelp(size_t column) {
+    // Never narrower than the longest option plus two blanks.
+    const size_t width = std::max<size_t>(column, 15);
+    auto line = [width](const std::string& option, const char* text) {
+        std::string head = option.empty() ? std::string() : "  " + option;
+        head.resize(width, ' ');
+        return head + text;
+    };
+    return line("--port COMn", "usa somente esta porta (padrão: todas, como a janela principal)") +
+           "\n" + line("--speed N", "usa somente esta velocidade: 9600, 19200, 38400, 57600,") +
+           "\n" + line("", "115200 ou 230400 (padrão: cada uma, na ordem da detecção)");
+}
 
 namespace {
 
@@ -47,7 +56,7 @@ int PrinterSession::TakeOptions(std::vector<std::string>& args) {
             ++i;
             continue;
         }
-        if (i + 1 >= args.size()) return Fail(a + " needs a value");
+        if (i + 1 >= args.size()) return UsageError(a + " pede um valor");
         const std::string value = args[i + 1];
         if (a == "--port") {
             port = value;
@@ -55,8 +64,8 @@ int PrinterSession::TakeOptions(std::vector<std::string>& args) {
             speed = std::atoi(value.c_str());
             if (std::find(kDetectionSpeeds.begin(), kDetectionSpeeds.end(), speed) ==
                 kDetectionSpeeds.end())
-                return Fail("unknown speed \"" + value +
-                            "\" (use 9600, 19200, 38400, 57600, 115200 or 230400)");
+                return UsageError("velocidade desconhecida \"" + value +
+                                  "\" (use 9600, 19200, 38400, 57600, 115200 ou 230400)");
         }
         args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
     }
@@ -70,18 +79,18 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
     std::vector<std::string> ports;
     if (!port.empty()) {
         if (!PortDevice(port))
-            return Fail("no such port: " + port + " (orbidexctl ports lists them)");
+            return UsageError("porta inexistente: " + port + " (orbidexctl ports lista as portas)");
         std::string error;
         if (OpenPort(port, speed ? speed : kDetectionSpeeds[0], true, &error) != 0)
-            return Fail("cannot open " + port + ": " + error);
+            return Fail("não foi possível abrir " + port + ": " + error);
         ports.push_back(port);
     } else {
         ListPorts();
         ports = App().PortList;
         if (ports.empty())
             return Fail(
-                "no serial ports found (start orbidex-vprinter, plug the printer in, or "
-                "set ORBIDEX_PORTS)");
+                "nenhuma porta serial encontrada (inicie o orbidex-vprinter, ligue a "
+                "impressora ou defina ORBIDEX_PORTS)");
     }
     std::vector<int> speeds(kDetectionSpeeds.begin(), kDetectionSpeeds.end());
     if (speed) speeds = {speed};
@@ -93,14 +102,14 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
             return Fail("a impressora em " + notes_.streamPort +
                         " está ocupada enviando dados (uma leitura anterior não terminou); "
                         "aguarde o fim do envio e tente de novo");
-        return Fail("no printer found on " + PortNames(ports) + " at " + SpeedList(speeds) +
-                    " bit/s");
+        return Fail("nenhuma impressora encontrada em " + PortNames(ports) + " a " +
+                    SpeedList(speeds) + " bit/s");
     }
     App().connected = true;
     if (!incompleteIdentityOk && !notes_.failures.empty()) {
         for (const std::string& failure : notes_.failures)
             Fail("identificação incompleta: " + failure);
-        return 1;
+        return kExitFailed;
     }
     return 0;
 }

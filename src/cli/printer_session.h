@@ -18,8 +18,9 @@
 
 namespace orbidex::cli {
 
-// The lines to add to a command's usage text.
-extern const char* const kPrinterOptionsHelp;
+// The lines to add to a command's usage text ("--port", "--speed"), their descriptions starting
+// at `column` so that they line up with the command's own options.
+std::string PrinterOptionsHelp(size_t column = 16);
 
 class PrinterSession {
   public:
@@ -28,7 +29,7 @@ class PrinterSession {
     PrinterSession(const PrinterSession&) = delete;
     PrinterSession& operator=(const PrinterSession&) = delete;
 
-    // Takes "--port" and "--speed" out of `args`. 0, or the exit status after printing why.
+    // Takes "--port" and "--speed" out of `args`. 0, or kExitUsage after printing why.
     int TakeOptions(std::vector<std::string>& args);
     // Finds and identifies the printer. 0, or the exit status after printing why. An identity
     // read that failed fails the command unless `incompleteIdentityOk` (then see notes()).

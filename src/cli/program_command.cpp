@@ -70,7 +70,7 @@ int Usage(const std::string& message) {
 int RunProgram(const std::vector<std::string>& args) {
     std::vector<std::string> rest = args;
     PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status == 1 ? 2 : status;
+    if (int status = session.TakeOptions(rest)) return status;
 
     SendOptions options;
     options.sendHeader = true;
@@ -182,7 +182,8 @@ CliRegistrar reg(
      "  --no-header             não envia o clichê\n"
      "  --logo ARQUIVO          envia o logotipo (.bmp monocromático ou .bin)\n"
      "  --bank ARQUIVO          envia a tabela de bancos\n"
-     "  --daylight-saving on|off  horário de verão vigente e a deixar programado (padrão off)\n"
+     "  --daylight-saving V     on ou off: horário de verão vigente e a deixar programado\n"
+     "                          (padrão off)\n"
      "  --save-copy             grava a cópia c2k/NS<série>.c2k na pasta do aplicativo\n"
      "  --port COMn             usa somente esta porta\n"
      "  --speed N               usa somente esta velocidade\n\n"

@@ -21,32 +21,33 @@ int RunReadMf(const std::vector<std::string>& args) {
     if (int status = TakeTextOptions(rest, textOptions)) return status;
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
-    if (missing) return Fail("an option lacks its value (see orbidexctl read-mf --help)");
-    if (!rest.empty()) return Fail("unexpected argument \"" + rest[0] + "\"");
-    if (crz.has_value() == date.has_value()) return Fail("give either --crz or --date");
-    if (!output || output->empty()) return Fail("give the output file with -o FILE");
+    if (missing) return UsageError("falta o valor de uma opção");
+    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
+    if (crz.has_value() == date.has_value()) return UsageError("informe --crz ou --date");
+    if (!output || output->empty()) return UsageError("informe o arquivo de saída com -o ARQUIVO");
     std::string first, last;
     if (crz && !ParseNumberRange(*crz, 4, first, last))
-        return Fail("--crz takes FIRST-LAST, counters of up to four digits (1-2029)");
+        return UsageError("--crz pede INICIAL-FINAL, contadores de até quatro dígitos (1-2029)");
     // A CRZ bound is "00" and four digits, so it never reads as a date.
     if (crz) {
         first = "00" + first.substr(2);
         last = "00" + last.substr(2);
     }
-    if (date && !ParseDateRange(*date, first, last)) return Fail("--date takes DDMMYY-DDMMYY");
+    if (date && !ParseDateRange(*date, first, last)) return UsageError("--date pede DDMMAA-DDMMAA");
     if (int status = session.Connect()) return status;
 
     // With --raw the stream goes to its own file and the text to -o.
     const std::string downloaded = textOptions.raw.empty() ? *output : textOptions.raw;
     auto file = CreateOutput(downloaded);
-    if (!file) return 1;
+    if (!file) return kExitFailed;
     DownloadControl control;
     ShowProgressOnStderr(control);
     {
         CancelOnInterrupt interrupt(control);
         ReadFiscalMemory(summary ? '0' : '1', first, last, &*file, &control);
     }
-    if (!file->Finish()) return Fail("não foi possível gravar " + downloaded + ": " + file->error());
+    if (!file->Finish())
+        return Fail("não foi possível gravar " + downloaded + ": " + file->error());
     // The failure itself (printer error, time-out, line dropped) has been printed; what
     // arrived stays.
     if (int status = DownloadExitStatus(control)) return status;
@@ -55,19 +56,20 @@ int RunReadMf(const std::vector<std::string>& args) {
 
 const std::string kUsage =
     std::string(
-        "Usage: orbidexctl read-mf (--crz FIRST-LAST | --date DDMMYY-DDMMYY) [--summary]\n"
-        "                          -o FILE [--text [--raw FILE]] [--port COMn] [--speed N]\n\n"
-        "Streams the fiscal memory reading over the line into FILE, as the printer sends it\n"
-        "(its header and end marker removed; text only with --text). Shows the bytes received\n"
-        "and the rate while it runs. On a failure the file keeps what arrived.\n\nOptions:\n"
-        "  --crz FIRST-LAST   range of Z-reduction counters, e.g. 1-2029\n"
-        "  --date D1-D2       range of dates, e.g. 010311-310311\n"
-        "  --summary          summary reading (Leitura Resumida) instead of the complete one\n"
-        "  -o FILE            the file to write (created or truncated)\n") +
-    kTextOptionsHelp +
-    kPrinterOptionsHelp;
+        "Uso: orbidexctl read-mf (--crz INICIAL-FINAL | --date DDMMAA-DDMMAA) [--summary]\n"
+        "                        -o ARQUIVO [--text [--raw ARQUIVO]] [--port COMn] [--speed N]\n\n"
+        "Grava em ARQUIVO a leitura da memória fiscal recebida pela linha, como a impressora a\n"
+        "envia (sem o cabeçalho e o marcador de fim; em texto somente com --text). Mostra os\n"
+        "bytes recebidos e a taxa durante a transferência. Numa falha o arquivo guarda o que\n"
+        "chegou.\n\nOpções:\n"
+        "  --crz I-F          faixa de contadores de redução Z, por exemplo 1-2029\n"
+        "  --date D1-D2       faixa de datas, por exemplo 010311-310311\n"
+        "  --summary          Leitura Resumida em vez da completa\n"
+        "  -o ARQUIVO         o arquivo a gravar (criado ou truncado)\n") +
+    kTextOptionsHelp + PrinterOptionsHelp(21);
 
-CliRegistrar reg({"read-mf", "reads the fiscal memory into a file", kUsage.c_str(), RunReadMf});
+CliRegistrar reg({"read-mf", "grava a leitura da memória fiscal num arquivo", kUsage.c_str(),
+                  RunReadMf});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -34,41 +34,44 @@ int RunReadMfd(const std::vector<std::string>& args) {
     if (int status = TakeTextOptions(rest, textOptions)) return status;
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
-    if (missing) return Fail("an option lacks its value (see orbidexctl read-mfd --help)");
-    if (!rest.empty()) return Fail("unexpected argument \"" + rest[0] + "\"");
-    if (coo.has_value() == date.has_value()) return Fail("give either --coo or --date");
-    if (!output || output->empty()) return Fail("give the output file with -o FILE");
+    if (missing) return UsageError("falta o valor de uma opção");
+    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
+    if (coo.has_value() == date.has_value()) return UsageError("informe --coo ou --date");
+    if (!output || output->empty()) return UsageError("informe o arquivo de saída com -o ARQUIVO");
     std::string first, last;
     if (coo && !ParseNumberRange(*coo, 6, first, last))
-        return Fail("--coo takes FIRST-LAST, counters of up to six digits");
-    if (date && !ParseDateRange(*date, first, last)) return Fail("--date takes DDMMYY-DDMMYY");
+        return UsageError("--coo pede INICIAL-FINAL, contadores de até seis dígitos");
+    if (date && !ParseDateRange(*date, first, last)) return UsageError("--date pede DDMMAA-DDMMAA");
     // Without --filter the filter dialog's initial choices apply.
     DocumentFilter filter = DocumentFilter::Initial();
     if (filterText) {
         std::string bad;
         auto parsed = DocumentFilter::FromNames(*filterText, &bad);
-        if (!parsed) return Fail("unknown document type \"" + bad + "\" in --filter");
+        if (!parsed)
+            return UsageError("tipo de documento desconhecido \"" + bad + "\" em --filter");
         filter = *parsed;
     }
     if (int status = session.Connect()) return status;
     DetailTapeVariant variant =
         ChooseDetailTapeVariant(App().PrinterModel.load(), App().FirmwareVersion.load());
     if (variant != DetailTapeVariant::Filtered && date)
-        return Fail("this printer's firmware downloads by COO only; use --coo");
+        return Fail("o firmware desta impressora só baixa por COO; use --coo");
     if (variant != DetailTapeVariant::Filtered && filterText)
-        std::fprintf(stderr, "orbidexctl: this firmware takes no filter; every document comes\n");
+        std::fprintf(stderr,
+                     "orbidexctl: este firmware não aceita filtro; vêm todos os documentos\n");
 
     // With --raw the stream goes to its own file and the text to -o.
     const std::string downloaded = textOptions.raw.empty() ? *output : textOptions.raw;
     auto file = CreateOutput(downloaded);
-    if (!file) return 1;
+    if (!file) return kExitFailed;
     DownloadControl control;
     ShowProgressOnStderr(control);
     {
         CancelOnInterrupt interrupt(control);
         DownloadDetailTape(date ? '1' : '2', first, last, filter, *file, &control);
     }
-    if (!file->Finish()) return Fail("não foi possível gravar " + downloaded + ": " + file->error());
+    if (!file->Finish())
+        return Fail("não foi possível gravar " + downloaded + ": " + file->error());
     // The download has said why it failed; what arrived stays in the file.
     if (int status = DownloadExitStatus(control)) return status;
     return textOptions.text ? ConvertReading(downloaded, *output) : 0;
@@ -76,26 +79,25 @@ int RunReadMfd(const std::vector<std::string>& args) {
 
 const std::string kUsage =
     std::string(
-        "Usage: orbidexctl read-mfd (--coo FIRST-LAST | --date DDMMYY-DDMMYY)\n"
-        "                           [--filter NAME,...] -o FILE\n"
-        "                           [--text [--raw FILE]] [--port COMn] [--speed N]\n\n"
-        "Downloads a stretch of the detail tape (MFD) into FILE as the printer's print stream\n"
-        "(converted to text only with --text). The request is the one the printer's model\n"
-        "and firmware take:\n"
-        "TR-10 and TR-20T with firmware 01.00.00 one COO at a time, with 01.01.00 and\n"
-        "01.02.00 a COO range, every other printer a COO or date range with a document\n"
-        "filter. Shows the bytes received and the rate while it runs; on a failure the file\n"
-        "keeps what arrived.\n\nOptions:\n"
-        "  --coo FIRST-LAST   range of document counters, e.g. 1-250\n"
-        "  --date D1-D2       range of dates, e.g. 010311-310311\n"
-        "  --filter NAMES     document types, comma separated (default: the filter dialog's\n"
-        "                     initial choice: cf, cfbp, cf-canc, ccd, cnf, cnf-canc, sangria,\n"
-        "                     suprimento, estorno-pag, rg):\n") +
-    FilterNames() + "  -o FILE            the file to write (created or truncated)\n" +
-    kTextOptionsHelp +
-    kPrinterOptionsHelp;
+        "Uso: orbidexctl read-mfd (--coo INICIAL-FINAL | --date DDMMAA-DDMMAA)\n"
+        "                         [--filter NOME,...] -o ARQUIVO\n"
+        "                         [--text [--raw ARQUIVO]] [--port COMn] [--speed N]\n\n"
+        "Baixa um trecho da fita-detalhe (MFD) para ARQUIVO, como o fluxo de impressão da\n"
+        "impressora (convertido em texto somente com --text). O pedido é o que o modelo e o\n"
+        "firmware da impressora aceitam:\n"
+        "TR-10 e TR-20T com firmware 01.00.00 um COO por vez, com 01.01.00 e 01.02.00 uma\n"
+        "faixa de COO, todas as outras uma faixa de COO ou de datas com filtro de documentos.\n"
+        "Mostra os bytes recebidos e a taxa durante a transferência; numa falha o arquivo\n"
+        "guarda o que chegou.\n\nOpções:\n"
+        "  --coo I-F          faixa de contadores de documento, por exemplo 1-250\n"
+        "  --date D1-D2       faixa de datas, por exemplo 010311-310311\n"
+        "  --filter NOMES     tipos de documento separados por vírgula (padrão: a escolha\n"
+        "                     inicial do diálogo de filtro: cf, cfbp, cf-canc, ccd, cnf,\n"
+        "                     cnf-canc, sangria, suprimento, estorno-pag, rg):\n") +
+    FilterNames() + "  -o ARQUIVO         o arquivo a gravar (criado ou truncado)\n" +
+    kTextOptionsHelp + PrinterOptionsHelp(21);
 
-CliRegistrar reg({"read-mfd", "downloads the detail tape into a file", kUsage.c_str(), RunReadMfd});
+CliRegistrar reg({"read-mfd", "baixa a fita-detalhe para um arquivo", kUsage.c_str(), RunReadMfd});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -17,7 +17,7 @@ int RunReadProgramming(const std::vector<std::string>& args) {
     if (!withLogo) rest.erase(noLogo);
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
-    if (!rest.empty()) return Fail("unexpected argument \"" + rest[0] + "\"");
+    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
     if (int status = session.Connect()) return status;
 
     const ProgrammingSnapshot snapshot = ReadProgramming(App().PrinterModel, withLogo);
@@ -26,21 +26,21 @@ int RunReadProgramming(const std::vector<std::string>& args) {
     std::fflush(stdout);
     for (const auto& [reg, failure] : snapshot.failures)
         Fail("leitura incompleta: registrador " + reg + ": " + failure);
-    return snapshot.failures.empty() ? 0 : 1;
+    return snapshot.failures.empty() ? kExitOk : kExitFailed;
 }
 
 const std::string kUsage =
     std::string(
-        "Usage: orbidexctl read-programming [--no-logo] [--port COMn] [--speed N]\n\n"
-        "Reads the printer's programming back and prints it: ECF number, clock, tax\n"
-        "rates, payment methods (bound or not), management reports, non-fiscal\n"
-        "vouchers, application name, currency, store, operator, decimals, options,\n"
-        "transport mode, emulation, code page, header text and the logo's size.\n\n"
-        "Options:\n"
-        "  --no-logo     skip the logo (its read-back is the longest)\n") +
-    kPrinterOptionsHelp;
+        "Uso: orbidexctl read-programming [--no-logo] [--port COMn] [--speed N]\n\n"
+        "Lê a programação da impressora e a mostra: número do ECF, relógio, alíquotas,\n"
+        "formas de pagamento (vinculadas ou não), relatórios gerenciais, comprovantes não\n"
+        "fiscais, nome do aplicativo, moeda, loja, operador, casas decimais, opções, modo\n"
+        "de transporte, emulação, página de código, clichê e o tamanho do logotipo.\n\n"
+        "Opções:\n"
+        "  --no-logo     não lê o logotipo (sua leitura é a mais demorada)\n") +
+    PrinterOptionsHelp();
 
-CliRegistrar reg({"read-programming", "prints the printer's programming", kUsage.c_str(),
+CliRegistrar reg({"read-programming", "mostra a programação da impressora", kUsage.c_str(),
                   RunReadProgramming});
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace orbidex::cli {
 
 const char* const kTextOptionsHelp =
     "  --text             converte a leitura em texto no próprio arquivo, como as telas\n"
-    "  --raw FILE         com --text: guarda também a leitura como a impressora a enviou\n";
+    "  --raw ARQUIVO      com --text: guarda também a leitura como a impressora a enviou\n";
 
 int TakeTextOptions(std::vector<std::string>& args, TextOptions& options) {
     auto text = std::find(args.begin(), args.end(), "--text");

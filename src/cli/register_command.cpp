@@ -68,7 +68,7 @@ const std::string kUsage =
         "Uso: orbidexctl register NNN [--port COMn] [--speed N]\n\n"
         "Lê o registrador NNN (três dígitos) e mostra seu conteúdo; os bytes de controle\n"
         "saem como \\xHH e a barra invertida como \\\\.\n\nOpções:\n") +
-    kPrinterOptionsHelp;
+    PrinterOptionsHelp();
 
 CliRegistrar reg({"register", "lê um registrador (FS R 200)", kUsage.c_str(), RunRegister});
 

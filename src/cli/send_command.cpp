@@ -43,7 +43,7 @@ const std::string kUsage =
         "  orbidexctl send '[GS][006]'         pedido de status\n\n"
         "O quadro e a resposta saem como o visualizador de comandos os mostra e em\n"
         "hexadecimal.\n\nOpções:\n") +
-    kPrinterOptionsHelp;
+    PrinterOptionsHelp();
 
 CliRegistrar reg({"send", "envia um quadro escrito como linha de macro e mostra a resposta",
                   kUsage.c_str(), RunSend});

@@ -122,12 +122,13 @@ const std::string kSensorsUsage =
         "Opções:\n"
         "  --watch       acompanha ao vivo até Ctrl-C: depois da primeira leitura, uma linha\n"
         "                por mudança, com a hora\n") +
-    kPrinterOptionsHelp;
+    PrinterOptionsHelp();
 
 const std::string kDrawerUsage =
     std::string(
-        "Uso: orbidexctl drawer [--port COMn] [--speed N]\n\nAciona a gaveta de dinheiro.\n\n") +
-    kPrinterOptionsHelp;
+        "Uso: orbidexctl drawer [--port COMn] [--speed N]\n\nAciona a gaveta de dinheiro.\n\n"
+        "Opções:\n") +
+    PrinterOptionsHelp();
 
 CliRegistrar sensorsReg({"sensors", "mostra os sensores da impressora (uma vez ou ao vivo)",
                          kSensorsUsage.c_str(), RunSensors});

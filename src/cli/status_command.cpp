@@ -22,7 +22,7 @@ int RunStatus(const std::vector<std::string>& args) {
     }
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
-    if (!rest.empty()) return Fail("unexpected argument \"" + rest[0] + "\"");
+    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
     if (int status = session.Connect()) return status;
 
     const StatusReading reading = ReadStatusScreen();
@@ -39,7 +39,10 @@ int RunStatus(const std::vector<std::string>& args) {
         bool unknown = false;
         for (const std::string& failure : reading.failures)
             unknown |= reg && failure.rfind(std::string("registrador ") + reg + ":", 0) == 0;
-        std::printf("[%s] %s\n", unknown ? "?" : reading.lights[i] ? "x" : " ",
+        std::printf("[%s] %s\n",
+                    unknown             ? "?"
+                    : reading.lights[i] ? "x"
+                                        : " ",
                     kStatusLights[i].label);
     }
     std::printf("\nCNPJ: %s\nIE: %s\nIM: %s\nValor último COO: %s\n", reading.cnpj.c_str(),
@@ -48,20 +51,21 @@ int RunStatus(const std::vector<std::string>& args) {
     std::fflush(stdout);
     // Every read the screen needs: one that failed fails the command.
     for (const std::string& failure : reading.failures) Fail("leitura incompleta: " + failure);
-    return reading.failures.empty() ? 0 : 1;
+    return reading.failures.empty() ? kExitOk : kExitFailed;
 }
 
 const std::string kUsage =
     std::string(
-        "Usage: orbidexctl status [-MB] [--port COMn] [--speed N]\n\n"
-        "Prints the status screen: each light the screen shows for this model, marked\n"
-        "[x] when lit, then the CNPJ, IE, IM, last COO and date of the last fiscal-\n"
-        "memory record.\n\nOptions:\n"
-        "  -MB           also show the pre-sale light (VEGA models), as the window's -MB\n") +
-    kPrinterOptionsHelp;
+        "Uso: orbidexctl status [-MB] [--port COMn] [--speed N]\n\n"
+        "Mostra a tela de status: cada indicador que a tela mostra para este modelo, marcado\n"
+        "[x] quando aceso, depois CNPJ, IE, IM, último COO e data do último registro na\n"
+        "memória fiscal.\n\nOpções:\n"
+        "  -MB           mostra também o indicador de pré-venda (modelos VEGA), como o -MB\n"
+        "                da janela\n") +
+    PrinterOptionsHelp();
 
-CliRegistrar reg({"status", "prints the printer's status lights and fields", kUsage.c_str(),
-                  RunStatus});
+CliRegistrar reg({"status", "mostra os indicadores e campos de status da impressora",
+                  kUsage.c_str(), RunStatus});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -65,7 +65,7 @@ CancelOnInterrupt::~CancelOnInterrupt() {
 }
 
 int DownloadExitStatus(const DownloadControl& control) {
-    return control.End() == DownloadEnd::Completed ? 0 : 1;
+    return control.End() == DownloadEnd::Completed ? kExitOk : kExitFailed;
 }
 
 namespace {
@@ -128,7 +128,7 @@ std::optional<ProgressFile> CreateOutput(const std::string& path) {
     std::string error;
     auto file = FileSink::Create(path, &error);
     if (!file) {
-        Fail("cannot create " + error);
+        Fail("não foi possível criar " + error);
         return std::nullopt;
     }
     return ProgressFile(std::move(*file));

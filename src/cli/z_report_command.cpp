@@ -36,7 +36,7 @@ const std::string kUsage =
         "Emite a Redução Z com a data e a hora do PC. Depois dela a impressora pode ficar\n"
         "bloqueada até as 24:00, por isso --yes é obrigatório.\n\nOpções:\n"
         "  --yes         confirma a Redução Z\n") +
-    kPrinterOptionsHelp;
+    PrinterOptionsHelp();
 
 CliRegistrar reg({"z-report", "emite a Redução Z (encerra o dia fiscal)", kUsage.c_str(),
                   RunZReport});

@@ -136,6 +136,13 @@ TEST_F(OrbidexctlTest, ExitCodesSeparateFailureFromWrongUsage) {
         {{"register", "82"}, 2, "três dígitos"},
         {{"send"}, 2, ""},
         {{"z-report"}, 2, "--yes"},
+        {{"status", "--speed", "1234"}, 2, "velocidade desconhecida \"1234\""},
+        {{"detect", "--port"}, 2, "--port pede um valor"},
+        {{"x-report", "--port", "COM77"}, 2, "porta inexistente: COM77"},
+        {{"read-programming", "extra"}, 2, "argumento inesperado \"extra\""},
+        {{"read-mf", "-o", "out.bin"}, 2, "informe --crz ou --date"},
+        {{"read-mfd", "--coo", "1-x", "-o", "out.bin"}, 2, "--coo pede INICIAL-FINAL"},
+        {{"detect"}, 1, "nenhuma porta serial encontrada"},
     };
     for (const auto& c : cases) {
         std::string line;
