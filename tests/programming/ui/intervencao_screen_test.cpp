@@ -179,10 +179,7 @@ TEST(MainWindowButtons, OpenTheSendAndInterventionScreens) {
     SetSettings(&settings);
     App().applicationFolder = ::testing::TempDir();
     {
-        // Ending the application's windows stops the shared printer job queue for good, so
-        // they live until the test program ends (the other tests here still need the queue).
-        static std::unique_ptr<OrbidexWindows> windows;
-        windows = CreateWindows();
+        std::unique_ptr<OrbidexWindows> windows = CreateWindows();
         App().PrinterModel = ModelTR30M;
         EXPECT_EQ(FindScreen(QStringLiteral("fmProgramacao")), windows->fmProgramacao.get());
         EXPECT_EQ(FindScreen(QStringLiteral("fmIntervencao")), windows->fmIntervencao.get());
