@@ -20,24 +20,24 @@ int EditMask::DigitSlots() const {
     }));
 }
 
-EditMask ParseEditMask(std::string_view spec) {
+EditMask ParseEditMask(std::string_view maskText) {
     EditMask mask;
-    if (spec.empty()) return mask;
+    if (maskText.empty()) return mask;
     // The two last ';' fields are the options; a mask without them keeps its literals.
-    std::string_view body = spec;
+    std::string_view body = maskText;
     mask.keepLiterals = true;
-    const size_t last = spec.rfind(';');
+    const size_t last = maskText.rfind(';');
     if (last != std::string_view::npos) {
-        const size_t middle = last == 0 ? std::string_view::npos : spec.rfind(';', last - 1);
+        const size_t middle = last == 0 ? std::string_view::npos : maskText.rfind(';', last - 1);
         if (middle != std::string_view::npos) {
-            body = spec.substr(0, middle);
-            const std::string_view save = spec.substr(middle + 1, last - middle - 1);
+            body = maskText.substr(0, middle);
+            const std::string_view save = maskText.substr(middle + 1, last - middle - 1);
             mask.keepLiterals = save != "0";
-            const std::string_view blank = spec.substr(last + 1);
+            const std::string_view blank = maskText.substr(last + 1);
             mask.blank = blank.empty() ? '_' : blank.front();
         } else {
-            body = spec.substr(0, last);
-            const std::string_view save = spec.substr(last + 1);
+            body = maskText.substr(0, last);
+            const std::string_view save = maskText.substr(last + 1);
             mask.keepLiterals = save != "0";
         }
     }

@@ -28,7 +28,7 @@ struct EditMask {
 };
 
 // Parses "00,00%;1;" style masks; "" gives an empty mask (a plain edit).
-EditMask ParseEditMask(std::string_view spec);
+EditMask ParseEditMask(std::string_view maskText);
 
 // The field's text from what is on screen (one character per position, the blank character
 // in empty ones): literals kept or dropped as the mask says; empty positions become blanks,

@@ -6,7 +6,7 @@ using namespace orbidex;
 
 TEST(EditMask, TranslatesToQtAndCountsSlots) {
     struct Case {
-        const char* spec;
+        const char* maskText;
         const char* qt;
         int slots;
         int digits;
@@ -27,18 +27,18 @@ TEST(EditMask, TranslatesToQtAndCountsSlots) {
         {"", "", 0, 0, false, '_'},
     };
     for (const Case& c : cases) {
-        const EditMask mask = ParseEditMask(c.spec);
-        EXPECT_EQ(mask.qtMask, c.qt) << c.spec;
-        EXPECT_EQ(mask.Slots(), c.slots) << c.spec;
-        EXPECT_EQ(mask.DigitSlots(), c.digits) << c.spec;
-        EXPECT_EQ(mask.keepLiterals, c.keep) << c.spec;
-        EXPECT_EQ(mask.blank, c.blank) << c.spec;
+        const EditMask mask = ParseEditMask(c.maskText);
+        EXPECT_EQ(mask.qtMask, c.qt) << c.maskText;
+        EXPECT_EQ(mask.Slots(), c.slots) << c.maskText;
+        EXPECT_EQ(mask.DigitSlots(), c.digits) << c.maskText;
+        EXPECT_EQ(mask.keepLiterals, c.keep) << c.maskText;
+        EXPECT_EQ(mask.blank, c.blank) << c.maskText;
     }
 }
 
 TEST(EditMask, FieldTextKeepsOrDropsLiteralsAndPadsBlanks) {
     struct Case {
-        const char* spec;
+        const char* maskText;
         const char* shown;
         const char* text;
     };
@@ -51,5 +51,5 @@ TEST(EditMask, FieldTextKeepsOrDropsLiteralsAndPadsBlanks) {
         {"ccccccccccccccc;0;", "CARTAO_________", "CARTAO         "},
         {"", "free text", "free text"},
     };
-    for (const Case& c : cases) EXPECT_EQ(MaskedText(ParseEditMask(c.spec), c.shown), c.text) << c.spec << " / " << c.shown;
+    for (const Case& c : cases) EXPECT_EQ(MaskedText(ParseEditMask(c.maskText), c.shown), c.text) << c.maskText << " / " << c.shown;
 }

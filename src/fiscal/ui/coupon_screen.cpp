@@ -56,9 +56,9 @@ std::string SelectedCode(const QComboBox* combo, const std::vector<ConsoleEntry>
 }
 
 void ApplyMask(MaskEdit* edit, const std::string& mask) {
-    const QString spec = QString::fromStdString(mask);
-    if (edit->EditMaskSpec() == spec) return;
-    edit->SetEditMask(spec);
+    const QString maskText = QString::fromStdString(mask);
+    if (edit->EditMaskText() == maskText) return;
+    edit->SetEditMask(maskText);
     AmountEntry::Zero(edit);
 }
 

@@ -6,10 +6,10 @@ MaskEdit::MaskEdit(QWidget* parent) : QLineEdit(parent) {}
 
 MaskEdit::MaskEdit(const QString& mask, QWidget* parent) : QLineEdit(parent) { SetEditMask(mask); }
 
-void MaskEdit::SetEditMask(const QString& spec) {
+void MaskEdit::SetEditMask(const QString& maskText) {
     const QString old = Text();
-    spec_ = spec;
-    mask_ = ParseEditMask(spec.toStdString());
+    maskText_ = maskText;
+    mask_ = ParseEditMask(maskText.toStdString());
     setInputMask(QString::fromStdString(mask_.qtMask));
     SetText(old);
 }

@@ -14,8 +14,8 @@ class MaskEdit : public QLineEdit {
     MaskEdit(const QString& mask, QWidget* parent);
 
     // "" removes the mask.
-    void SetEditMask(const QString& spec);
-    QString EditMaskSpec() const { return spec_; }
+    void SetEditMask(const QString& maskText);
+    QString EditMaskText() const { return maskText_; }
     const EditMask& Mask() const { return mask_; }
 
     // The field's text: literals kept or dropped as the mask says, blanks for empty positions.
@@ -26,7 +26,7 @@ class MaskEdit : public QLineEdit {
     QString EditText() const { return displayText(); }
 
   private:
-    QString spec_;
+    QString maskText_;
     EditMask mask_;
 };
 

@@ -193,8 +193,8 @@ TEST_F(Console, ReadsTheListsWhenShown) {
     ASSERT_TRUE(WaitWithEvents([&] { return w->fmVendaItem->isVisible(); }));
     EXPECT_EQ(w->fmVendaItem->tax->cbSTICMS->count(), 8);
     EXPECT_EQ(w->fmVendaItem->tax->cbSTICMS->currentText(), "F1");
-    EXPECT_EQ(w->fmVendaItem->meQuantidade->EditMaskSpec(), "0.000,000;0;_");
-    EXPECT_EQ(w->fmVendaItem->meValor->EditMaskSpec(), "000.000,00;0;_");
+    EXPECT_EQ(w->fmVendaItem->meQuantidade->EditMaskText(), "0.000,000;0;_");
+    EXPECT_EQ(w->fmVendaItem->meValor->EditMaskText(), "000.000,00;0;_");
     EXPECT_TRUE(w->fmVendaItem->cbLegendaINMETRO->isHidden());
     // "Completa" back to "1 linha" cuts the description to 13 characters.
     w->fmVendaItem->rbDescCompleta->setChecked(true);

@@ -301,7 +301,7 @@ TEST_F(Wizards, AnMfdSerialRefusalMeansManualEntry) {
     EXPECT_TRUE(screen->ManualEntry());
     EXPECT_TRUE(screen->lbOffline1->isVisible());
     EXPECT_FALSE(screen->meNSImpr->isReadOnly());
-    EXPECT_EQ(screen->meNSImpr->EditMaskSpec(), "QZ\\0600BR\\0\\0\\0\\000000000;1;_");
+    EXPECT_EQ(screen->meNSImpr->EditMaskText(), "QZ\\0600BR\\0\\0\\0\\000000000;1;_");
     test::GrabIfAsked(screen.get(), "fmGravaUSR_manual");
     FillStep1();
     const size_t before = FrameCount();
