@@ -72,8 +72,9 @@ int RunFromPrinter(std::vector<std::string> args) {
     if (int status = session.Connect()) return status;
     const int model = App().PrinterModel;
     ConfigRecord record;
-    if (!ReadPrinterRecord(model, record))
-        return Fail("a impressora parou de responder; nada foi gravado");
+    EditorReadFailure failure;
+    if (!ReadPrinterRecord(model, record, &failure))
+        return Fail(failure.Line() + "; nada foi gravado");
     std::string error;
     if (!WriteConfigFile(args[0], record, &error)) return Fail("erro ao gravar arquivo: " + error);
     std::fprintf(stderr, "orbidexctl: programação da %s gravada em %s\n",
