@@ -90,12 +90,13 @@ class Checker {
     void Flag(const std::string& field, size_t offset, char value, std::string_view allowed,
               const std::string& meaning) {
         if (fault_ || (value != 0 && allowed.find(value) != std::string_view::npos)) return;
-        Set(field, offset, Shown(static_cast<unsigned char>(value)) + "; use " + meaning);
+        Set(field, offset,
+            "encontrado " + Shown(static_cast<unsigned char>(value)) + "; use " + meaning);
     }
     void Number(const std::string& field, size_t offset, std::string_view value, size_t width) {
         if (fault_ || Digits(value, width)) return;
         Set(field, offset,
-            ShownField(value) + "; use " + std::to_string(width) + " dígitos");
+            "encontrado " + ShownField(value) + "; use " + std::to_string(width) + " dígitos");
     }
     void Set(const std::string& field, size_t offset, const std::string& detail) {
         if (!fault_) fault_ = RecordFault{field, offset, detail};
@@ -144,7 +145,8 @@ std::optional<RecordFault> PrepareSendFrames(const ConfigRecord& r, const SendCh
         check.Flag(name + ", tipo", offset, e.kind, "SN", "\"S\" (ISS) ou \"N\" (ICMS)");
         if (!check.Fault() && e.rate != "////" && !Digits(e.rate, 4))
             check.Set(name + ", valor", offset + 1,
-                      ShownField(e.rate) + "; use quatro dígitos (\"1800\" é 18,00%) ou \"////\"");
+                      "encontrado " + ShownField(e.rate) +
+                          "; use quatro dígitos (\"1800\" é 18,00%) ou \"////\"");
         if (check.Fault()) return check.Fault();
         if (e.rate == "////") continue;
         Frame frame;
@@ -236,7 +238,7 @@ std::optional<RecordFault> PrepareSendFrames(const ConfigRecord& r, const SendCh
     if (check.Fault()) return check.Fault();
     if (!Digits(choices.ecfNumber, 3)) {
         check.Set("Número do ECF a programar", kEcfNumber,
-                  ShownField(choices.ecfNumber) + "; use 3 dígitos (001 a 999)");
+                  "encontrado " + ShownField(choices.ecfNumber) + "; use 3 dígitos (001 a 999)");
         return check.Fault();
     }
 

@@ -318,11 +318,18 @@ SendResult SendRun::Start() {
 
     if (!Step(kStepOwner)) return Stop(kStepOwner);
     uint8_t status[kStatusNibbles];
-    if (!QueryStatus(status))
+    auto statusLock = LockLink();
+    const bool answered = QueryStatus(status);
+    const bool silent = !answered && TimeoutFiller(app.ResponseBuffer);
+    statusLock.unlock();
+    if (!answered)
         return Stop(kStepOwner, kErro,
-                    "ERRO DE COMUNICAÇÃO!\r\nA impressora não respondeu ao pedido de estado (GS 6) "
-                    "depois de apagar a programação. A programação da impressora foi apagada e "
-                    "nada mais foi enviado: repita a programação.");
+                    std::string(silent ? "ERRO DE COMUNICAÇÃO!\r\nA impressora não respondeu ao "
+                                         "pedido de estado (GS 6)"
+                                       : "Resposta inválida ao pedido de estado (GS 6)") +
+                        " depois de apagar a programação: não se sabe se há usuário gravado.\r\n"
+                        "A programação da impressora foi apagada e nada mais foi enviado: repita "
+                        "a programação.");
     if ((status[2] & 8) != 0) {
         if (!observer_.CanRecordOwner())
             return Stop(kStepOwner, kErro,

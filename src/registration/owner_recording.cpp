@@ -129,7 +129,7 @@ std::string OwnerStepName(OwnerStep step) {
         case OwnerStep::Owner:
             return "gravação do usuário (FS M 208)";
         case OwnerStep::Clear:
-            return "programação apagada (FS M 201)";
+            return "limpeza da programação (FS M 201)";
         case OwnerStep::Decimals:
             return "casas decimais (FS M 204)";
         case OwnerStep::Criterion:

@@ -96,7 +96,7 @@ TEST(OwnerRecordingFailures, SayWhatWasRecordedAndWhatIsLeft) {
           "confira (orbidexctl owner show)", "apague a programação", "casas decimais"},
          2},
         {3, Kind::Error, "088", true,
-         {"passo 3, programação apagada (FS M 201): erro 088 RZ do movimento anterior pendente",
+         {"passo 3, limpeza da programação (FS M 201): erro 088 RZ do movimento anterior pendente",
           "apague a programação", "envie as casas decimais", "símbolo da moeda",
           "forma de pagamento vinculada"},
          3},
