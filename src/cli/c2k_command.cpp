@@ -157,7 +157,9 @@ const std::string kUsage =
         "from-printer: lê toda a programação da impressora conectada, como \"Ler Todos\n"
         "     Impr.\" do editor, e grava o arquivo que \"Salvar Dados\" gravaria (rótulo do\n"
         "     modelo conectado, ECF \"001\"). O arquivo serve para programar as próximas\n"
-        "     impressoras.\n\n"
+        "     impressoras. Uma leitura recusada ou sem resposta termina com código 1,\n"
+        "     nomeando o registro e o erro da impressora; nada é gravado e um ARQUIVO\n"
+        "     existente fica como estava.\n\n"
         "Opções de from-printer:\n") +
     PrinterOptionsHelp();
 

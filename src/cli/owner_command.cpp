@@ -163,7 +163,11 @@ const std::string kRegisterUsage =
         "                o motivo gravado no arquivo\n"
         "  --uf UF       liga o modo transporte com esta UF (\"SP\", ...)\n"
         "  -CNPJ0        aceita CNPJ de zeros ou de uns, como a chave da aplicação\n") +
-    PrinterOptionsHelp();
+    PrinterOptionsHelp() +
+    "\n\nSaída 0 somente quando todos os passos deram certo. Se um passo depois do FS M 208\n"
+    "falha, a saída é 1 e a mensagem diz que o usuário foi gravado, qual passo falhou e\n"
+    "por quê, e o que falta fazer (não grave o usuário de novo). Sem resposta ao FS M 208,\n"
+    "o usuário pode ter sido gravado: confira com \"orbidexctl owner show\".\n";
 
 CliRegistrar regShow({"owner", "mostra o usuário gravado e o número de série da MFD",
                       kOwnerUsage.c_str(), RunOwner});
