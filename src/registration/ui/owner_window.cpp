@@ -585,9 +585,13 @@ void TfmGravaUSR::btGravarClick() {
     SetWorking(true);
     RunPrinterJob(
         this, [recording] { return RecordOwner(recording); },
-        [this](RecordingOutcome outcome) {
+        [this](const RecordingReport& report) {
             SetWorking(false);
-            Close(outcome == RecordingOutcome::Recorded);
+            const std::string text = RecordingReportText(
+                report, "tela Status: \"Nenhum usuário prog.\"");
+            if (!text.empty()) GetDialogs().Message("Erro", text, DialogIcon::Error);
+            // Only a complete recording lets a waiting send run go on.
+            Close(report.Complete());
         });
 }
 
