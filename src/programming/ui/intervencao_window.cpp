@@ -9,6 +9,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/screen_registry.h"
 #include "commands/programming.h"
+#include "link/error_report.h"
 #include "commands/registers.h"
 #include "platform/beep.h"
 #include "platform/dialogs.h"
@@ -202,7 +203,7 @@ void TfmIntervencao::FormHide() {
 
 bool TfmIntervencao::ActionAllowed(bool needsAdjustment) {
     if (!App().connected) {
-        ShowError("Não existe impressora!");
+        ShowError(NoPrinterText());
         hide();
         return false;
     }
