@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "shared/app_state.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/screen_registry.h"
 #include "commands/registers.h"
 #include "commands/vouchers.h"
 #include "fiscal/console_lists.h"
@@ -21,7 +21,7 @@
 #include "platform/clock.h"
 #include "platform/mapped_file.h"
 #include "platform/regular_file.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 
 namespace orbidex {
 namespace {

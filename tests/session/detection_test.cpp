@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/detection.h"
 #include "link/error_report.h"
+#include "session/detection.h"
 #include "link/port.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
