@@ -1,6 +1,7 @@
 #include "cli/printer_session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/port_map.h"
+#include "platform/serial_port.h"
 #include "shared/app_state.h"
 
 namespace orbidex::cli {
@@ -72,6 +74,11 @@ int PrinterSession::TakeOptions(std::vector<std::string>& args) {
     return 0;
 }
 
+std::string PrinterSession::BusyText() const {
+    return std::string(busy_.size() == 1 ? "porta ocupada" : "portas ocupadas") +
+           " por outro programa: " + PortsWithDevices(busy_);
+}
+
 int PrinterSession::Connect(bool incompleteIdentityOk) {
     const std::string& port = port_;
     const int speed = speed_;
@@ -81,12 +88,20 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
         if (!PortDevice(port))
             return UsageError("porta inexistente: " + port + " (orbidexctl ports lista as portas)");
         std::string error;
-        if (OpenPort(port, speed ? speed : kDetectionSpeeds[0], true, &error) != 0)
+        if (OpenPort(port, speed ? speed : kDetectionSpeeds[0], true, &error) != 0) {
+            int err = 0;
+            if (!SerialPort::Probe(*PortDevice(port), nullptr, &err) && err == EBUSY)
+                busy_ = {port};
             return Fail("não foi possível abrir " + port + ": " + error);
+        }
         ports.push_back(port);
     } else {
-        ListPorts();
+        ListPorts(&busy_);
         ports = App().PortList;
+        // Held by another program (a download, the window): said at once, never taken for
+        // "no printer".
+        if (ports.empty() && !busy_.empty())
+            return Fail(BusyText() + "; nenhuma outra porta para procurar");
         if (ports.empty())
             return Fail(
                 "nenhuma porta serial encontrada (inicie o orbidex-vprinter, ligue a "
@@ -102,8 +117,10 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
             return Fail("a impressora em " + notes_.streamPort +
                         " está ocupada enviando dados (uma leitura anterior não terminou); "
                         "aguarde o fim do envio e tente de novo");
-        return Fail("nenhuma impressora encontrada em " + PortNames(ports) + " a " +
-                    SpeedList(speeds) + " bit/s");
+        const std::string none =
+            "nenhuma impressora encontrada em " + PortNames(ports) + " a " + SpeedList(speeds) +
+            " bit/s";
+        return Fail(busy_.empty() ? none : BusyText() + "; " + none);
     }
     App().connected = true;
     if (!incompleteIdentityOk && !notes_.failures.empty()) {

@@ -35,8 +35,13 @@ class PrinterSession {
     // read that failed fails the command unless `incompleteIdentityOk` (then see notes()).
     int Connect(bool incompleteIdentityOk = false);
     const DetectionNotes& notes() const { return notes_; }
+    // After a failed Connect(): the ports left out because another program holds them.
+    const std::vector<std::string>& busyPorts() const { return busy_; }
+    // "porta ocupada por outro programa: COM2 (/dev/...)".
+    std::string BusyText() const;
 
   private:
+    std::vector<std::string> busy_;
     std::string port_;
     int speed_ = 0;
     DetectionNotes notes_;

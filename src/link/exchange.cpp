@@ -31,10 +31,12 @@ void Mirror(TrafficDirection direction, const uint8_t* data, size_t length) {
     if (hook) hook(direction, data, length);
 }
 
+thread_local int tNotRecorded = 0;
+
 // While a macro is being recorded, a command the printer accepted becomes one line.
 void RecordMacroLine(const uint8_t* chunk, size_t length) {
     AppState& app = App();
-    if (app.MacroState.load() != 1 || !app.MacroFile) return;
+    if (tNotRecorded > 0 || app.MacroState.load() != 1 || !app.MacroFile) return;
     if (length < 6 || std::memcmp(chunk + 1, "00000", 5) != 0) return;
     std::string frame = LastFrame();
     if (frame.empty() || static_cast<uint8_t>(frame[0]) == GS) return;
@@ -45,6 +47,14 @@ void RecordMacroLine(const uint8_t* chunk, size_t length) {
 }
 
 }  // namespace
+
+NotRecorded::NotRecorded() {
+    ++tNotRecorded;
+}
+
+NotRecorded::~NotRecorded() {
+    --tNotRecorded;
+}
 
 std::recursive_mutex& LinkMutex() {
     static std::recursive_mutex mutex;

@@ -50,6 +50,17 @@ enum class TrafficDirection { Sent, Received };
 using TrafficHook = std::function<void(TrafficDirection, const uint8_t*, size_t)>;
 void SetTrafficHook(TrafficHook hook);
 
+// While alive, the commands this thread exchanges are never recorded into a macro, whatever
+// the recorder's state (the console's list reading). The recorder's own state (MacroState) is
+// left to the recorder's buttons.
+class NotRecorded {
+  public:
+    NotRecorded();
+    ~NotRecorded();
+    NotRecorded(const NotRecorded&) = delete;
+    NotRecorded& operator=(const NotRecorded&) = delete;
+};
+
 // One macro-file line (with its CR LF) for a frame: "[FS]F[201]..." etc.
 std::string EncodeMacroLine(const uint8_t* frame, size_t length);
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "link/link_channel.h"
 #include "platform/port_map.h"
@@ -17,6 +18,8 @@ namespace {
 std::mutex gChannelMutex;
 std::shared_ptr<LinkChannel> gChannel;
 std::atomic<uint64_t> gDroppedBytes{0};
+std::mutex gBusyMutex;
+std::vector<std::string> gBusyPorts;
 
 // Queues one completed read; a full queue drops the chunk and says so.
 void Publish(LinkChannel& channel, const uint8_t* data, size_t length) {
@@ -103,14 +106,29 @@ int ListPorts(std::vector<std::string>* busy) {
     auto byNumber = [](const Found& a, const Found& b) { return a.number < b.number; };
     std::sort(found.begin(), found.end(), byNumber);
     std::sort(held.begin(), held.end(), byNumber);
-    if (busy) {
-        busy->clear();
-        for (const auto& h : held) busy->push_back(h.name);
+    std::vector<std::string> heldNames;
+    for (const auto& h : held) heldNames.push_back(h.name);
+    if (busy) *busy = heldNames;
+    {
+        std::lock_guard lock(gBusyMutex);
+        gBusyPorts = std::move(heldNames);
     }
     auto& list = App().PortList;
     list.clear();
     for (const auto& f : found) list.push_back(f.name);
     return static_cast<int>(list.size());
+}
+
+std::vector<std::string> LastBusyPorts() {
+    std::lock_guard lock(gBusyMutex);
+    return gBusyPorts;
+}
+
+std::string PortsWithDevices(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names)
+        text += (text.empty() ? "" : ", ") + name + " (" + PortDevice(name).value_or("?") + ")";
+    return text;
 }
 
 int OpenPort(const std::string& name, int speed, bool probeOnly, std::string* error) {

@@ -17,6 +17,10 @@ constexpr size_t kChunkQueueBytes = 256 * 1024;
 // Returns the number of ports found. `busy` (optional) gets the mapped COM names left out
 // because another program holds them.
 int ListPorts(std::vector<std::string>* busy = nullptr);
+// The COM names the last ListPorts found held by another program (any thread).
+std::vector<std::string> LastBusyPorts();
+// "COM2 (/dev/ttyUSB0), COM3 (...)": COM names with their devices.
+std::string PortsWithDevices(const std::vector<std::string>& names);
 
 // 0 on success, 1 when the port cannot be opened; `error` (optional) gets the reason,
 // naming the device. probeOnly opens and closes at once, leaving no port open.

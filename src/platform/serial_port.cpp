@@ -18,6 +18,7 @@ namespace orbidex {
 namespace {
 
 std::string Reason(const std::string& device, int err) {
+    if (err == EBUSY) return device + ": porta ocupada por outro programa";
     return device + ": " + std::strerror(err);
 }
 

@@ -13,6 +13,7 @@
 #include "commands/registers.h"
 #include "commands/bank_table.h"
 #include "commands/transact.h"
+#include "link/error_report.h"
 #include "link/exchange.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
@@ -240,13 +241,15 @@ SendResult SendRun::Start() {
     AppState& app = App();
 
     if (!Step(kStepPrinter)) return Stop(kStepPrinter);
-    if (!app.connected) return Stop(kStepPrinter, kErro, "Não existe impressora!");
+    if (!app.connected) return Stop(kStepPrinter, kErro, NoPrinterText());
 
     if (!Step(kStepFile)) return Stop(kStepFile);
     {
         std::error_code ec;
         const std::string& path = options_.configPath;
-        if (path.empty() || !std::filesystem::is_regular_file(path, ec))
+        // A FIFO or a device is no missing file: the read below says what it is.
+        if (path.empty() || !std::filesystem::exists(path, ec) ||
+            std::filesystem::is_directory(path, ec))
             return Stop(kStepFile, kErro, "Arquivo de Configuração Inexistente");
         std::string bytes;
         std::string error;

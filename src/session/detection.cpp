@@ -23,6 +23,13 @@ namespace {
 const char* const kUnknownSerial = "????????";
 }  // namespace
 
+std::string BusyPortsStatusText(const std::vector<std::string>& ports) {
+    std::string names;
+    for (const auto& p : ports) names += (names.empty() ? "" : ", ") + p;
+    return std::string(ports.size() == 1 ? " PORTA OCUPADA" : " PORTAS OCUPADAS") +
+           " POR OUTRO PROGRAMA: " + names + " ";
+}
+
 std::string SerialStatusText(const std::string& serial) {
     return " Núm. Série: " + serial;
 }
@@ -69,11 +76,14 @@ int FirmwareNumber(const std::string& register083) {
 int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop,
                   DetectionNotes* notes) {
     App().PrinterModel = ModelNone;
-    ListPorts();
+    std::vector<std::string> busy;
+    ListPorts(&busy);
     const std::vector<std::string> ports = App().PortList;
-    return DetectPrinterOn(observer, stop, ports,
-                           std::vector<int>(kDetectionSpeeds.begin(), kDetectionSpeeds.end()),
-                           notes);
+    const int result =
+        DetectPrinterOn(observer, stop, ports,
+                        std::vector<int>(kDetectionSpeeds.begin(), kDetectionSpeeds.end()), notes);
+    if (notes) notes->busyPorts = std::move(busy);
+    return result;
 }
 
 namespace {
@@ -308,7 +318,10 @@ void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
         observer_.SetConnectionLabel(ConnectionLabel::Port, "");
         observer_.SetConnectionLabel(ConnectionLabel::Speed, "");
         observer_.SetModelCombo(OfflineModelItems(), 0, true);
-        indicators_.statusText = notes.heardStream ? kBusySendingStatusText : kOfflineStatusText;
+        indicators_.statusText = notes.heardStream ? kBusySendingStatusText
+                                 : notes.busyPorts.empty()
+                                     ? std::string(kOfflineStatusText)
+                                     : BusyPortsStatusText(notes.busyPorts);
         indicators_.textFlag = true;
         indicators_.searchEnabled = true;
         indicators_.light = LightRed;

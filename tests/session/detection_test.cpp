@@ -1,11 +1,14 @@
 // Detection and the connection watch against virtual printers and silent lines on ptys.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
+#include "link/error_report.h"
 #include "session/detection.h"
 #include "link/port.h"
 #include "shared/app_state.h"
@@ -199,6 +202,25 @@ TEST_F(Detection, OfflineModeWhenNothingAnswers) {
     EXPECT_EQ(App().PrinterModel, ModelNone);
     EXPECT_FALSE(App().connected);
     EXPECT_EQ(thread.FailedScans(), 1);
+}
+
+// A port another program holds (its lock on the device) is named in the status bar instead of
+// " MODO OFFLINE ", and "Não existe impressora!" says why.
+TEST_F(Detection, APortHeldByAnotherProgramIsNamedAsBusy) {
+    test::VirtualPrinter printer;
+    const int holder = ::open(printer.Device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    MapPorts("COM1=" + printer.Device());
+    ThreadTestaImpr thread(observer);
+    thread.Start();
+    const bool named = test::WaitUntil(
+        [&] { return observer.StatusBar() == " PORTA OCUPADA POR OUTRO PROGRAMA: COM1 "; }, 10000);
+    const std::string noPrinter = NoPrinterText();
+    ::close(holder);
+    EXPECT_TRUE(named) << observer.StatusBar();
+    EXPECT_FALSE(App().connected);
+    EXPECT_NE(noPrinter.find("ocupada por outro programa: COM1"), std::string::npos) << noPrinter;
 }
 
 TEST(ManualModelChoice, SetsModelStatusTextAndChequeButton) {

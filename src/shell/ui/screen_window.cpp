@@ -3,6 +3,7 @@
 #include <QShowEvent>
 
 #include "shared/app_state.h"
+#include "link/error_report.h"
 #include "platform/dialogs.h"
 
 namespace orbidex {
@@ -16,7 +17,7 @@ ScreenWindow::ScreenWindow(QWidget* owner, QPoint offset, const QString& objectN
 
 bool ScreenWindow::RequirePrinter() {
     if (App().connected) return true;
-    ShowError("Não existe impressora!");
+    ShowError(NoPrinterText());
     return false;
 }
 
