@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "shared/app_state.h"
 #include "app/clock_display.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"
 #include "programming/intervencao.h"
+#include "shared/app_state.h"
 
 namespace orbidex::cli {
 namespace {
@@ -46,9 +46,10 @@ int RunClock(const std::vector<std::string>& args) {
     }
     if (int status = session.Connect()) return status;
 
-    if (!ReadPrinterClockReading()) {
+    std::string failure;
+    if (!ReadPrinterClockReading(&failure)) {
         PrintClocks();
-        return Fail("não foi possível ler o relógio da impressora");
+        return FailWith("leitura do relógio da impressora", failure);
     }
     if (!set) {
         PrintClocks();

@@ -4,20 +4,20 @@
 #include <cctype>
 #include <filesystem>
 
-#include "shared/app_state.h"
 #include "app/detection.h"
-#include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
 #include "commands/registers.h"
-#include "programming/bank_table.h"
 #include "link/exchange.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/encoding.h"
 #include "platform/shutdown.h"
 #include "platform/text.h"
+#include "programming/bank_table.h"
 #include "programming/logo.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 
@@ -271,7 +271,13 @@ SendResult SendRun::Start() {
 
     if (!Step(kStepClock)) return Stop(kStepClock);
     {
-        const bool printerDaylight = ReadDaylightSaving();
+        // A refused or unanswered flag read is no flag: the clock is not set blind.
+        const CheckedRegister daylight = ReadRegisterChecked("108", WaitNormal, 1);
+        if (!daylight.ok)
+            return Stop(
+                kStepClock, kErro,
+                "Não foi possível ler o horário de verão (registro 108): " + daylight.failure);
+        const bool printerDaylight = (daylight.content[0] & 1) != 0;
         if (!SetClock(options_.daylightSavingInForce && !printerDaylight, true))
             return Stop(kStepClock);
     }
