@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/clock_display.h"
+#include "shared/app_state.h"
+#include "session/clock_display.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"
 #include "programming/intervencao.h"
-#include "shared/app_state.h"
 
 namespace orbidex::cli {
 namespace {

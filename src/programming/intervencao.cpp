@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/detection.h"
+#include "shared/app_state.h"
+#include "session/detection.h"
+#include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "commands/registers.h"
 #include "link/exchange.h"
@@ -11,8 +13,6 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "programming/send_run.h"
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 
 namespace orbidex {
 

@@ -4,20 +4,20 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/detection.h"
+#include "shared/app_state.h"
+#include "session/detection.h"
+#include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
 #include "commands/registers.h"
+#include "commands/bank_table.h"
 #include "link/exchange.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/encoding.h"
 #include "platform/shutdown.h"
 #include "platform/text.h"
-#include "programming/bank_table.h"
 #include "programming/logo.h"
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 
 namespace orbidex {
 

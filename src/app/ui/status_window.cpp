@@ -5,9 +5,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "commands/registers.h"
-#include "platform/ui/printer_job.h"
 #include "shared/app_state.h"
+#include "shell/ui/printer_job.h"
+#include "commands/registers.h"
 
 namespace orbidex {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-#include "app/detection.h"
+#include "session/detection.h"
 #include "link/port.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
