@@ -1,6 +1,7 @@
 #include "link/exchange.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -136,6 +137,15 @@ bool IsErrorReply(const std::vector<uint8_t>& reply, uint8_t code) {
     return !(reply[3] == '0' && reply[4] == '0' && reply[5] == '0');
 }
 
+// The beginning of a reply as the printer words it: ':' and then digits (hexadecimal in a
+// status). Noise (a line at the wrong speed) is not waited on for more.
+bool LooksLikeReply(const std::vector<uint8_t>& reply) {
+    if (reply.empty() || reply[0] != ':') return false;
+    for (size_t i = 1; i < reply.size() && i < 5; ++i)
+        if (!std::isxdigit(reply[i])) return false;
+    return true;
+}
+
 // One reply: the first chunk within `wait`; with `length` set, later chunks are joined until
 // `length` bytes or an error reply to `code` arrived, waiting for each up to the normal wait
 // counted from the first.
@@ -155,7 +165,8 @@ uint16_t Receive(uint8_t* destination, ReplyWait wait, size_t length, uint8_t co
     Mirror(TrafficDirection::Received, reply.data(), reply.size());
     const Clock::time_point piecesBound = Clock::now() + kNormalWait;
     std::vector<uint8_t> piece;
-    while (reply.size() < length && reply.size() < kChunkSize && !IsErrorReply(reply, code) &&
+    while (reply.size() < length && reply.size() < kChunkSize && LooksLikeReply(reply) &&
+           !IsErrorReply(reply, code) &&
            TakeChunk(*channel, piecesBound, piecesBound, piece)) {
         Mirror(TrafficDirection::Received, piece.data(), piece.size());
         piece.resize(std::min(piece.size(), kChunkSize - reply.size()));

@@ -41,7 +41,8 @@ uint16_t ReceiveReply(uint8_t* destination, ReplyWait wait);
 // ReceiveReply for a reply of known length (the model register, GS 6): chunks are joined
 // until `length` bytes, or a complete error reply to the command `commandCode`, have
 // arrived. After the first chunk each later one is waited for up to the normal wait; a reply
-// still short then is returned as it is (shorter than `length`).
+// still short then, or a first chunk that does not begin like a reply (':' and digits: noise
+// on a line at another speed), is returned as it is (shorter than `length`).
 uint16_t ReceiveReplyOfLength(uint8_t* destination, ReplyWait wait, size_t length,
                               uint8_t commandCode);
 

@@ -145,7 +145,7 @@ TEST_F(LinkTest, AReplyStartedWithinTheShortWaitIsTakenWhole) {
 }
 
 // A reply of known length that arrives as several chunks is joined; an error reply ends it
-// at its own length.
+// at its own length, and what is not a reply is not joined.
 TEST_F(LinkTest, AReplyOfKnownLengthIsJoinedAcrossChunks) {
     Open(115200);
     struct Case {
@@ -154,6 +154,8 @@ TEST_F(LinkTest, AReplyOfKnownLengthIsJoinedAcrossChunks) {
     } cases[] = {
         {{{ToBytes(":000"), 0}, {ToBytes("0010"), 300}, {ToBytes("061"), 300}}, ":0000010061"},
         {{{ToBytes(":00014"), 0}, {ToBytes("00\xC8"), 300}}, ":0001400\xC8"},
+        // Noise (a line at another speed) is no reply to wait on.
+        {{{ToBytes("\x8F\x12"), 0}, {ToBytes("\x33"), 300}}, "\x8F\x12"},
     };
     for (const auto& c : cases) {
         peer.QueueReply(c.reply);
@@ -161,7 +163,8 @@ TEST_F(LinkTest, AReplyOfKnownLengthIsJoinedAcrossChunks) {
         const uint16_t n = ReceiveReplyOfLength(area, WaitShort, 11, 0xC8);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(area), n), c.joined);
     }
-    // Silence is still silence, with the filler.
+    // The noise's tail comes on its own; silence is still silence, with the filler.
+    ASSERT_TRUE(WaitUntil([] { return QueuedBytes() == 1; }));
     Send("082");
     EXPECT_EQ(ReceiveReplyOfLength(area, WaitShort, 11, 0xC8), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(area), 6), "999999");
