@@ -62,7 +62,7 @@ class FaultTable : public ::testing::Test {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         ConfigRecord config = FreshConfigRecord(ModelTR30M);
-        config.taxRates[0] = {'T', "1800"};
+        config.taxRates[0] = {'N', "1800"};
         config.applicationName = "Bancada";
         config.applicationName.resize(42, ' ');
         ASSERT_TRUE(WriteConfigFile(Path("bancada.c2k"), config));
@@ -140,7 +140,6 @@ struct Row {
     Kind kind;
     const char* success;  // printed only on success ("" for none to look for)
     Setup setup = Setup::Ready;
-    const char* pending = nullptr;  // skipped until this behaviour is in: why it still fails
 };
 
 const Row kRows[] = {
@@ -172,32 +171,12 @@ const Row kRows[] = {
     {{"owner", "show"}, 7, Kind::Error, "CNPJ: 11.222.333/0001-81"},
     {{"owner", "show"}, 8, Kind::Silence, vprinter::kFactoryMfdSerial},
     {{"owner", "show"}, 11, Kind::Error, vprinter::kFactoryMfdSerial},
-    {{"c2k", "from-printer", "@lida.c2k"},
-     6,
-     Kind::Error,
-     "gravad",
-     Setup::Ready,
-     "an error reply to the first read-back shows ERRO DE COMUNICAÇÃO! (nolie-prog)"},
-    {{"c2k", "from-printer", "@lida.c2k"},
-     15,
-     Kind::Error,
-     "gravad",
-     Setup::Ready,
-     "a read-back refused in the middle still writes the file (nolie-prog)"},
+    {{"c2k", "from-printer", "@lida.c2k"}, 6, Kind::Error, "gravad", Setup::Ready},
+    {{"c2k", "from-printer", "@lida.c2k"}, 15, Kind::Error, "gravad", Setup::Ready},
     {{"c2k", "from-printer", "@lida.c2k"}, 15, Kind::Silence, "gravad", Setup::Ready},
-    {{"program", "@bancada.c2k", "--yes"},
-     6,
-     Kind::Error,
-     "Programação concluída",
-     Setup::Mit,
-     "an error reply to GS 6 at step 3 reads as not in MIT (send run, nolie-prog)"},
+    {{"program", "@bancada.c2k", "--yes"}, 6, Kind::Error, "Programação concluída", Setup::Mit},
     {{"program", "@bancada.c2k", "--yes"}, 7, Kind::Error, "Programação concluída", Setup::Mit},
-    {{"program", "@bancada.c2k", "--yes"},
-     14,
-     Kind::Silence,
-     "Programação concluída",
-     Setup::Mit,
-     "silence after FS M 201 reads as no owner at step 8 (nolie-prog)"},
+    {{"program", "@bancada.c2k", "--yes"}, 14, Kind::Silence, "Programação concluída", Setup::Mit},
     {{"play-macro", "@gaveta.b2k"}, 6, Kind::Error, "Execução concluída"},
     {{"play-macro", "@gaveta.b2k"}, 7, Kind::Error, "Execução concluída"},
     {{"play-macro", "@gaveta.b2k"}, 8, Kind::Silence, "Execução concluída"},
@@ -210,8 +189,7 @@ const Row kRows[] = {
      10,
      Kind::PowerOff,
      "Usuário gravado",
-     Setup::NoOwnerMit,
-     "a step after FS M 208 that fails is reported as done (nolie-prog)"},
+     Setup::NoOwnerMit},
     {{"sensors"}, 6, Kind::Error, "Gaveta:"},
     {{"sensors"}, 6, Kind::Silence, "Gaveta:"},
     {{"drawer"}, 6, Kind::Error, "Gaveta acionada."},
@@ -236,7 +214,6 @@ class FaultRow : public FaultTable, public ::testing::WithParamInterface<Row> {}
 
 TEST_P(FaultRow, ReportsTheFailureAndExitsOne) {
     const Row& row = GetParam();
-    if (row.pending) GTEST_SKIP() << row.pending;
     std::vector<std::string> args;
     for (const auto& a : row.args) args.push_back(a[0] == '@' ? Path(a.substr(1)) : a);
     test::VirtualPrinter printer(State(row.setup));
