@@ -8,6 +8,7 @@
 
 #include "session/detection.h"
 #include "cli/cli.h"
+#include "commands/registers.h"
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/port_map.h"
@@ -129,6 +130,11 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
         return kExitFailed;
     }
     return 0;
+}
+
+int FailWith(const std::string& what, const std::string& failure) {
+    if (failure == kNoReplyText) return Fail(what + ": a impressora não respondeu (sem resposta)");
+    return Fail(what + ": a impressora respondeu " + failure);
 }
 
 std::string HexText(const unsigned char* bytes, size_t count) {

@@ -47,6 +47,11 @@ class PrinterSession {
     DetectionNotes notes_;
 };
 
+// Reports a read or command that failed and returns kExitFailed: `what` failed, and why in
+// the printer's words: "sem resposta" for silence only, otherwise its error code and text
+// (`failure` as ReplyFailure gives it).
+int FailWith(const std::string& what, const std::string& failure);
+
 // Bytes as hexadecimal pairs separated by blanks ("1C 52 C8").
 std::string HexText(const unsigned char* bytes, size_t count);
 

@@ -26,7 +26,7 @@ int RunStatus(const std::vector<std::string>& args) {
     if (int status = session.Connect()) return status;
 
     const StatusReading reading = ReadStatusScreen();
-    if (!reading.ok) return Fail(std::string(kStatusNoAnswerText) + " (sem resposta)");
+    if (!reading.ok) return FailWith("pedido de status", reading.statusFailure);
     const StatusVisibility visible = StatusScreenVisibility(App().PrinterModel, preSale);
     for (size_t i = 0; i < kStatusLightCount; ++i) {
         if (i == kCabinetLight && !visible.cabinet) continue;

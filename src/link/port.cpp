@@ -24,6 +24,7 @@ std::vector<std::string> gBusyPorts;
 // Queues one completed read; a full queue drops the chunk and says so.
 void Publish(LinkChannel& channel, const uint8_t* data, size_t length) {
     std::lock_guard lock(channel.mutex);
+    channel.receiving = false;
     if (channel.queuedBytes + length > kChunkQueueBytes) {
         channel.droppedBytes += length;
         gDroppedBytes += length;
@@ -47,15 +48,22 @@ void Publish(LinkChannel& channel, const uint8_t* data, size_t length) {
 // The reader thread: one chunk per read, until ClosePort wakes it or the line hangs up.
 void SerialInThread(LinkChannel* channel) {
     uint8_t ReceiveArea[kChunkSize];
+    // A wait that runs out while a reply is arriving is stretched until the chunk is complete.
+    auto started = [channel] {
+        std::lock_guard lock(channel->mutex);
+        channel->receiving = true;
+        channel->ready.notify_all();
+    };
     for (;;) {
         size_t length = 0;
-        auto result =
-            channel->port->ReadChunk(ReceiveArea, sizeof ReceiveArea, channel->intervalMs, &length);
+        auto result = channel->port->ReadChunk(ReceiveArea, sizeof ReceiveArea, channel->intervalMs,
+                                               &length, started);
         if (length > 0 && result != SerialPort::ReadResult::Woken)
             Publish(*channel, ReceiveArea, length);
         if (result != SerialPort::ReadResult::Chunk) break;
     }
     std::lock_guard lock(channel->mutex);
+    channel->receiving = false;
     channel->readerEnded = true;
     channel->ready.notify_all();
 }

@@ -19,9 +19,6 @@ namespace orbidex {
 const char* const kOfflineStatusText = " MODO OFFLINE ";
 const char* const kBusySendingStatusText =
     " IMPRESSORA OCUPADA ENVIANDO DADOS (aguarde o fim do envio e procure de novo) ";
-namespace {
-const char* const kUnknownSerial = "????????";
-}  // namespace
 
 std::string BusyPortsStatusText(const std::vector<std::string>& ports) {
     std::string names;
@@ -93,7 +90,8 @@ namespace {
 std::string ModelRequest(bool* stream) {
     auto lock = LockLink();
     uint16_t n = 0;
-    const uint8_t* content = ReadRegister("082", WaitShort, &n);
+    // Six digits: a reply that comes in pieces (a slow line, a buffering adapter) is joined.
+    const uint8_t* content = ReadRegister("082", WaitShort, &n, 6);
     std::string id(reinterpret_cast<const char*>(content), n > 5 ? std::min<size_t>(6, n - 5u) : 0);
     *stream = false;
     if (n > 0 && ModelFromIdentifier(id) == ModelNone) {
@@ -119,6 +117,7 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     observer.SetModelCombo({"Detectando..."}, 0, false);
     PrinterIdentity identity = app.Identity();
     identity.modelIdentifier.clear();
+    identity.portLabel.clear();
     app.SetIdentity(identity);
 
     std::string foundPort;
@@ -176,6 +175,7 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     };
     identity = app.Identity();
     identity.PrinterSerial = read("078", 21);
+    if (identity.PrinterSerial.empty()) identity.PrinterSerial = kUnknownSerial;
     std::string version = read("083", 6);
     identity.firmwareText = version.empty() ? std::string() : FirmwareText(version);
     app.FirmwareVersion = FirmwareNumber(version);
@@ -185,8 +185,10 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     app.SetIdentity(identity);
     app.TransportFeatures = true;
 
+    // A read that failed is no port value: the label stays empty, the port type as it was.
     std::string port = read("144", 1);
-    auto coding = DecodePortRegister(model, port.empty() ? '\0' : port[0]);
+    if (port.empty()) return 0;
+    auto coding = DecodePortRegister(model, port[0]);
     if (!coding) return 0;
     identity = app.Identity();
     identity.portType = coding->portType;

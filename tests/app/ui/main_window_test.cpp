@@ -167,7 +167,10 @@ TEST_F(Screens, StatusScreenClearsOldValuesWhenThePrinterDoesNotAnswer) {
     EXPECT_TRUE(status.lbUltCOO->text().isEmpty());
     EXPECT_FALSE(status.lbDataUltRegMF->isVisible());
     EXPECT_FALSE(status.leds[0]->property("lit").toBool());
-    EXPECT_TRUE(status.lbAviso->text().contains(QString::fromUtf8("não respondeu")));
+    // Refused, not silent: the printer's own error.
+    const QString aviso = status.lbAviso->text();
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8("recusou"))) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8("erro 088"))) << aviso.toStdString();
     EXPECT_TRUE(dialogs.Messages().empty());  // on the screen, not in a box
     ASSERT_TRUE(status.btLerImpr->isVisible());
 
