@@ -87,7 +87,7 @@ int RunLogo(const std::vector<std::string>& args) {
 
     const LogoPicture picture = ReadLogoPicture(QString::fromStdString(files[0]), options.kind);
     if (picture.image.isNull()) return Fail(picture.error.toStdString());
-    const PreparedLogo logo = PrepareLogo(GreyOf(picture.image), options);
+    const PreparedLogo logo = MakeLogo(GreyOf(picture.image), options);
     std::string data = MonoToBitmap(logo.mono);
     if (data.empty()) return Fail(files[0] + ": a imagem não resultou em logotipo");
     if (toStream) {

@@ -220,7 +220,7 @@ void Invert(MonoImage& image) {
     }
 }
 
-PreparedLogo PrepareLogo(const GreyImage& source, const LogoOptions& options) {
+PreparedLogo MakeLogo(const GreyImage& source, const LogoOptions& options) {
     PreparedLogo logo;
     if (source.width <= 0 || source.height <= 0) return logo;
     const LogoFit fit = FitLogo(options.kind, {source.width, source.height});

@@ -82,7 +82,7 @@ struct PreparedLogo {
 };
 
 // The whole conversion of a grey picture of any size. An empty source gives an empty logo.
-PreparedLogo PrepareLogo(const GreyImage& source, const LogoOptions& options);
+PreparedLogo MakeLogo(const GreyImage& source, const LogoOptions& options);
 
 // The logo as a monochrome bitmap file: 40-byte info header, black first in the palette, rows
 // bottom-up padded to four bytes (the read-back writer's layout). Empty for an empty image.

@@ -54,7 +54,8 @@ class OrbidexctlTest : public ::testing::Test {
 
     // Runs orbidexctl with `args`; the port map is `ports` (never the machine's own ports or
     // announced printers) and system messages are in the C locale.
-    CtlRun Ctl(const std::vector<std::string>& args, const std::string& ports = "COM9=/nonexistent") {
+    CtlRun Ctl(const std::vector<std::string>& args,
+               const std::string& ports = "COM9=/nonexistent") {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string item(*e);
@@ -247,8 +248,8 @@ TEST_F(OrbidexctlTest, HelpTextsAlignTheirColumns) {
 
 // Long and short device paths: the description column still lines up.
 TEST_F(OrbidexctlTest, PortsAlignsItsColumnsWhateverThePathLengths) {
-    const CtlRun run = Ctl({"ports"}, "COM1=/dev/ttyS0;COM2=/tmp/" + std::string(60, 'v') +
-                                       ";COM10=/dev/ttyUSB0");
+    const CtlRun run =
+        Ctl({"ports"}, "COM1=/dev/ttyS0;COM2=/tmp/" + std::string(60, 'v') + ";COM10=/dev/ttyUSB0");
     ASSERT_EQ(run.status, 0) << run.err;
     std::istringstream lines(run.out);
     std::string line;
@@ -282,16 +283,18 @@ TEST_F(OrbidexctlTest, DetectNamesABusyPort) {
 // The printer commands against a virtual printer: the reply, exit 0.
 TEST_F(OrbidexctlTest, RegisterReadsThePrinter) {
     test::VirtualPrinter printer;
-    const CtlRun run = Ctl({"register", "082", "--port", "COM1", "--speed", "9600"},
-                        "COM1=" + printer.Device());
+    const CtlRun run =
+        Ctl({"register", "082", "--port", "COM1", "--speed", "9600"}, "COM1=" + printer.Device());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "010061\n");
 }
 
-
 // Pictures of every kind become logos that pass the logo checks; a bad picture is refused with
 // its reason and leaves the output file as it was.
 TEST_F(OrbidexctlTest, LogoTurnsPicturesIntoLogos) {
+#ifndef ORBIDEXCTL_HAS_LOGO
+    GTEST_SKIP() << "orbidexctl built without Qt has no logo command";
+#endif
     const std::string data = std::string(ORBIDEX_TEST_DATA) + "/logo/";
     struct Good {
         std::vector<std::string> args;
@@ -300,10 +303,12 @@ TEST_F(OrbidexctlTest, LogoTurnsPicturesIntoLogos) {
     };
     const Good good[] = {
         {{data + "logo.png", "top.bmp"}, "logotipo de topo de 576 x 100 pontos", false},
-        {{data + "logo_imagemagick.bmp", "side.bmp", "--side"}, "logotipo lateral de 200 x 75",
+        {{data + "logo_imagemagick.bmp", "side.bmp", "--side"},
+         "logotipo lateral de 200 x 75",
          false},
         {{data + "logo.svg", "promo.bin", "--promo", "3", "--dither"},
-         "bitmap promocional 3 de 576 x 58", true},
+         "bitmap promocional 3 de 576 x 58",
+         true},
         {{data + "logo.svg", "svg.bin", "--invert", "--threshold", "200"}, "(limiar 200)", false},
         // The first frame, all black, 200 x 100 in the middle of 576 x 100.
         {{data + "animated.gif", "gif.bmp"}, "34,7% pretos", false},
@@ -318,7 +323,11 @@ TEST_F(OrbidexctlTest, LogoTurnsPicturesIntoLogos) {
         EXPECT_NE(run.out.find(c.outHas), std::string::npos) << run.out;
         const std::string written = ReadFile(args[2]);
         if (args[2].ends_with(".bin")) {
-            const std::string prefix = c.promo ? std::string("\x1C" "C\xD8" "03", 5)
+            const std::string prefix = c.promo ? std::string(
+                                                     "\x1C"
+                                                     "C\xD8"
+                                                     "03",
+                                                     5)
                                                : std::string("\x1CM\xD1", 3);
             EXPECT_EQ(written.substr(0, prefix.size()), prefix);
             uint8_t x = 0;

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.dither = flags & 16;
     options.invert = flags & 32;
     options.threshold = (flags & 64) ? level : -1;
-    orbidex::PreparedLogo logo = orbidex::PrepareLogo(grey, options);
+    orbidex::PreparedLogo logo = orbidex::MakeLogo(grey, options);
     std::string bmp = orbidex::MonoToBitmap(logo.mono);
     if (grey.pixels.empty() || grey.width == 0 || grey.height == 0) {
         if (!bmp.empty()) std::abort();

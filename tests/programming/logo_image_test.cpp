@@ -192,7 +192,7 @@ TEST(LogoImage, InvertFlipsDotsButNotThePadding) {
 TEST(LogoImage, PrepareCentresANarrowPictureOnWhitePaper) {
     // A black square on a top logo: 100 x 100 in the middle of 576, margins white even inverted.
     GreyImage square = Grey(50, 50, [](int, int) { return 0; });
-    PreparedLogo logo = PrepareLogo(square, {LogoKind::Top, -1, false, false});
+    PreparedLogo logo = MakeLogo(square, {LogoKind::Top, -1, false, false});
     ASSERT_EQ(logo.mono.width, 576);
     ASSERT_EQ(logo.mono.height, 100);
     EXPECT_EQ(logo.mono.BlackDots(), 100u * 100);
@@ -200,23 +200,23 @@ TEST(LogoImage, PrepareCentresANarrowPictureOnWhitePaper) {
     EXPECT_TRUE(logo.mono.Black(337, 99));
     EXPECT_FALSE(logo.mono.Black(237, 50));
     EXPECT_FALSE(logo.mono.Black(338, 50));
-    PreparedLogo inverted = PrepareLogo(square, {LogoKind::Top, -1, false, true});
+    PreparedLogo inverted = MakeLogo(square, {LogoKind::Top, -1, false, true});
     EXPECT_EQ(inverted.mono.BlackDots(), 0u);
 
     // A manual level is used as given; automatic dithering works around the neutral level.
     GreyImage flat = Grey(576, 10, [](int, int) { return 100; });
-    EXPECT_EQ(PrepareLogo(flat, {LogoKind::Top, 101, false, false}).mono.BlackDots(), 5760u);
-    EXPECT_EQ(PrepareLogo(flat, {LogoKind::Top, 100, false, false}).mono.BlackDots(), 0u);
-    EXPECT_EQ(PrepareLogo(flat, {LogoKind::Top, -1, true, false}).threshold, 128);
+    EXPECT_EQ(MakeLogo(flat, {LogoKind::Top, 101, false, false}).mono.BlackDots(), 5760u);
+    EXPECT_EQ(MakeLogo(flat, {LogoKind::Top, 100, false, false}).mono.BlackDots(), 0u);
+    EXPECT_EQ(MakeLogo(flat, {LogoKind::Top, -1, true, false}).threshold, 128);
 
     // Each kind's result passes that kind's checks.
     GreyImage photo = Grey(640, 480, [](int x, int y) { return (x * y) % 256; });
     for (LogoKind kind : {LogoKind::Top, LogoKind::Side, LogoKind::Promotional}) {
         const bool promo = kind == LogoKind::Promotional;
-        std::string bmp = MonoToBitmap(PrepareLogo(photo, {kind, -1, true, false}).mono);
+        std::string bmp = MonoToBitmap(MakeLogo(photo, {kind, -1, true, false}).mono);
         EXPECT_EQ(CheckBitmapBytes(bmp, promo).error, 0);
     }
-    EXPECT_TRUE(PrepareLogo(GreyImage{}, {}).mono.bits.empty());
+    EXPECT_TRUE(MakeLogo(GreyImage{}, {}).mono.bits.empty());
     EXPECT_TRUE(MonoToBitmap(MonoImage{}).empty());
 }
 
