@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
+#include "shell/ui/session.h"
+#include "shell/ui/screen_registry.h"
+#include "shell/ui/printer_job.h"
 #include "commands/bank_table.h"
 #include "programming/config_record.h"
 #include "programming/logo.h"
 #include "programming/ui/logo_prepare_window.h"
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
-#include "shell/ui/printer_job.h"
-#include "shell/ui/screen_registry.h"
-#include "shell/ui/session.h"
 
 namespace orbidex {
 

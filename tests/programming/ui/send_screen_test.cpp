@@ -6,7 +6,10 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "app/ui/main_window.h"
+#include "shell/ui/screen_registry.h"
 #include "link/port.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
@@ -15,9 +18,6 @@
 #include "programming/logo.h"
 #include "programming/ui/logo_prepare_window.h"
 #include "programming/ui/send_window.h"
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
-#include "shell/ui/screen_registry.h"
 #include "support/frames.h"
 #include "support/qt_app.h"
 #include "support/virtual_printer.h"
