@@ -296,4 +296,14 @@ void TfmPreparaLogotipo::btSalvarClick() {
     accept();
 }
 
+TfmPreparaLogotipo* OpenLogoPreparation(QWidget* parent, LogoKind kind, int promoNumber,
+                                        std::function<void(const QString&)> onSaved) {
+    auto* screen = new TfmPreparaLogotipo(kind, promoNumber, parent);
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    screen->setWindowModality(Qt::WindowModal);
+    if (onSaved) QObject::connect(screen, &TfmPreparaLogotipo::saved, screen, std::move(onSaved));
+    screen->show();
+    return screen;
+}
+
 }  // namespace orbidex

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
+#include <functional>
 
 #include "programming/logo_image.h"
 
@@ -72,5 +73,10 @@ class TfmPreparaLogotipo : public QDialog {
     QTimer updateTimer_;
     QString savedPath_;
 };
+
+// Opens the screen over `parent` (window-modal, deleted on close); `onSaved` gets the path of
+// each logo saved.
+TfmPreparaLogotipo* OpenLogoPreparation(QWidget* parent, LogoKind kind, int promoNumber,
+                                        std::function<void(const QString&)> onSaved = {});
 
 }  // namespace orbidex

@@ -282,14 +282,10 @@ void TfmProgramacao::btLogotipoClick() {
 
 void TfmProgramacao::btPrepararLogoClick() {
     // The run sends a top or side logo; the prepared file becomes the run's logo.
-    auto* prepare = new TfmPreparaLogotipo(LogoKind::Top, 1, this);
-    prepare->setAttribute(Qt::WA_DeleteOnClose);
-    prepare->setWindowModality(Qt::WindowModal);
-    connect(prepare, &TfmPreparaLogotipo::saved, this, [this](const QString& path) {
+    OpenLogoPreparation(this, LogoKind::Top, 1, [this](const QString& path) {
         edArqLogotipo->setText(path);
         cbLogotipo->setChecked(true);
     });
-    prepare->show();
 }
 
 void TfmProgramacao::btArqBancosClick() {
