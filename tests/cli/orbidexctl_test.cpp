@@ -310,6 +310,15 @@ TEST_F(OrbidexctlTest, LogoTurnsPicturesIntoLogos) {
          "bitmap promocional 3 de 576 x 58",
          true},
         {{data + "logo.svg", "svg.bin", "--invert", "--threshold", "200"}, "(limiar 200)", false},
+        {{data + "logo.jpg", "jpeg.bmp", "--side"}, "logotipo lateral de 200 x 75", false},
+        // An SVG that says it is 10^8 pixels wide is drawn at the logo's size only.
+        {{Write("vast.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000000\" "
+                            "height=\"100000000\" viewBox=\"0 0 10 10\"><rect width=\"10\" "
+                            "height=\"10\"/></svg>")
+              .string(),
+          "vast.bmp"},
+         "576 x 100 pontos, 17,4% pretos",
+         false},
         // The first frame, all black, 200 x 100 in the middle of 576 x 100.
         {{data + "animated.gif", "gif.bmp"}, "34,7% pretos", false},
     };
