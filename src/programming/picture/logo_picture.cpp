@@ -18,10 +18,12 @@ QString Name(const QString& path) {
 bool LooksLikeSvg(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz")) return true;
+    // Qt's own look at the content first: a PNG whose metadata mentions "<svg" stays a PNG.
+    const QByteArray format = QImageReader::imageFormat(path);
+    if (!format.isEmpty()) return format.startsWith("svg");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(4096);
-    return head.contains("<svg");
+    return file.read(4096).contains("<svg");
 }
 
 QString SizeRefusal(const QString& path, QSize size) {
