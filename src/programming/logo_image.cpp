@@ -220,29 +220,38 @@ void Invert(MonoImage& image) {
     }
 }
 
-PreparedLogo MakeLogo(const GreyImage& source, const LogoOptions& options) {
+GreyImage FitPicture(const GreyImage& source, LogoKind kind) {
+    if (source.width <= 0 || source.height <= 0) return {};
+    return ScaleGrey(source, FitLogo(kind, {source.width, source.height}).picture);
+}
+
+PreparedLogo MakeLogoFromFitted(const GreyImage& picture, const LogoOptions& options) {
     PreparedLogo logo;
-    if (source.width <= 0 || source.height <= 0) return logo;
-    const LogoFit fit = FitLogo(options.kind, {source.width, source.height});
-    const GreyImage picture = ScaleGrey(source, fit.picture);
+    if (picture.width <= 0 || picture.height <= 0) return logo;
     logo.threshold = options.threshold >= 0 ? std::min(options.threshold, 255)
                      : options.dither       ? 128
                                             : OtsuThreshold(picture);
     MonoImage dots =
         options.dither ? Dither(picture, logo.threshold) : Threshold(picture, logo.threshold);
     if (options.invert) Invert(dots);
-    if (fit.canvas.width == fit.picture.width && fit.canvas.height == fit.picture.height) {
+    // Top logos and promotional bitmaps are always as wide as the paper.
+    const int canvasWidth =
+        options.kind == LogoKind::Side ? picture.width : MaxLogoSize(options.kind).width;
+    if (canvasWidth == picture.width) {
         logo.mono = std::move(dots);
         return logo;
     }
     // Centred on white paper; the margins stay white whatever the options.
-    logo.mono = Blank(fit.canvas.width, fit.canvas.height);
-    const int left = (fit.canvas.width - fit.picture.width) / 2;
-    const int top = (fit.canvas.height - fit.picture.height) / 2;
+    logo.mono = Blank(canvasWidth, picture.height);
+    const int left = (canvasWidth - picture.width) / 2;
     for (int y = 0; y < dots.height; ++y)
         for (int x = 0; x < dots.width; ++x)
-            if (dots.Black(x, y)) SetBlack(logo.mono, left + x, top + y);
+            if (dots.Black(x, y)) SetBlack(logo.mono, left + x, y);
     return logo;
+}
+
+PreparedLogo MakeLogo(const GreyImage& source, const LogoOptions& options) {
+    return MakeLogoFromFitted(FitPicture(source, options.kind), options);
 }
 
 std::string MonoToBitmap(const MonoImage& image) {

@@ -83,6 +83,10 @@ struct PreparedLogo {
 
 // The whole conversion of a grey picture of any size. An empty source gives an empty logo.
 PreparedLogo MakeLogo(const GreyImage& source, const LogoOptions& options);
+// The same in two steps, for a screen that redraws as the options change: the picture scaled
+// for the kind (the slow part), then the dots of that scaled picture.
+GreyImage FitPicture(const GreyImage& source, LogoKind kind);
+PreparedLogo MakeLogoFromFitted(const GreyImage& picture, const LogoOptions& options);
 
 // The logo as a monochrome bitmap file: 40-byte info header, black first in the palette, rows
 // bottom-up padded to four bytes (the read-back writer's layout). Empty for an empty image.

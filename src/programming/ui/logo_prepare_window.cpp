@@ -203,6 +203,7 @@ bool TfmPreparaLogotipo::LoadPicture(const QString& path) {
     svg_ = picture.svg;
     original_ = picture.image;
     grey_ = GreyOf(original_);
+    fitted_ = {};
     edImagem->setText(path);
     btSalvar->setEnabled(true);
     UpdatePreview();
@@ -216,6 +217,7 @@ void TfmPreparaLogotipo::KindChanged() {
         if (!picture.image.isNull()) {
             original_ = picture.image;
             grey_ = GreyOf(original_);
+            fitted_ = {};
         }
     }
     ScheduleUpdate();
@@ -236,7 +238,11 @@ void TfmPreparaLogotipo::UpdatePreview() {
     updateTimer_.stop();
     if (grey_.pixels.empty()) return;
     const LogoOptions options = CurrentOptions();
-    result_ = MakeLogo(grey_, options);
+    if (fitted_.pixels.empty() || fittedKind_ != options.kind) {
+        fitted_ = FitPicture(grey_, options.kind);
+        fittedKind_ = options.kind;
+    }
+    result_ = MakeLogoFromFitted(fitted_, options);
     if (options.threshold < 0) {
         // Show the level the picture chose.
         const QSignalBlocker block(tbLimiar);

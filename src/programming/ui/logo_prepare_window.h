@@ -68,6 +68,9 @@ class TfmPreparaLogotipo : public QDialog {
     QImage original_;
     bool svg_ = false;
     GreyImage grey_;
+    // grey_ scaled for fittedKind_: option changes redraw from it without scaling again.
+    GreyImage fitted_;
+    LogoKind fittedKind_ = LogoKind::Top;
     PreparedLogo result_;
     bool stale_ = false;
     QTimer updateTimer_;
