@@ -16,7 +16,7 @@ namespace orbidex {
 TfmSensores::TfmSensores(QWidget* mainWindow)
     : ScreenWindow(mainWindow, QPoint(0, 25), QStringLiteral("fmSensores"),
                    QStringLiteral("Teste de Sensores e Acionamentos")) {
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::CustomizeWindowHint);
     auto* root = new QVBoxLayout(this);
     frSensores = new QGroupBox(QStringLiteral("  SENSORES  "), this);
@@ -64,6 +64,8 @@ TfmSensores::TfmSensores(QWidget* mainWindow)
 
     resize(QSize(341, 369).expandedTo(sizeHint()));
     setFixedSize(size());
+    // A quarter of its own width right of the main window, 25 pixels below it.
+    SetOffset(QPoint(width() / 4, 25));
 }
 
 TfmSensores::~TfmSensores() {
@@ -88,7 +90,6 @@ void TfmSensores::SuspendDetection(bool suspended) {
 }
 
 void TfmSensores::FormShow() {
-    if (Owner()) move(Owner()->frameGeometry().topLeft() + QPoint(width() / 4, 25));
     const int model = App().PrinterModel;
     SetChequeLabels(HasChequeUnit(model));
     const bool cabinet = SensorPresent(kSensorGabinete, model);

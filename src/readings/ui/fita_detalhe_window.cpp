@@ -137,7 +137,7 @@ TfmFiltrosMFD::TfmFiltrosMFD(TfmMain* mainWindow, QWidget* parent)
 void TfmFiltrosMFD::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    if (main_) move(main_->frameGeometry().topLeft() + QPoint(10, -20));
+    if (main_) PlaceWindow(this, main_->frameGeometry().topLeft() + QPoint(10, -20), main_);
 }
 
 void TfmFiltrosMFD::btMarcarTodosClick() {
@@ -169,6 +169,7 @@ TfmFitaDetalhe::TfmFitaDetalhe(TfmMain* mainWindow, QWidget* owner)
     : ScreenWindow(owner, QPoint(10, 25), QStringLiteral("fmFitaDetalhe"),
                    QStringLiteral("Fita Detalhe")),
       main_(mainWindow) {
+    SetAnchor(mainWindow);  // placed from the main window, though the reports screen owns it
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
 
@@ -277,7 +278,6 @@ bool TfmFitaDetalhe::FilteredDownload() const {
 }
 
 void TfmFitaDetalhe::FormShow() {
-    if (main_) move(main_->frameGeometry().topLeft() + QPoint(10, 25));
     LedAtividade->hide();
     dtpData_f1->setDate(QDate::currentDate());
     dtpData_f2->setDate(QDate::currentDate());
