@@ -32,14 +32,9 @@ using namespace orbidex;
 
 namespace {
 
+// Screens run without a display; one application object for every test of this executable.
 QApplication& Application() {
-    // Screens run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return test::Application();
 }
 
 // Waits for `condition` while the user-interface thread keeps running.
