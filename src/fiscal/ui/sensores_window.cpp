@@ -9,6 +9,7 @@
 #include "shared/printer_model.h"
 #include "app/ui/main_window.h"
 #include "commands/registers.h"
+#include "platform/dialogs.h"
 #include "platform/ui/printer_job.h"
 
 namespace orbidex {
@@ -41,6 +42,10 @@ TfmSensores::TfmSensores(QWidget* mainWindow)
     lbAutenticacao = labels[kSensorAutent];
     lbGabinete = labels[kSensorGabinete];
     root->addWidget(frSensores);
+    lbMSG = new QLabel(this);
+    lbMSG->setObjectName(QStringLiteral("lbMSG"));
+    lbMSG->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    root->addWidget(lbMSG);
 
     auto* buttons = new QVBoxLayout;
     btGaveta = new QPushButton(QStringLiteral("Acionar Gaveta"), this);
@@ -96,6 +101,7 @@ void TfmSensores::FormShow() {
     lbGabinete->setVisible(cabinet);
     leds[kSensorGabinete]->setVisible(cabinet);
     for (size_t i = 0; i < kSensorCount; ++i) SetLed(i, false);
+    lbMSG->clear();
     btGuilhot->setEnabled(false);
 
     SuspendDetection(true);
@@ -106,6 +112,22 @@ void TfmSensores::FormShow() {
             QCoreApplication::instance(),
             [self, nibbles] {
                 if (self && self->Polling()) self->ShowStates(nibbles);
+            },
+            Qt::QueuedConnection);
+    };
+    hooks.silent = [self] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self && self->Polling()) self->ShowSilence();
+            },
+            Qt::QueuedConnection);
+    };
+    hooks.drawer = [self](bool answered) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, answered] {
+                if (self && self->Polling()) self->ShowDrawerResult(answered);
             },
             Qt::QueuedConnection);
     };
@@ -125,7 +147,17 @@ void TfmSensores::ShowStates(const std::array<uint8_t, 14>& nibbles) {
     const auto lit = SensorStates(nibbles.data());
     for (size_t i = 0; i < kSensorCount; ++i) SetLed(i, lit[i]);
     ++polls_;
+    lbMSG->clear();
     emit statesShown();
+}
+
+void TfmSensores::ShowSilence() {
+    lbMSG->setText(QStringLiteral("A impressora não responde."));
+    emit silenceShown();
+}
+
+void TfmSensores::ShowDrawerResult(bool answered) {
+    if (!answered) ShowError("A impressora não respondeu: gaveta não acionada.");
 }
 
 void TfmSensores::btGavetaClick() {

@@ -278,6 +278,7 @@ bool TfmFitaDetalhe::FilteredDownload() const {
 }
 
 void TfmFitaDetalhe::FormShow() {
+    pnProgresso->Clear();
     LedAtividade->hide();
     dtpData_f1->setDate(QDate::currentDate());
     dtpData_f2->setDate(QDate::currentDate());
