@@ -210,9 +210,15 @@ TEST_F(Screens, OfflineChoiceAndTheFiscalPortSpeedItem) {
     EXPECT_EQ(main.StatusBar->text(), " MODO OFFLINE ");
     EXPECT_TRUE(main.LedRed->isVisible());
 
-    // "Editar Dados" does nothing before a model is chosen.
-    main.btProgLote->click();
-    EXPECT_TRUE(main.isEnabled());
+    // Before a model is chosen the screens that need one say why they do not open.
+    for (QPushButton* button : {main.btProgLote, main.btProgramacao, main.btGravaUSR}) {
+        button->click();
+        EXPECT_TRUE(main.isEnabled());
+        ASSERT_EQ(dialogs.Messages().size(), 1u) << button->objectName().toStdString();
+        EXPECT_EQ(dialogs.Messages()[0].title, "Aviso");
+        EXPECT_EQ(dialogs.Messages()[0].text, kNoModelText);
+        dialogs.Clear();
+    }
 
     main.cbModelo->setCurrentIndex(main.cbModelo->findText("TR-20T"));
     main.cbModeloChange();

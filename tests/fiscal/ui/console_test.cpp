@@ -144,6 +144,17 @@ struct Console : ::testing::Test {
         TfmPagamento* pay = w->fmPagamento.get();
         ASSERT_TRUE(WaitWithEvents([&] { return pay->isVisible(); }));
         EXPECT_EQ(pay->meSaldo->Text(), "+000000001400");
+        // No linked method is programmed: "Vinc." says so and sends nothing.
+        const size_t framesBefore = printer->Frames().size();
+        pay->emission->rbVinc->setChecked(true);
+        ASSERT_EQ(pay->emission->cbFPV->count(), 0);
+        Type(pay->meValorFP, "1000");
+        Click(pay->btProceder);
+        EXPECT_EQ(Errors(), std::vector<std::string>{
+                                "Não há forma de pagamento vinculada programada na impressora!"});
+        EXPECT_EQ(printer->Frames().size(), framesBefore);
+        dialogs.Clear();
+        pay->emission->rbNVinc->setChecked(true);
         pay->emission->cbFPNV->setCurrentIndex(pay->emission->cbFPNV->findText("Cheque"));
         Type(pay->meValorFP, "1000");
         Click(pay->btProceder);

@@ -301,6 +301,7 @@ TEST_F(DocumentScreens, AuthenticationCompletedAndCancelled) {
     Connect(printer, ModelVEGA3);
     TfmAutenticacao auth(&console);
     auth.show();
+    EXPECT_EQ(auth.windowTitle(), QStringLiteral("Autenticação"));  // not "fmAutenticacao"
     EXPECT_TRUE(auth.rbAutentFront->isVisible());
 
     auth.btEnviar->click();
