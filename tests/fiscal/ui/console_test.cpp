@@ -160,6 +160,7 @@ struct Console : ::testing::Test {
         Click(pay->btProceder);
         WaitSent(pay);
         EXPECT_EQ(pay->meSaldo->Text(), "+000000000400");
+        EXPECT_EQ(pay->StatusLine()->text(), "Comando aceito.");
         pay->emission->cbFPNV->setCurrentIndex(0);  // Dinheiro
         Type(pay->meValorFP, "500");
         Click(pay->btProceder);
@@ -179,6 +180,8 @@ struct Console : ::testing::Test {
         w->fmFechamento->memoMSG->setPlainText(QStringLiteral("Obrigado e volte sempre"));
         Click(w->fmFechamento->btProceder);
         ASSERT_TRUE(WaitWithEvents([&] { return !w->fmFechamento->isVisible(); }, 20000));
+        // The closing screen hides itself: the console tells how its command went.
+        EXPECT_EQ(console->lbStatus->text(), "Comando aceito.");
     }
 };
 
@@ -275,6 +278,10 @@ TEST_F(Console, ScreensWithoutADocumentSayWhatIsMissing) {
     ASSERT_TRUE(WaitWithEvents([&] { return !w->fmTotalizacao->isVisible(); }, 20000));
     EXPECT_EQ(w->fmPagamento->meSaldo->Text(), "+000000000000");
     EXPECT_NE(Errors().back().find("ERRO: 102"), std::string::npos);
+    // The console's line carries the refusal on one line, as its box showed it.
+    const QString line = w->fmFiscal->lbStatus->text();
+    EXPECT_NE(line.indexOf("ERRO: 102"), -1) << line.toStdString();
+    EXPECT_EQ(line.indexOf('\n'), -1);
 }
 
 TEST_F(Console, RecordsACouponAndPlaysItThreeTimes) {
