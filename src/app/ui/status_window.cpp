@@ -5,9 +5,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 #include "shared/app_state.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 
 namespace orbidex {
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "app/ui/screen_window.h"
 #include "fiscal/ui/command_status.h"
+#include "shell/ui/screen_window.h"
 #include "fiscal/macro_player.h"
 #include "platform/dialogs.h"
 

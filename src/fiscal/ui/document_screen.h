@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <vector>
 
-#include "app/ui/screen_window.h"
 #include "fiscal/ui/command_status.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
+#include "shell/ui/screen_window.h"
 
 namespace orbidex {
 

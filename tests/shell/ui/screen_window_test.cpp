@@ -11,7 +11,7 @@
 #include <QWindow>
 #include <memory>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 #include "support/qt_app.h"
 
 using namespace orbidex;
