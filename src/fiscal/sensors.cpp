@@ -1,10 +1,10 @@
 #include "fiscal/sensors.h"
 
-#include "shared/printer_model.h"
 #include "commands/registers.h"
 #include "commands/transact.h"
 #include "link/exchange.h"
 #include "link/port.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 

@@ -25,7 +25,8 @@ void CommandStatusLine::End() {
     const CheckedReply last = LastCheckedReply();
     if (last.number == mark_) return;
     mark_ = last.number;
-    const QString text = last.ok ? QStringLiteral("Comando aceito.") : QString::fromStdString(last.error);
+    const QString text =
+        last.ok ? QStringLiteral("Comando aceito.") : QString::fromStdString(last.error);
     setText(text);
     setToolTip(text);
     setStyleSheet(last.ok ? QStringLiteral("color: #006000;") : QStringLiteral("color: #b00000;"));

@@ -68,17 +68,20 @@ QSize PlaceWindow(QWidget* window, QPoint wanted, const QWidget* framed) {
     const bool unframed = margins.isNull();
     if (unframed && framed) margins = FrameMargins(framed);
     const QSize frame = window->size().grownBy(margins);
-    const QRect fitted = screen ? FitFrame(wanted, frame, screen->availableGeometry())
-                                : QRect(wanted, frame);
-    window->move(unframed ? fitted.topLeft() + QPoint(margins.left(), margins.top()) : fitted.topLeft());
+    const QRect fitted =
+        screen ? FitFrame(wanted, frame, screen->availableGeometry()) : QRect(wanted, frame);
+    window->move(unframed ? fitted.topLeft() + QPoint(margins.left(), margins.top())
+                          : fitted.topLeft());
     return fitted.size().shrunkBy(margins);
 }
 
-ScreenWindow::ScreenWindow(QWidget* owner, QPoint offset, const QString& objectName, const QString& caption)
+ScreenWindow::ScreenWindow(QWidget* owner, QPoint offset, const QString& objectName,
+                           const QString& caption)
     : QWidget(nullptr), owner_(owner), offset_(offset) {
     setObjectName(objectName);
     setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
 }
 
 bool ScreenWindow::RequirePrinter() {
@@ -116,7 +119,8 @@ void ScreenWindow::Place() {
     if (layout()) layout()->activate();  // FormShow may have shown or hidden controls
     WidenForTitle();
     QWidget* anchor = anchor_ ? anchor_.data() : owner_.data();
-    const QPoint wanted = anchor ? anchor->frameGeometry().topLeft() + offset_ : frameGeometry().topLeft();
+    const QPoint wanted =
+        anchor ? anchor->frameGeometry().topLeft() + offset_ : frameGeometry().topLeft();
     const QSize fitted = PlaceWindow(this, wanted, anchor ? anchor->window() : nullptr);
     if (fitted == size()) return;
     ScrollContents();

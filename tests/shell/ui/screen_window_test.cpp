@@ -31,7 +31,11 @@ TEST(FitFrame, KeepsTheOffsetAndMovesTheLeastNeededToLieInside) {
         QRect expected;
     } cases[] = {
         {"fits where it is", {408, 100}, {575, 400}, laptop, {{408, 100}, QSize(575, 400)}},
-        {"data editor off the right edge", {408, 97}, {1014, 541}, laptop, {{352, 97}, QSize(1014, 541)}},
+        {"data editor off the right edge",
+         {408, 97},
+         {1014, 541},
+         laptop,
+         {{352, 97}, QSize(1014, 541)}},
         {"same on 1280x720", {408, 97}, {1014, 541}, small, {{266, 97}, QSize(1014, 541)}},
         {"above the top", {10, -33}, {600, 400}, laptop, {{10, 0}, QSize(600, 400)}},
         {"under a top panel", {10, 5}, {600, 400}, besidePanel, {{10, 32}, QSize(600, 400)}},
@@ -58,8 +62,10 @@ class ScreenPlacement : public ::testing::Test {
     static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
     // A screen whose contents need at least `contents` pixels.
-    std::unique_ptr<ScreenWindow> MakeScreen(QPoint offset, QSize contents, const QString& caption) {
-        auto screen = std::make_unique<ScreenWindow>(owner_.get(), offset, QStringLiteral("fmTeste"), caption);
+    std::unique_ptr<ScreenWindow> MakeScreen(QPoint offset, QSize contents,
+                                             const QString& caption) {
+        auto screen = std::make_unique<ScreenWindow>(owner_.get(), offset,
+                                                     QStringLiteral("fmTeste"), caption);
         auto* layout = new QVBoxLayout(screen.get());
         auto* body = new QLabel(QStringLiteral("conteúdo"), screen.get());
         body->setObjectName(QStringLiteral("lbConteudo"));
@@ -74,7 +80,8 @@ class ScreenPlacement : public ::testing::Test {
 TEST_F(ScreenPlacement, ScreenAtItsOffsetStaysAboveItsDisabledOwner) {
     auto screen = MakeScreen({10, 25}, {200, 100}, QStringLiteral("Comandos de Relatórios"));
     screen->show();
-    EXPECT_EQ(screen->frameGeometry().topLeft(), owner_->frameGeometry().topLeft() + QPoint(10, 25));
+    EXPECT_EQ(screen->frameGeometry().topLeft(),
+              owner_->frameGeometry().topLeft() + QPoint(10, 25));
     EXPECT_FALSE(owner_->isEnabled());
     ASSERT_NE(screen->windowHandle(), nullptr);
     EXPECT_EQ(screen->windowHandle()->transientParent(), owner_->windowHandle());
@@ -87,10 +94,11 @@ TEST_F(ScreenPlacement, ScreenAtItsOffsetStaysAboveItsDisabledOwner) {
 
 TEST_F(ScreenPlacement, ScreenLargerThanTheDesktopLiesInsideItAndScrolls) {
     const QSize huge = available().size() + QSize(300, 200);
-    auto screen = MakeScreen({408, -63}, huge, QStringLiteral("Parâmetros de Iniciação da Impressora"));
+    auto screen =
+        MakeScreen({408, -63}, huge, QStringLiteral("Parâmetros de Iniciação da Impressora"));
     screen->show();
-    EXPECT_TRUE(available().contains(screen->frameGeometry())) << screen->frameGeometry().x() << ","
-                                                               << screen->frameGeometry().y();
+    EXPECT_TRUE(available().contains(screen->frameGeometry()))
+        << screen->frameGeometry().x() << "," << screen->frameGeometry().y();
     ASSERT_NE(screen->Scroller(), nullptr);
     auto* body = screen->findChild<QLabel*>(QStringLiteral("lbConteudo"));
     ASSERT_NE(body, nullptr);
