@@ -182,6 +182,7 @@ struct Console : ::testing::Test {
         ASSERT_TRUE(WaitWithEvents([&] { return !w->fmFechamento->isVisible(); }, 20000));
         // The closing screen hides itself: the console tells how its command went.
         EXPECT_EQ(console->lbStatus->text(), "Comando aceito.");
+        test::GrabIfAsked(console, "fmFiscal_status");
     }
 };
 
