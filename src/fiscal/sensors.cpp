@@ -2,6 +2,8 @@
 
 #include "commands/registers.h"
 #include "commands/transact.h"
+#include "link/exchange.h"
+#include "link/port.h"
 #include "shared/printer_model.h"
 
 namespace orbidex {
@@ -84,7 +86,10 @@ void SensorWatch::Stop() {
 
 void SensorWatch::Execute() {
     while (!stop_.Requested()) {
-        if (drawer_.exchange(false)) Transact(DrawerFrame());
+        if (drawer_.exchange(false)) {
+            const bool answered = Transact(DrawerFrame()).length != 0;
+            if (hooks_.drawer) hooks_.drawer(answered);
+        }
         if (cut_.exchange(false)) {
             auto lock = LockLink();
             const Frame feed = PaperFeedFrame();
@@ -95,7 +100,13 @@ void SensorWatch::Execute() {
         if (!stop_.Sleep(250)) break;
         const Reply reply = Transact(
             Frame{GS, 6}, {.wait = WaitShort, .pauseMs = 500, .replyLength = kStatusReplyLength});
-        if (reply.length < kStatusReplyLength || stop_.Requested()) continue;
+        if (stop_.Requested()) break;
+        if (reply.length < kStatusReplyLength) {
+            if (hooks_.silent) hooks_.silent();
+            auto lock = LockLink();
+            if (PortCameBack()) ReopenPort();
+            continue;
+        }
         std::array<uint8_t, 14> nibbles{};
         for (size_t i = 0; i < nibbles.size(); ++i) nibbles[i] = NibbleValue(reply.bytes[i + 1]);
         if (hooks_.polled) hooks_.polled(nibbles);

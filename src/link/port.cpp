@@ -208,6 +208,21 @@ bool PortCameBack() {
     return device && ::stat(device->c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
+bool ReopenPort(std::string* error) {
+    std::string name;
+    int speed = 0;
+    if (auto channel = CurrentChannel()) {
+        name = channel->name;
+        speed = channel->speed;
+    }
+    if (name.empty()) {
+        if (error) *error = "no port is open";
+        return false;
+    }
+    ClosePort();
+    return OpenPort(name, speed, false, error) == 0;
+}
+
 size_t QueuedBytes() {
     auto channel = CurrentChannel();
     if (!channel) return 0;

@@ -43,6 +43,11 @@ bool IsPortOpen();
 // a new OpenPort reaches it. Such devices have no CTS to tell it.
 bool PortCameBack();
 
+// Closes the open port and opens it again at the same speed: the way back to a printer whose
+// line hung up and whose device came back (PortCameBack). False when it cannot be opened (no
+// port is open then); `error` (optional) gets the reason.
+bool ReopenPort(std::string* error = nullptr);
+
 // The read interval of a line speed, in milliseconds.
 int ReadIntervalMs(int speed);
 

@@ -399,10 +399,17 @@ void TfmMain::btVisualizarCOMClick() {
     viewer->setVisible(!viewer->isVisible());
 }
 
+const char* const kNoModelText =
+    "Nenhum modelo de impressora!\r\nAguarde a detecção da impressora ou escolha o modelo em "
+    "\"Modelo da Impressora\".";
+
 void TfmMain::OpenScreen(Screen screen) {
     const bool needsModel =
         screen == Screen::GravaUSR || screen == Screen::PrgLote || screen == Screen::Programacao;
-    if (needsModel && App().PrinterModel == ModelNone) return;
+    if (needsModel && App().PrinterModel == ModelNone) {
+        ShowWarning(kNoModelText, DialogIcon::Warning);
+        return;
+    }
     QWidget* window = screens_.value(screen);
     if (!window) return;
     // The adjustments screen enables its button again when it is hidden.

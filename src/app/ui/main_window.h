@@ -32,6 +32,10 @@ class ClickableLabel : public QLabel {
     void mousePressEvent(QMouseEvent* event) override;
 };
 
+// "Editar Dados", "Enviar Dados" and "Gravar Usuário" need a printer model: detected, or
+// chosen off-line.
+extern const char* const kNoModelText;
+
 // The screens the main window's buttons open (those that exist).
 enum class Screen {
     Programacao,   // btProgramacao

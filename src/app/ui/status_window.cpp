@@ -5,6 +5,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "shell/ui/screen_window.h"
 #include "shared/app_state.h"
 #include "shell/ui/printer_job.h"
 #include "commands/registers.h"
@@ -19,7 +20,7 @@ constexpr int kLightsPerColumn = 12;
 TfmStatus::TfmStatus(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("fmStatus"));
     setWindowTitle(QStringLiteral("Status Fiscais"));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::CustomizeWindowHint);
 
     auto* root = new QVBoxLayout(this);
@@ -106,7 +107,8 @@ void TfmStatus::SetLight(size_t index, bool on) {
 void TfmStatus::FormShow() {
     if (mainWindow_) {
         mainWindow_->setEnabled(false);
-        move(mainWindow_->frameGeometry().topLeft() + QPoint(10, 30));
+        MakeTransientFor(this, mainWindow_);
+        PlaceWindow(this, mainWindow_->frameGeometry().topLeft() + QPoint(10, 30), mainWindow_);
     }
     const int model = App().PrinterModel;
     const StatusVisibility visible = StatusScreenVisibility(model, App().switches.MB);

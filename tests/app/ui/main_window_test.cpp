@@ -32,14 +32,9 @@ using namespace orbidex;
 
 namespace {
 
+// Screens run without a display; one application object for every test of this executable.
 QApplication& Application() {
-    // Screens run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return test::Application();
 }
 
 // Waits for `condition` while the user-interface thread keeps running.
@@ -218,9 +213,15 @@ TEST_F(Screens, OfflineChoiceAndTheFiscalPortSpeedItem) {
     EXPECT_EQ(main.StatusBar->text(), " MODO OFFLINE ");
     EXPECT_TRUE(main.LedRed->isVisible());
 
-    // "Editar Dados" does nothing before a model is chosen.
-    main.btProgLote->click();
-    EXPECT_TRUE(main.isEnabled());
+    // Before a model is chosen the screens that need one say why they do not open.
+    for (QPushButton* button : {main.btProgLote, main.btProgramacao, main.btGravaUSR}) {
+        button->click();
+        EXPECT_TRUE(main.isEnabled());
+        ASSERT_EQ(dialogs.Messages().size(), 1u) << button->objectName().toStdString();
+        EXPECT_EQ(dialogs.Messages()[0].title, "Aviso");
+        EXPECT_EQ(dialogs.Messages()[0].text, kNoModelText);
+        dialogs.Clear();
+    }
 
     main.cbModelo->setCurrentIndex(main.cbModelo->findText("TR-20T"));
     main.cbModeloChange();
