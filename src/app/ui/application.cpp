@@ -71,6 +71,7 @@ int RunOrbidex(int argc, char** argv) {
     // Wayland matches the window to orbidex.desktop (its name and icon) by this.
     QGuiApplication::setDesktopFileName(QStringLiteral("orbidex"));
 
+    InstallQtTranslation();
     static QtDialogs dialogs;
     SetDialogs(&dialogs);
     static QtSettingsStore settings;

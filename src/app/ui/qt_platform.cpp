@@ -4,9 +4,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
+#include <QTranslator>
+#include <cstdio>
+#include <memory>
 
 #include "platform/beep.h"
 
@@ -172,6 +177,26 @@ void InstallQtBeep() {
             QMetaObject::invokeMethod(
                 app, [] { QApplication::beep(); }, Qt::AutoConnection);
     });
+}
+
+bool InstallQtTranslation() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    // One translator for the process, installed once; the application's own texts are
+    // Portuguese already, whatever the system's locale says.
+    static QPointer<QTranslator> translator;
+    if (translator) return true;
+    auto loaded = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!loaded->load(QStringLiteral("qtbase_pt_BR"), folder)) {
+        std::fprintf(stderr, "orbidex: %s/qtbase_pt_BR.qm not found; Qt's dialogs stay in English\n",
+                     qUtf8Printable(folder));
+        return false;
+    }
+    translator = loaded.release();
+    translator->setParent(app);
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 void RaiseProcessPriority() {

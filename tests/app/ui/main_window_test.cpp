@@ -5,6 +5,10 @@
 #include <QImage>
 #include <QPixmap>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
@@ -275,4 +279,48 @@ TEST(QtPlatform, SettingsLiveUnderKestraVornaTr) {
     raw.remove(QStringLiteral("TR"));
     EXPECT_EQ(QtFileFilter("Bitmaps (*.bmp)|*.bmp"), "Bitmaps (*.bmp)");
     EXPECT_EQ(QtFileFilter("Arquivos|*.c2k|Todos|*.*"), "Arquivos (*.c2k);;Todos (*.*)");
+}
+
+// Qt's own dialogs speak the application's language: the standard buttons of a message box,
+// the save dialog's buttons and its question before replacing a file.
+TEST(QtPlatform, QtDialogsSpeakPortuguese) {
+    Application();
+    ASSERT_TRUE(InstallQtTranslation());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Aviso"), QStringLiteral("Continuar?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), "Sim");
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), QString::fromUtf8("Não"));
+
+    const QString folder = QString::fromStdString(::testing::TempDir());
+    const QString existing = folder + "/existente.txt";
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFileDialog dialog(nullptr, QStringLiteral("Salvar"), folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QStringList captions;
+    for (QAbstractButton* button : buttons->buttons()) captions << button->text().remove('&');
+    captions.sort();
+    EXPECT_EQ(captions, QStringList({"Cancelar", "Salvar"}));
+
+    QString question;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!asked) return;
+        question = asked->text();
+        asked->done(QMessageBox::No);
+    });
+    closer.start();
+    dialog.selectFile(existing);
+    static_cast<QDialog&>(dialog).accept();  // QFileDialog hides its override
+    EXPECT_TRUE(question.contains(QString::fromUtf8("já existe")))
+        << question.toStdString();
+    EXPECT_FALSE(question.contains(QStringLiteral("already exists"))) << question.toStdString();
+    QFile::remove(existing);
 }
