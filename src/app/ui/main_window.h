@@ -45,6 +45,10 @@ enum class Screen {
     Visualizacao,  // btVisualizarCOM
 };
 
+// Asked when the main window closes while printer work runs.
+inline constexpr const char* kExitQuestion =
+    "Há uma operação em andamento com a impressora. Interromper e sair?";
+
 class TfmMain : public QMainWindow {
     Q_OBJECT
   public:
@@ -118,6 +122,8 @@ class TfmMain : public QMainWindow {
   private:
     friend class MainWindowObserver;
     void BuildControls();
+    // True when nothing runs on the printer, or the operator agrees to stop it.
+    bool ConfirmExit();
     void ApplyIndicators(const Indicators& indicators);
     void SetModelCombo(const QStringList& items, int selected, bool enabled);
     void FormPaint();

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/beep.h"
+#include "platform/shutdown.h"
 
 namespace orbidex {
 namespace {
@@ -92,6 +93,19 @@ DialogAnswer Answer(int button, DialogAnswer fallback) {
     }
 }
 
+DialogAnswer QuietAnswer(DialogButtons buttons) {
+    switch (buttons) {
+        case DialogButtons::Ok:
+            return DialogAnswer::Ok;
+        case DialogButtons::YesNo:
+            return DialogAnswer::No;
+        case DialogButtons::OkCancel:
+        case DialogButtons::YesNoCancel:
+            return DialogAnswer::Cancel;
+    }
+    return DialogAnswer::Cancel;
+}
+
 QString InitialPath(const FileDialogRequest& request) {
     QString folder = QString::fromStdString(request.initialFolder);
     if (request.fileName.empty()) return folder;
@@ -103,6 +117,7 @@ QString InitialPath(const FileDialogRequest& request) {
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
                                          QFileDialog::AcceptMode mode) {
     std::optional<std::string> chosen;
+    if (ShuttingDown()) return chosen;
     OnUiThread([&] {
         QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title),
                            InitialPath(request), QtFileFilter(request.filter));
@@ -121,6 +136,12 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
 
 DialogAnswer QtDialogs::Message(const std::string& title, const std::string& text, DialogIcon icon,
                                 DialogButtons buttons, DialogAnswer defaultAnswer) {
+    // Once the operator chose to leave, no box holds the exit up: the text goes to stderr and
+    // a question gets the answer that does nothing more.
+    if (ShuttingDown()) {
+        std::fprintf(stderr, "orbidex: %s: %s\n", title.c_str(), text.c_str());
+        return QuietAnswer(buttons);
+    }
     DialogAnswer answer = defaultAnswer;
     OnUiThread([&] {
         QMessageBox box(BoxIcon(icon), Text(title), Text(text), BoxButtons(buttons),

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "app/ui/qt_platform.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
+#include "platform/job_queue.h"
 #include "platform/settings.h"
 #include "platform/shutdown.h"
 #include "shared/app_state.h"
@@ -236,6 +238,55 @@ TEST_F(Screens, OfflineChoiceAndTheFiscalPortSpeedItem) {
     EXPECT_EQ(main.Detection(), detection);
     EXPECT_EQ(silent.Frames().size(), framesBefore);
     EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+// Closing the main window while the printer works asks first; "Não" keeps everything as it
+// was, "Sim" stops the job (a reading watches the shutdown flag as it watches its
+// "Cancelar") and every window goes. With the printer idle nothing is asked.
+TEST_F(Screens, ClosingWhileThePrinterWorksAsksThenStopsTheJob) {
+    Start("COM1=/nonexistent/orbidex-port");
+    TfmMain& main = *windows->fmMain;
+    main.show();
+    windows->fmStatus->show();
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> stoppedByShutdown{false};
+    PrinterJobs().Post([&] {
+        started = true;
+        const bool stopped = test::WaitUntil([] { return ShuttingDown(); }, 20000);
+        stoppedByShutdown = stopped;
+    });
+    ASSERT_TRUE(WaitWithEvents([&] { return started.load(); }));
+
+    dialogs.QueueAnswer(DialogAnswer::No);
+    EXPECT_FALSE(main.close());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].title, "Aviso");
+    EXPECT_EQ(dialogs.Messages()[0].text,
+              "Há uma operação em andamento com a impressora. Interromper e sair?");
+    EXPECT_EQ(dialogs.Messages()[0].buttons, DialogButtons::YesNo);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(windows->fmStatus->isVisible());
+    EXPECT_FALSE(ShuttingDown());
+    EXPECT_TRUE(PrinterJobs().Busy());
+
+    dialogs.QueueAnswer(DialogAnswer::Yes);
+    EXPECT_TRUE(main.close());
+    EXPECT_EQ(dialogs.Messages().size(), 2u);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(windows->fmStatus->isVisible());
+    EXPECT_TRUE(PrinterJobs().WaitIdle(10000));
+    EXPECT_TRUE(stoppedByShutdown.load());
+}
+
+TEST_F(Screens, ClosingWithThePrinterIdleAsksNothing) {
+    Start("COM1=/nonexistent/orbidex-port");
+    TfmMain& main = *windows->fmMain;
+    main.show();
+    ASSERT_TRUE(PrinterJobs().WaitIdle(10000));
+    EXPECT_TRUE(main.close());
+    EXPECT_TRUE(dialogs.Messages().empty());
+    EXPECT_FALSE(main.isVisible());
 }
 
 TEST(QtPlatform, MessageFromAWorkerRunsOnTheUserInterfaceThread) {
