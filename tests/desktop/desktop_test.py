@@ -50,44 +50,78 @@ def wait_for(what, condition, timeout=20.0, interval=0.1):
 
 # ---- screenshots (xwd, turned into PNG without extra packages)
 
-def screenshot(name):
-    raw = os.path.join(ART, name + '.xwd')
-    png = os.path.join(ART, name + '.png')
-    try:
-        subprocess.run(['xwd', '-root', '-silent', '-out', raw], check=True, timeout=20)
-        xwd_to_png(raw, png)
-        os.unlink(raw)
-    except Exception as error:
-        log(f'  (no screenshot {name}: {error})')
-
-
-def xwd_to_png(source, target):
-    data = open(source, 'rb').read()
+def grab():
+    """The whole screen: (width, height, RGB bytes)."""
+    raw = os.path.join(WORK, 'grab.xwd')
+    subprocess.run(['xwd', '-root', '-silent', '-out', raw], check=True, timeout=20)
+    data = open(raw, 'rb').read()
+    os.unlink(raw)
     header = struct.unpack('>25I', data[:100])
     header_size, width, height, byte_order = header[0], header[4], header[5], header[7]
     step, bytes_per_line = header[11] // 8, header[12]
     if step not in (3, 4):
         raise ValueError(f'{header[11]} bits per pixel')
     offset = header_size + header[19] * 12
-    rows = []
+    pixels = bytearray(width * height * 3)
     for y in range(height):
         start = offset + y * bytes_per_line
         line = data[start:start + width * step]
-        pixels = bytearray(width * 3)
+        row = pixels[y * width * 3:(y + 1) * width * 3]
         if byte_order == 0:  # least significant byte first: blue, green, red
-            pixels[0::3], pixels[1::3], pixels[2::3] = line[2::step], line[1::step], line[0::step]
+            row[0::3], row[1::3], row[2::3] = line[2::step], line[1::step], line[0::step]
         else:
             first = step - 3
-            pixels[0::3], pixels[1::3], pixels[2::3] = (line[first::step], line[first + 1::step],
-                                                        line[first + 2::step])
-        rows.append(b'\0' + bytes(pixels))
+            row[0::3], row[1::3], row[2::3] = line[first::step], line[first + 1::step], line[first + 2::step]
+        pixels[y * width * 3:(y + 1) * width * 3] = row
+    return width, height, bytes(pixels)
+
+
+def painted(image, box):
+    """True when most of the inside of `box` (x, y, w, h) is not black: the window drew itself
+    (a window just mapped on Xvfb is black until it paints)."""
+    width, height, pixels = image
+    x, y, w, h = box
+    samples = lit = 0
+    for sy in range(max(y + 4, 0), min(y + h - 4, height), 7):
+        for sx in range(max(x + 4, 0), min(x + w - 4, width), 7):
+            i = (sy * width + sx) * 3
+            samples += 1
+            lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 30
+    return samples > 0 and lit * 2 > samples
+
+
+def save_png(image, target):
+    width, height, pixels = image
+    rows = b''.join(b'\0' + pixels[y * width * 3:(y + 1) * width * 3] for y in range(height))
 
     def chunk(kind, body):
         return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
 
     with open(target, 'wb') as out:
         out.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
-                  + chunk(b'IDAT', zlib.compress(b''.join(rows), 6)) + chunk(b'IEND', b''))
+                  + chunk(b'IDAT', zlib.compress(rows, 6)) + chunk(b'IEND', b''))
+
+
+def screenshot(name, window=None, required=False):
+    """Saves the screen as NAME.png; with `window` (a title), first waits until that window has
+    painted itself: when it never does, fails if `required`, else notes it."""
+    image = None
+    try:
+        if window is not None:
+            try:
+                image = wait_for(f'"{window}" to paint itself', lambda: (
+                    lambda shot: shot if painted(shot, extents(frame(window, 5))) else None)(grab()), 10, 0.2)
+            except Failure as error:
+                if required:
+                    raise
+                log(f'   note: {error}')
+        else:
+            image = grab()
+    finally:
+        try:
+            save_png(image or grab(), os.path.join(ART, name + '.png'))
+        except Exception as error:
+            log(f'  (no screenshot {name}: {error})')
 
 
 # ---- the accessibility tree (looked up afresh every time: objects go stale)
@@ -187,7 +221,10 @@ def check(name, function, expected_pending=None):
                 'remove the mark')
     except Exception as error:
         detail = str(error) if isinstance(error, Failure) else traceback.format_exc()
-        screenshot('failed-' + name.replace(' ', '-').replace('/', '-'))
+        try:
+            screenshot('failed-' + name.replace(' ', '-').replace('/', '-').replace('"', ''))
+        except Exception:
+            pass
         close_screens()
         if expected_pending:
             log(f'   PENDING: {name}: {detail} [{expected_pending}]')
@@ -306,6 +343,13 @@ PLACEMENT_PENDING = {
     'Parâmetros de Iniciação da Impressora':
         'placement inside the screen not merged yet; drop this entry once it is',
 }
+# These screens stay black under openbox until they are moved or raised again: their first
+# expose is lost. Drop each entry once the screen paints itself when shown.
+UNPAINTED = 'stays black until moved (first paint lost when shown); drop this entry once fixed'
+PAINT_PENDING = {
+    'Teste de Sensores e Acionamentos': UNPAINTED,
+    'Comandos de Relatórios': UNPAINTED,
+}
 
 
 def other_frame(known):
@@ -322,6 +366,11 @@ def wait_closed(title, timeout=20.0):
     wait_for(f'"{title}" to close', lambda: all(t != title for t, _ in frames()), timeout)
 
 
+def leave_if_open(title):
+    if any(t == title for t, _ in frames()):
+        leave_screen(title)
+
+
 def open_screen(caption_text, title):
     press(MAIN, caption_text)
     return frame(title)
@@ -333,11 +382,19 @@ def leave_screen(title):
 
 
 def check_screen(caption_text, title):
-    node = open_screen(caption_text, title)
+    open_screen(caption_text, title)
     wait_for(f'"{title}" to settle', lambda: extents(frame(title))[2] > 0)
-    screenshot('screen-' + caption_text.replace('/', '-').replace(' ', '-'))
     try:
         inside_screen(title, frame(title))
+    finally:
+        screenshot('screen-' + caption_text.replace('/', '-').replace(' ', '-'), title)
+        leave_screen(title)
+
+
+def check_painted(caption_text, title):
+    open_screen(caption_text, title)
+    try:
+        screenshot('painted-' + caption_text.replace('/', '-').replace(' ', '-'), title, required=True)
     finally:
         leave_screen(title)
 
@@ -433,6 +490,148 @@ def editor_flow(printer):
     leave_screen(editor)
 
 
+def box_texts():
+    """The texts of the message boxes on screen ("Erro", "Aviso", ...)."""
+    texts = []
+    for title, node in frames():
+        if title in ('Erro', 'Aviso'):
+            texts.append(title + ': ' + ' '.join(caption(n) for n in walk(node)
+                                                  if n.getRole() == pyatspi.ROLE_LABEL and n.name))
+    return texts
+
+
+def send_and_wait(title, name='Enviar'):
+    """Presses `name` and waits until the screen's printer job ended (the button is enabled
+    again and "Aguarde..." is gone); a message box that comes up fails the step."""
+    press(title, name)
+    def idle():
+        boxes = box_texts()
+        if boxes:
+            raise Failure(f'"{name}" in "{title}" answered {boxes}')
+        node = next((n for t, n in frames() if t == title), None)
+        if node is None:
+            return True  # the screen hid itself when done
+        busy = find(node, pyatspi.ROLE_LABEL, 'Aguarde...')
+        ready = find(node, pyatspi.ROLE_PUSH_BUTTON, name)
+        return busy is None and ready is not None and ready.getState().contains(pyatspi.STATE_ENABLED)
+    # The job may still be queued right after the press: settle first.
+    time.sleep(0.3)
+    end = time.monotonic() + 30
+    while True:
+        try:
+            if idle():
+                break
+        except Failure:
+            raise
+        except Exception:
+            pass
+        if time.monotonic() > end:
+            raise Failure(f'"{name}" in "{title}" did not finish in 30 s')
+        time.sleep(0.1)
+    boxes = box_texts()
+    if boxes:
+        raise Failure(f'"{name}" in "{title}" answered {boxes}')
+
+
+def printer_coo(printer):
+    """The COO the virtual printer reports on its status line."""
+    log_path = os.path.join(ART, 'vprinter.log')
+    before = os.path.getsize(log_path)
+    printer.control('status')
+    def read():
+        with open(log_path) as f:
+            f.seek(before)
+            for line in f:
+                if ', COO ' in line:
+                    return line.split(', COO ')[1][:6]
+        return None
+    return wait_for('the virtual printer\'s status line', read, 10)
+
+
+def fill(title, role, name, text, index=0):
+    fields = [n for n in walk(frame(title)) if n.getRole() == role and caption(n) == name and showing(n)]
+    if len(fields) <= index:
+        raise Failure(f'no field "{name}" (#{index}) in "{title}"')
+    set_text(fields[index], text)
+    wait_for(f'"{name}" in "{title}" to read {text!r}', lambda: text_of(fields[index]) == text, 5)
+
+
+def choose(name, title):
+    """Picks `name` in a combo box of the window `title` as a person would: focus on it, then
+    Down until it shows `name` (the combo's list is not always in the accessibility tree)."""
+    def current():
+        node = next(n for n in walk(frame(title)) if n.getRole() == pyatspi.ROLE_COMBO_BOX and showing(n))
+        return node, caption(node)
+    for _ in range(21):
+        node, shown = current()
+        if shown == name:
+            return
+        node.queryComponent().grabFocus()
+        wait_for(f'the list in "{title}" to take the focus',
+                 lambda: current()[0].getState().contains(pyatspi.STATE_FOCUSED), 5)
+        pyatspi.Registry.generateKeyboardEvent(0xff54, None, pyatspi.KEY_SYM)  # Down
+        try:
+            wait_for(f'the list in "{title}" to move', lambda: current()[1] != shown, 2)
+        except Failure:
+            break
+    raise Failure(f'the list in "{title}" never showed "{name}" (it shows "{current()[1]}")')
+
+
+def coupon_flow(printer):
+    console = 'Vendas e Comprovantes'
+    coo = printer_coo(printer)
+    open_screen('Fiscal', console)
+    screenshot('console', console)
+
+    press(console, 'Abertura de CF')
+    frame('Abertura de CF/CNF')
+    send_and_wait('Abertura de CF/CNF', 'Abrir')
+    leave_if_open('Abertura de CF/CNF')
+
+    item = 'Registro de Item em CF'
+    press(console, 'Registro Item CF')
+    frame(item)
+    fill(item, pyatspi.ROLE_TEXT, 'Código', '789')
+    fill(item, pyatspi.ROLE_TEXT, 'Descrição', 'ARROZ')
+    # Value, then quantity: the two unnamed amount fields, in that order.
+    fill(item, pyatspi.ROLE_TEXT, '', '000.002,50', 0)
+    fill(item, pyatspi.ROLE_TEXT, '', '00.002,00', 1)
+    screenshot('coupon-item', item)
+    send_and_wait(item)
+    leave_if_open(item)
+
+    total = 'Totalização do Cupom Fiscal'
+    press(console, 'Totalização')
+    frame(total)
+    send_and_wait(total)
+    leave_if_open(total)
+
+    payment = 'Pagamento'
+    press(console, 'Pagamentos')
+    frame(payment)
+    def method():
+        node = next((n for n in walk(frame(payment)) if n.getRole() == pyatspi.ROLE_COMBO_BOX
+                     and showing(n)), None)
+        return caption(node) if node is not None else None
+    if method() != 'Dinheiro':
+        log(f'   note: "Pagamento" opened showing the method {method()!r}, not "Dinheiro"')
+        choose('Dinheiro', payment)
+    fill(payment, pyatspi.ROLE_TEXT, 'Valor', '0.000.000.005,00')
+    send_and_wait(payment)
+    leave_if_open(payment)
+
+    closing = 'Fechamento'
+    press(console, 'Fechamento')
+    frame(closing)
+    send_and_wait(closing)
+    leave_if_open(closing)
+    leave_screen(console)
+
+    after = printer_coo(printer)
+    if int(after) != int(coo) + 1:
+        raise Failure(f'the printer\'s COO went from {coo} to {after}, not to the next number')
+
+
 def close_during_reading(printer, app):
     reports, tape = 'Comandos de Relatórios', 'Fita Detalhe'
     target = os.path.join(WORK, 'fita.txt')
@@ -449,7 +648,7 @@ def close_during_reading(printer, app):
         pass  # this model and firmware read without filters
     wait_for('the reading to run ("Cancelar" shown)',
              lambda: find(frame(tape), pyatspi.ROLE_PUSH_BUTTON, 'Cancelar'), 20)
-    screenshot('reading')
+    screenshot('reading', tape)
     subprocess.run(['wmctrl', '-c', MAIN], check=True, timeout=10)
     answer_box('Interromper e sair?', 'Sim')
     try:
@@ -473,12 +672,15 @@ def main():
         check('the main window finds the printer', lambda: wait_for(
             'the printer\'s serial number in the status bar',
             lambda: any('Núm. Série' in (n.name or '') for n in walk(frame(MAIN, 60))), 60))
-        screenshot('main')
+        screenshot('main', MAIN)
         check('the main window lies inside the screen', lambda: inside_screen(MAIN, frame(MAIN)))
         for caption_text, title in SCREENS:
             check(f'screen "{title}" lies inside the screen',
                   lambda c=caption_text, t=title: check_screen(c, t), PLACEMENT_PENDING.get(title))
+            check(f'screen "{title}" paints itself when shown',
+                  lambda c=caption_text, t=title: check_painted(c, t), PAINT_PENDING.get(title))
         check('data editor: read all, save, clear, import', lambda: editor_flow(printer))
+        check('one fiscal coupon from the console', lambda: coupon_flow(printer))
         check('closing during a detail-tape reading ends the process and frees the port',
               lambda: close_during_reading(printer, app))
     finally:
