@@ -18,6 +18,14 @@ ART = os.environ['ORBIDEX_DESKTOP_ARTIFACTS']
 BIN = os.environ['ORBIDEX_DESKTOP_BIN']
 VPRINTER = os.environ['ORBIDEX_DESKTOP_VPRINTER']
 PORT = os.path.join(WORK, 'ttyVP')
+PIDS = os.environ['ORBIDEX_DESKTOP_PIDS']
+
+
+def started(process):
+    """Notes a child for run.sh, which ends it if this driver cannot."""
+    with open(PIDS, 'a') as out:
+        out.write(f'{process.pid}\n')
+    return process
 
 failures = []
 pending = []
@@ -265,10 +273,10 @@ class VirtualPrinter:
         if os.path.lexists(PORT):
             os.unlink(PORT)
         self.log = open(os.path.join(ART, 'vprinter.log'), 'a')
-        self.process = subprocess.Popen(
+        self.process = started(subprocess.Popen(
             [VPRINTER, '--model', 'TR-30 M', '--speed', '115200', '--port-coding', 'serial',
              '--no-announce', '--link', PORT, '--state', os.path.join(WORK, name + '.state')],
-            stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT, text=True)
+            stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT, text=True))
         wait_for('the virtual printer\'s device', lambda: os.path.exists(PORT), 20)
 
     def control(self, line):
@@ -289,8 +297,8 @@ class Orbidex:
     def __init__(self):
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1', ORBIDEX_PORTS='COM1=' + PORT)
         self.log = open(os.path.join(ART, 'orbidex.log'), 'a')
-        self.process = subprocess.Popen([os.path.join(BIN, 'orbidex')], env=env,
-                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.process = started(subprocess.Popen([os.path.join(BIN, 'orbidex')], env=env,
+                                                stdout=self.log, stderr=subprocess.STDOUT))
         self.pid = self.process.pid
 
     def stop(self):
@@ -410,8 +418,10 @@ def file_dialog(title_before, path, accept):
     """Fills the open file dialog (the one new window) with `path` and presses `accept`;
     the dialog's buttons must be Portuguese."""
     def look():
+        # Found by its file name field, in either language, so English says so below.
         for title, node in frames():
-            if find(node, pyatspi.ROLE_TEXT, 'Nome do arquivo:') is not None:
+            if any(find(node, pyatspi.ROLE_TEXT, label) is not None
+                   for label in ('Nome do arquivo:', 'File name:')):
                 return title, node
         return None
     dialog_title, dialog = wait_for(f'a file dialog (open: {[t for t, _ in frames()]})', look)

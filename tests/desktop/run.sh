@@ -41,7 +41,9 @@ if [ -z "${ORBIDEX_DESKTOP_INSIDE:-}" ]; then
   if [ $status -ne 0 ]; then
     echo "desktop test: screenshots and logs kept in $artifacts" >&2
     [ -f "$artifacts/orbidex.log" ] && { echo "--- orbidex.log (last lines)"; tail -n 30 "$artifacts/orbidex.log"; } >&2
-  elif [ -z "${ORBIDEX_DESKTOP_KEEP:-}" ] && [ "$artifacts" = "$work/artifacts" ]; then
+  fi
+  # The run's folder goes, unless it holds the artifacts of a failed run.
+  if [ $status -eq 0 ] || [ "$artifacts" != "$work/artifacts" ]; then
     rm -rf "$work"
   fi
   exit $status
@@ -53,12 +55,21 @@ artifacts=$ORBIDEX_DESKTOP_ARTIFACTS
 pids=()
 cleanup() {
   local pid
+  # The printers and Orbidex the driver started, should it have died first.
+  if [ -f "$ORBIDEX_DESKTOP_PIDS" ]; then
+    while read -r pid; do
+      case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in
+        "$work/bin/orbidex" | "$build/orbidex-vprinter") kill -9 "$pid" 2>/dev/null || true ;;
+      esac
+    done < "$ORBIDEX_DESKTOP_PIDS"
+  fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
   done
 }
+export ORBIDEX_DESKTOP_PIDS=$work/pids
 trap cleanup EXIT
 
 # Private folders: the settings, the application folder and the port announcements of this run.
@@ -89,7 +100,6 @@ mkdir -p "$work/bin"
 cp "$build/orbidex" "$work/bin/orbidex"
 
 export ORBIDEX_DESKTOP_BIN=$work/bin ORBIDEX_DESKTOP_VPRINTER=$build/orbidex-vprinter
-export ORBIDEX_DESKTOP_PIDS=$work/pids
 /usr/bin/python3 "$here/desktop_test.py" "$@" > >(tee "$artifacts/driver.log") 2>&1 &
 driver=$!
 pids+=($driver)
