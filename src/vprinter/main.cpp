@@ -179,7 +179,8 @@ std::optional<int> ParseArgs(int argc, char** argv, Options& o) {
             o.serial = text;
         } else if (arg == "--ecf") {
             std::string text = need("um número");
-            if (!ParseInt(text, n) || n < 1 || n > 999) return Usage("número do ECF inválido " + text);
+            if (!ParseInt(text, n) || n < 1 || n > 999)
+                return Usage("número do ECF inválido " + text);
             o.ecf = n;
         } else if (arg == "--port-coding") {
             std::string text = need("fiscal, serial ou usb");

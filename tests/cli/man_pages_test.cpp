@@ -26,7 +26,8 @@ std::string RunHelp(const std::string& command, int* status = nullptr) {
     if (!pipe) return out;
     std::array<char, 4096> buffer{};
     size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        out.append(buffer.data(), n);
     const int result = ::pclose(pipe);
     if (status) *status = result;
     return out;
@@ -103,7 +104,9 @@ std::set<std::string> OptionsIn(const std::string& help) {
 
 bool Mentions(const std::string& text, const std::string& word) {
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        const auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+        const auto isWordChar = [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+        };
         const bool startOk = at == 0 || !isWordChar(text[at - 1]);
         const size_t end = at + word.size();
         const bool endOk = end >= text.size() || !isWordChar(text[end]);

@@ -450,7 +450,7 @@ def answer_box(words, answer, timeout=20.0):
                     return title, target
         return None
     title, target = wait_for(f'the box saying "{words}" with "{answer}"', look, timeout)
-    screenshot('box-' + answer)
+    screenshot('box-' + ''.join(c if c.isalnum() else '-' for c in words).strip('-'))
     target.queryAction().doAction(0)
     return title
 

@@ -10,17 +10,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "session/startup.h"
 #include "app/ui/app_icon.h"
+#include "app/ui/qt_platform.h"
 #include "fiscal/ui/cheques_window.h"
 #include "fiscal/ui/sensores_window.h"
-#include "shell/ui/screen_registry.h"
-#include "app/ui/qt_platform.h"
 #include "link/port.h"
 #include "orbidex_version.h"
 #include "platform/job_queue.h"
 #include "platform/shutdown.h"
+#include "session/startup.h"
 #include "shared/app_state.h"
+#include "shell/ui/screen_registry.h"
 
 namespace orbidex {
 
@@ -124,9 +124,10 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmMain->SetScreen(Screen::Sensores, windows->documents->fmSensores.get());
     windows->fmRelatorios = std::make_unique<TfmRelatorios>(session, windows->fmMain.get());
     windows->fmLMF = std::make_unique<TfmLMF>(session, windows->fmRelatorios.get());
-    windows->fmFitaDetalhe =
-        std::make_unique<TfmFitaDetalhe>(session, windows->fmMain.get(), windows->fmRelatorios.get());
-    windows->fmAutenticacaoDigital = std::make_unique<TfmAutenticacaoDigital>(windows->fmMain.get());
+    windows->fmFitaDetalhe = std::make_unique<TfmFitaDetalhe>(session, windows->fmMain.get(),
+                                                              windows->fmRelatorios.get());
+    windows->fmAutenticacaoDigital =
+        std::make_unique<TfmAutenticacaoDigital>(windows->fmMain.get());
     windows->fmMain->SetScreen(Screen::Relatorios, windows->fmRelatorios.get());
     for (QWidget* screen : std::initializer_list<QWidget*>{
              windows->fmRelatorios.get(), windows->fmLMF.get(), windows->fmFitaDetalhe.get(),

@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "session/speed_menu.h"
-#include "session/startup.h"
 #include "commands/registers.h"
 #include "link/port.h"
 #include "platform/job_queue.h"
 #include "platform/settings.h"
 #include "platform/shutdown.h"
+#include "session/speed_menu.h"
+#include "session/startup.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 

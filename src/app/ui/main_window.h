@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/dialogs.h"
 #include "session/clock_display.h"
 #include "session/detection.h"
-#include "platform/dialogs.h"
 #include "shell/ui/session.h"
 
 namespace orbidex {

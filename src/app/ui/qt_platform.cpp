@@ -210,7 +210,8 @@ bool InstallQtTranslation() {
     auto loaded = std::make_unique<QTranslator>();
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!loaded->load(QStringLiteral("qtbase_pt_BR"), folder)) {
-        std::fprintf(stderr, "orbidex: %s/qtbase_pt_BR.qm not found; Qt's dialogs stay in English\n",
+        std::fprintf(stderr,
+                     "orbidex: %s/qtbase_pt_BR.qm not found; Qt's dialogs stay in English\n",
                      qUtf8Printable(folder));
         return false;
     }

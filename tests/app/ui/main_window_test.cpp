@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QImage>
-#include <QPixmap>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QPushButton>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -18,8 +18,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "session/detection.h"
-#include "session/status_screen.h"
 #include "app/ui/application.h"
 #include "app/ui/qt_platform.h"
 #include "link/port.h"
@@ -27,6 +25,8 @@
 #include "platform/job_queue.h"
 #include "platform/settings.h"
 #include "platform/shutdown.h"
+#include "session/detection.h"
+#include "session/status_screen.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "support/pty_peer.h"
@@ -370,8 +370,7 @@ TEST(QtPlatform, QtDialogsSpeakPortuguese) {
     closer.start();
     dialog.selectFile(existing);
     static_cast<QDialog&>(dialog).accept();  // QFileDialog hides its override
-    EXPECT_TRUE(question.contains(QString::fromUtf8("já existe")))
-        << question.toStdString();
+    EXPECT_TRUE(question.contains(QString::fromUtf8("já existe"))) << question.toStdString();
     EXPECT_FALSE(question.contains(QStringLiteral("already exists"))) << question.toStdString();
     QFile::remove(existing);
 }
