@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "cli/file_tools.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
 #include "platform/atomic_file.h"
 #include "platform/encoding.h"
@@ -81,6 +82,57 @@ int RunFromPrinter(std::vector<std::string> args) {
     return 0;
 }
 
+void ShowJson(const std::string& file, const ConfigRecord& r) {
+    using nlohmann::json;
+    auto listed = [](const auto& list) {
+        json items = json::array();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (!TrimTrailingBlanks(list[i]).empty())
+                items.push_back({{"index", i + 1}, {"name", Text(list[i])}});
+        return items;
+    };
+    auto flag = [](char c) { return std::string(1, c); };
+    json& doc = JsonDocument();
+    doc["file"] = file;
+    doc["format_version"] = Text(r.version);
+    doc["model_label"] = Text(r.modelLabel);
+    json rates = json::array();
+    for (size_t i = 0; i < r.taxRates.size(); ++i)
+        rates.push_back({{"index", i + 1},
+                         {"kind", r.taxRates[i].kind == 'S' ? "ISS" : "ICMS"},
+                         {"rate", FromWire(DecodeRateCell(r.taxRates[i].rate))}});
+    doc["tax_rates"] = rates;
+    json payments = json::array();
+    for (size_t i = 0; i < r.payments.size(); ++i) {
+        const auto& p = r.payments[i];
+        if (TrimTrailingBlanks(p.description).empty()) continue;
+        payments.push_back(
+            {{"index", i + 1}, {"name", Text(p.description)}, {"bound", p.bound == 'V'}});
+    }
+    doc["payment_methods"] = payments;
+    doc["management_reports"] = listed(r.managementReports);
+    doc["vouchers"] = listed(r.vouchers);
+    doc["application_name"] = Text(r.applicationName);
+    doc["currency_singular"] = Text(r.currencySingular);
+    doc["currency_plural"] = Text(r.currencyPlural);
+    doc["fraction_singular"] = Text(r.fractionSingular);
+    doc["fraction_plural"] = Text(r.fractionPlural);
+    doc["store_id"] = Text(r.storeId);
+    doc["discount_on_issqn"] = flag(r.discountOnIssqn);
+    doc["description_one_line"] = flag(r.descriptionOneLine);
+    doc["quantity_zeros"] = flag(r.quantityZeros);
+    doc["value_third_zero"] = flag(r.valueThirdZero);
+    doc["header_in_advance"] = flag(r.headerInAdvance);
+    doc["document_separation"] = Text(r.documentSeparation);
+    doc["guillotine"] = flag(r.guillotine);
+    doc["lines_before_cut"] = Text(r.linesBeforeCut);
+    doc["cut_type"] = flag(r.cutType);
+    doc["company_name"] = Text(r.companyName);
+    doc["trade_name"] = Text(r.tradeName);
+    doc["address"] = Text(r.addressBlock);
+    doc["ecf_number"] = Text(r.ecfNumber);
+}
+
 int RunC2k(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "new") return RunNew({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "from-printer")
@@ -95,6 +147,10 @@ int RunC2k(const std::vector<std::string>& args) {
         return Fail(args[1] + ": " + problem);
     ConfigRecord r;
     DecodeConfigRecord(bytes, r);
+    if (JsonMode()) {
+        ShowJson(args[1], r);
+        return 0;
+    }
     Line("Versão do formato:", Text(r.version));
     Line("Modelo:", Text(r.modelLabel));
     std::printf("Alíquotas:\n");

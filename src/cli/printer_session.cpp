@@ -7,10 +7,12 @@
 
 #include "app/detection.h"
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/port_map.h"
 #include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex::cli {
 
@@ -106,12 +108,36 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
                     SpeedList(speeds) + " bit/s");
     }
     App().connected = true;
+    if (JsonMode()) JsonDocument()["printer"] = PrinterJson(notes_);
     if (!incompleteIdentityOk && !notes_.failures.empty()) {
         for (const std::string& failure : notes_.failures)
             Fail("identificação incompleta: " + failure);
         return kExitFailed;
     }
     return 0;
+}
+
+nlohmann::json PrinterJson(const DetectionNotes& notes) {
+    const PrinterIdentity id = App().Identity();
+    auto field = [&](const char* reg, nlohmann::json value) -> nlohmann::json {
+        const std::string prefix = std::string("registrador ") + reg + ":";
+        for (const std::string& failure : notes.failures)
+            if (failure.rfind(prefix, 0) == 0) return nullptr;
+        return value;
+    };
+    const int model = App().PrinterModel;
+    return {{"port", id.portName},
+            {"device", PortDevice(id.portName).value_or(id.portName)},
+            {"speed", id.speed},
+            {"model", std::string(ModelText(model))},
+            {"model_code", model},
+            {"model_identifier", id.modelIdentifier},
+            {"serial", field("078", id.PrinterSerial)},
+            {"firmware", field("083", id.firmwareText)},
+            {"firmware_number", field("083", App().FirmwareVersion.load())},
+            {"ecf_number", field("107", id.printerNumber)},
+            {"port_type", field("144", id.portType)},
+            {"port_label", field("144", id.portLabel)}};
 }
 
 std::string HexText(const unsigned char* bytes, size_t count) {

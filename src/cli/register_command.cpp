@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
 #include "link/exchange.h"
 #include "platform/encoding.h"
@@ -59,6 +60,14 @@ int RunRegister(const std::vector<std::string>& args) {
     if (reply.empty()) return Fail("a impressora não respondeu (tempo esgotado)");
     // The content starts at reply byte 5.
     const size_t start = reply.size() > 5 ? 5 : reply.size();
+    if (JsonMode()) {
+        JsonDocument()["register"] = rest[0];
+        JsonDocument()["reply_hex"] = HexText(reply.data(), reply.size());
+        JsonDocument()["content"] = FromWire(std::string_view(
+            reinterpret_cast<const char*>(reply.data()) + start, reply.size() - start));
+        JsonDocument()["content_escaped"] = Escaped(reply.data() + start, reply.size() - start);
+        return 0;
+    }
     std::printf("%s\n", Escaped(reply.data() + start, reply.size() - start).c_str());
     return 0;
 }

@@ -6,12 +6,13 @@
 #include <mutex>
 #include <string>
 
-#include "shared/app_state.h"
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
 #include "commands/registers.h"
 #include "fiscal/sensors.h"
 #include "platform/clock.h"
+#include "shared/app_state.h"
 
 namespace orbidex::cli {
 namespace {
@@ -46,6 +47,7 @@ int RunSensors(const std::vector<std::string>& args) {
             ++it;
         }
     }
+    if (watch && JsonMode()) return UsageError("--json lê os sensores uma vez; sem --watch");
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
     if (!rest.empty()) return Fail("argumento inesperado \"" + rest[0] + "\"");
@@ -56,8 +58,16 @@ int RunSensors(const std::vector<std::string>& args) {
         uint8_t nibbles[kStatusNibbles];
         if (!QueryStatus(nibbles)) return Fail("a impressora não respondeu ao pedido de status");
         const auto lit = SensorStates(nibbles);
-        for (size_t i = 0; i < kSensorCount; ++i)
-            if (SensorPresent(i, model)) std::printf("%s\n", Line(i, lit[i]).c_str());
+        nlohmann::json sensors = nlohmann::json::array();
+        for (size_t i = 0; i < kSensorCount; ++i) {
+            if (!SensorPresent(i, model)) continue;
+            if (JsonMode())
+                sensors.push_back(
+                    {{"name", kSensors[i].led}, {"label", kSensors[i].label}, {"on", lit[i]}});
+            else
+                std::printf("%s\n", Line(i, lit[i]).c_str());
+        }
+        if (JsonMode()) JsonDocument()["sensors"] = sensors;
         return 0;
     }
 
