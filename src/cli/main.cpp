@@ -11,6 +11,7 @@
 #include "cli/json_output.h"
 #include "orbidex_version.h"
 #include "platform/dialogs.h"
+#include "platform/settings.h"
 
 namespace orbidex::cli {
 
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
     std::setlocale(LC_MESSAGES, "");
     static orbidex::StderrDialogs dialogs;
     orbidex::SetDialogs(&dialogs);
+    // The desktop application's settings file: where the last printer was found.
+    static orbidex::IniFileSettings settings(orbidex::DefaultSettingsPath());
+    orbidex::SetSettings(&settings);
     if (argc < 2) {
         PrintHelp(stderr);
         return kExitUsage;

@@ -97,6 +97,8 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
     std::vector<int> speeds(kDetectionSpeeds.begin(), kDetectionSpeeds.end());
     if (speed) speeds = {speed};
 
+    // Told the port, nothing to remember: several orbidexctl at once (--all) each have theirs.
+    SetRememberLastPrinter(port.empty());
     SilentDetectionObserver observer;
     std::atomic<bool> stop{false};
     if (DetectPrinterOn(observer, stop, ports, speeds, &notes_) != 0) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/detection.h"
 #include "app/startup.h"
 #include "app/ui/app_icon.h"
 #include "app/ui/screen_registry.h"
@@ -75,6 +76,7 @@ int RunOrbidex(int argc, char** argv) {
     SetDialogs(&dialogs);
     static QtSettingsStore settings;
     SetSettings(&settings);
+    SetRememberLastPrinter(true);
     InstallQtBeep();
 
     AppState& app = App();
