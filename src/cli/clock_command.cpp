@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clock_display.h"
+#include "session/clock_display.h"
 #include "cli/cli.h"
 #include "cli/json_output.h"
 #include "cli/printer_session.h"
