@@ -203,6 +203,7 @@ void ProgramAllPrinters(benchmark::State& state) {
         printers.push_back(std::make_unique<BenchPrinter>());
         if (printers.back()->device.empty()) {
             state.SkipWithError("a virtual printer did not start");
+            while (!printers.empty()) printers.pop_back();
             return;
         }
         ports += (i ? ";COM" : "COM") + std::to_string(i + 1) + "=" + printers.back()->device;
@@ -213,6 +214,7 @@ void ProgramAllPrinters(benchmark::State& state) {
     const std::string config = (folder / "full.c2k").string();
     if (!WriteConfigFile(config, FullRecord())) {
         state.SkipWithError("config");
+        while (!printers.empty()) printers.pop_back();
         return;
     }
     auto run = [&](const std::string& args) {
@@ -240,6 +242,8 @@ void ProgramAllPrinters(benchmark::State& state) {
         state.counters["ratio"] = all / one;
     }
     std::filesystem::remove_all(folder);
+    // Last started first: each child holds the pipes of the printers started before it.
+    while (!printers.empty()) printers.pop_back();
 }
 
 }  // namespace
