@@ -1,9 +1,12 @@
 // orbidexctl for benches of printers: --json documents, the printer found where it was last
 // time, and --all over several virtual printers, each on its own pty.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,9 @@
 #include "shared/printer_model.h"
 #include "support/pty_peer.h"
 #include "support/virtual_printer.h"
+#include "support/wait_until.h"
+
+extern char** environ;
 
 namespace orbidex {
 namespace {
@@ -261,6 +267,46 @@ TEST_F(BenchCli, AllPrintersSideBySideOneFailsAlone) {
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("nenhuma impressora encontrada em COM1"), std::string::npos)
         << none.err;
+}
+
+// Ctrl-C on an --all run reaches every printer's process; the run waits for them and ends
+// as interrupted (status 1), and nothing talks to the printers afterwards.
+TEST_F(BenchCli, InterruptStopsEveryPrinterProcess) {
+    test::VirtualPrinter one(Printer(ModelTR30M, 9600, false));
+    test::VirtualPrinter two(Printer(ModelTR30M, 9600, false));
+    const std::string ports = "COM1=" + one.Device() + ";COM2=" + two.Device();
+    const std::string out = (folder / "out.txt").string(), err = (folder / "err.txt").string();
+    const std::string env[] = {"ORBIDEX_PORTS=" + ports, "XDG_CONFIG_HOME=" + folder.string(),
+                               "XDG_RUNTIME_DIR=" + folder.string(), "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    std::string argText[] = {ORBIDEXCTL, "read-programming", "--all"};
+    char* argv[] = {argText[0].data(), argText[1].data(), argText[2].data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, ORBIDEXCTL, &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Both are being read (beyond the two identifications), then slowed down so that the
+    // reading would last minutes.
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return one.Frames().size() > 12 && two.Frames().size() > 12; }, 20000));
+    for (auto* p : {&one, &two}) p->Faults([](vprinter::Faults& f) { f.delayMs = 1500; });
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_TRUE(test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(Slurp(err).find("interrompido"), std::string::npos) << Slurp(err);
+    EXPECT_NE(Slurp(out).find("interrompido"), std::string::npos) << Slurp(out);
+    // The children are gone: a frame sent now would have to come from one of them.
+    const size_t a = one.Frames().size(), b = two.Frames().size();
+    EXPECT_FALSE(test::WaitUntil(
+        [&] { return one.Frames().size() != a || two.Frames().size() != b; }, 2000));
 }
 
 TEST_F(BenchCli, AllRefusesWhatCannotApplyToEveryPrinter) {
