@@ -18,6 +18,7 @@
 #include "cli/file_tools.h"
 #include "cli/json_output.h"
 #include "link/port.h"
+#include "platform/atomic_file.h"
 #include "shared/app_state.h"
 
 extern char** environ;
@@ -167,14 +168,6 @@ std::string Trimmed(const std::string& text) {
     return end == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
 }
 
-// The serial as part of a file name: letters, digits, '-' and '_' only.
-std::string FileSafe(const std::string& serial) {
-    std::string safe;
-    for (char c : Trimmed(serial))
-        safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
-    return safe;
-}
-
 // The last line a failed child wrote on stderr: why it failed.
 std::string Reason(const Child& c) {
     std::string text = Trimmed(c.err);
@@ -291,7 +284,7 @@ int RunOnAllPrinters(const std::string& command, std::vector<std::string> args) 
         std::vector<std::string> a = {command};
         a.insert(a.end(), args.begin(), args.end());
         if (command == "c2k") {
-            const std::string name = "NS" + (f.serial.empty() ? f.port : FileSafe(f.serial));
+            const std::string name = "NS" + (f.serial.empty() ? f.port : SafeFileNamePart(f.serial));
             a[2] = (outDir / (name + ".c2k")).string();
         }
         if (ecfFrom) {
