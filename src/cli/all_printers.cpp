@@ -18,7 +18,6 @@
 #include "cli/file_tools.h"
 #include "cli/json_output.h"
 #include "link/port.h"
-#include "platform/atomic_file.h"
 #include "shared/app_state.h"
 
 extern char** environ;
@@ -256,10 +255,12 @@ int RunOnAllPrinters(const std::string& command, std::vector<std::string> args) 
     RunSideBySide(finders, findArgs);
     if (gInterrupted) return Fail("interrompido");
     std::vector<Found> found;
+    std::vector<std::string> empty;  // ports where nothing answered, named in the summary
     for (size_t i = 0; i < ports.size(); ++i) {
         const nlohmann::json doc = ParsedDocument(finders[i].out);
         if (!doc.is_object() || !doc.contains("printer")) {
             if (finders[i].status == kExitUsage) return Fail(Reason(finders[i]));
+            empty.push_back(ports[i]);
             continue;
         }
         const nlohmann::json& p = doc["printer"];
@@ -283,10 +284,6 @@ int RunOnAllPrinters(const std::string& command, std::vector<std::string> args) 
     for (const Found& f : found) {
         std::vector<std::string> a = {command};
         a.insert(a.end(), args.begin(), args.end());
-        if (command == "c2k") {
-            const std::string name = "NS" + (f.serial.empty() ? f.port : SafeFileNamePart(f.serial));
-            a[2] = (outDir / (name + ".c2k")).string();
-        }
         if (ecfFrom) {
             char number[8];
             std::snprintf(number, sizeof number, "%03d", ecf);
@@ -295,7 +292,8 @@ int RunOnAllPrinters(const std::string& command, std::vector<std::string> args) 
             ecf = NextEcfNumber(ecf);
         }
         a.insert(a.end(), {"--port", f.port, "--speed", std::to_string(f.speed)});
-        if (JsonMode()) a.push_back("--json");
+        // program and c2k from-printer write no document: their text goes in "output".
+        if (JsonMode() && command != "program" && command != "c2k") a.push_back("--json");
         runArgs.push_back(a);
     }
     std::vector<Child> runs;
@@ -310,14 +308,16 @@ int RunOnAllPrinters(const std::string& command, std::vector<std::string> args) 
             nlohmann::json item = {{"port", found[i].port},     {"speed", found[i].speed},
                                    {"serial", found[i].serial}, {"model", found[i].model},
                                    {"ok", c.status == 0},       {"exit_code", c.status},
-                                   {"seconds", c.seconds},      {"result", ParsedDocument(c.out)}};
+                                   {"seconds", c.seconds},      {"result", ParsedDocument(c.out)},
+                                   {"messages", c.err}};
+            if (item["result"].is_null()) item["output"] = c.out;
             if (c.status != 0) item["message"] = Reason(c);
             if (ecfFrom) item["ecf_number"] = ecfNumbers[i];
-            if (command == "c2k") item["file"] = runArgs[i][2];
             printers.push_back(item);
         }
         JsonDocument()["command"] = command;
         JsonDocument()["printers"] = printers;
+        JsonDocument()["ports_without_printer"] = empty;
         JsonDocument()["ok"] = failed == 0 && !gInterrupted;
     } else {
         for (size_t i = 0; i < found.size(); ++i) {
@@ -346,6 +346,11 @@ int RunOnAllPrinters(const std::string& command, std::vector<std::string> args) 
             std::printf("%s  %s  %s  %5.1fs  %s\n", PadColumns(found[i].port, portWidth).c_str(),
                         PadColumns(found[i].serial, serialWidth).c_str(),
                         PadColumns(found[i].model, modelWidth).c_str(), c.seconds, result.c_str());
+        }
+        if (!empty.empty()) {
+            std::string list;
+            for (const auto& p : empty) list += (list.empty() ? "" : ", ") + p;
+            std::printf("sem impressora: %s\n", list.c_str());
         }
         std::fflush(stdout);
     }

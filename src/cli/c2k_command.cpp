@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -75,10 +76,17 @@ int RunFromPrinter(std::vector<std::string> args) {
     ConfigRecord record;
     if (!ReadPrinterRecord(model, record))
         return Fail("a impressora parou de responder; nada foi gravado");
+    // A folder gets the printer's own copy name, NS<serial>.c2k (what --all gives each one).
+    std::string path = args[0];
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        path = (std::filesystem::path(path) /
+                ("NS" + SafeFileNamePart(TrimTrailingBlanks(App().PrinterSerial())) + ".c2k"))
+                   .string();
     std::string error;
-    if (!WriteConfigFile(args[0], record, &error)) return Fail("erro ao gravar arquivo: " + error);
+    if (!WriteConfigFile(path, record, &error)) return Fail("erro ao gravar arquivo: " + error);
     std::fprintf(stderr, "orbidexctl: programação da %s gravada em %s\n",
-                 std::string(ModelText(model)).c_str(), args[0].c_str());
+                 std::string(ModelText(model)).c_str(), path.c_str());
     return 0;
 }
 
@@ -212,7 +220,7 @@ const std::string kUsage =
         "from-printer: lê toda a programação da impressora conectada, como \"Ler Todos\n"
         "     Impr.\" do editor, e grava o arquivo que \"Salvar Dados\" gravaria (rótulo do\n"
         "     modelo conectado, ECF \"001\"). O arquivo serve para programar as próximas\n"
-        "     impressoras.\n\n"
+        "     impressoras. Se ARQUIVO é uma pasta, grava nela NS<série>.c2k.\n\n"
         "Opções de from-printer:\n") +
     PrinterOptionsHelp();
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "session/detection.h"
 #include "cli/cli.h"
 #include "cli/json_output.h"
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/port_map.h"
+#include "session/detection.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 
@@ -101,7 +101,12 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
     SetRememberLastPrinter(port.empty());
     SilentDetectionObserver observer;
     std::atomic<bool> stop{false};
-    if (DetectPrinterOn(observer, stop, ports, speeds, &notes_) != 0) {
+    int found = DetectPrinterOn(observer, stop, ports, speeds, &notes_);
+    // Told both port and speed (as each process of --all is), one unanswered model request is
+    // more likely a late answer than no printer: it is asked once more.
+    if (found != 0 && !port.empty() && speed)
+        found = DetectPrinterOn(observer, stop, ports, speeds, &notes_);
+    if (found != 0) {
         if (notes_.heardStream)
             return Fail("a impressora em " + notes_.streamPort +
                         " está ocupada enviando dados (uma leitura anterior não terminou); "

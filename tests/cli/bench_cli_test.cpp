@@ -208,8 +208,9 @@ TEST_F(BenchCli, AllPrintersSideBySideOneFailsAlone) {
     test::VirtualPrinter first(Printer(ModelTR30M, 9600, true, "AAA0000000000000001"));
     test::VirtualPrinter refuses(Printer(ModelVEGA1, 38400, false, "BBB0000000000000002"));
     test::VirtualPrinter third(Printer(ModelTR30H, 115200, true, "CCC0000000000000003"));
+    test::PtyPeer nobody;  // a port where nothing answers is named, not counted
     const std::string ports = "COM1=" + first.Device() + ";COM2=" + refuses.Device() +
-                              ";COM3=" + third.Device() + ";COM4=" + (folder / "gone").string();
+                              ";COM3=" + third.Device() + ";COM4=" + nobody.SlavePath();
     const std::string c2k = (folder / "bancada.c2k").string();
     ConfigRecord record = FreshConfigRecord(ModelTR30M);
     record.applicationName = "Bancada";
@@ -233,6 +234,7 @@ TEST_F(BenchCli, AllPrintersSideBySideOneFailsAlone) {
     EXPECT_NE(table.find("ECF 999, ok"), std::string::npos) << table;
     EXPECT_NE(table.find("ECF 001, falhou"), std::string::npos) << table;
     EXPECT_NE(table.find("ECF 002, ok"), std::string::npos) << table;
+    EXPECT_NE(table.find("sem impressora: COM4"), std::string::npos) << table;
     EXPECT_NE(run.err.find("1 de 3 impressoras falharam"), std::string::npos) << run.err;
 
     // The same bench as one document; every printer succeeds, so status 0.
@@ -243,6 +245,7 @@ TEST_F(BenchCli, AllPrintersSideBySideOneFailsAlone) {
     EXPECT_EQ(doc["command"], "status");
     EXPECT_EQ(doc["ok"], true);
     ASSERT_EQ(doc["printers"].size(), 3u);
+    EXPECT_EQ(doc["ports_without_printer"], json::array({"COM4"}));
     const int speeds[] = {9600, 38400, 115200};
     for (size_t i = 0; i < 3; ++i) {
         const json& p = doc["printers"][i];
