@@ -74,8 +74,9 @@ int RunFromPrinter(std::vector<std::string> args) {
     if (int status = session.Connect()) return status;
     const int model = App().PrinterModel;
     ConfigRecord record;
-    if (!ReadPrinterRecord(model, record))
-        return Fail("a impressora parou de responder; nada foi gravado");
+    EditorReadFailure failure;
+    if (!ReadPrinterRecord(model, record, &failure))
+        return Fail(failure.Line() + "; nada foi gravado");
     // A folder gets the printer's own copy name, NS<serial>.c2k (what --all gives each one).
     std::string path = args[0];
     std::error_code ec;
@@ -220,7 +221,9 @@ const std::string kUsage =
         "from-printer: lê toda a programação da impressora conectada, como \"Ler Todos\n"
         "     Impr.\" do editor, e grava o arquivo que \"Salvar Dados\" gravaria (rótulo do\n"
         "     modelo conectado, ECF \"001\"). O arquivo serve para programar as próximas\n"
-        "     impressoras. Se ARQUIVO é uma pasta, grava nela NS<série>.c2k.\n\n"
+        "     impressoras. Se ARQUIVO é uma pasta, grava nela NS<série>.c2k. Uma leitura\n"
+        "     recusada ou sem resposta termina com código 1, nomeando o registro e o erro\n"
+        "     da impressora; nada é gravado e um ARQUIVO existente fica como estava.\n\n"
         "Opções de from-printer:\n") +
     PrinterOptionsHelp();
 

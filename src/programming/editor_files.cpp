@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system_error.h"
+
 namespace orbidex {
 namespace {
 
 bool Fail(const std::string& path, int err, std::string* error) {
-    if (error) *error = path + ": " + std::strerror(err);
+    if (error) *error = path + ": " + SystemErrorText(err);
     return false;
 }
 
