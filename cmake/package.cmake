@@ -19,6 +19,8 @@ install(FILES ${_packaging}/orbidex.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/orbidex)
 install(FILES ${_packaging}/copyright DESTINATION ${_docdir})
+install(FILES ${_packaging}/completion/orbidexctl
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # Manual pages and the changelog go compressed, as Debian wants them (gzip -9n: no name, no
 # time stamp, so the package is reproducible).

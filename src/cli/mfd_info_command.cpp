@@ -2,7 +2,9 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
+#include "platform/encoding.h"
 #include "readings/mfd_info.h"
 
 namespace orbidex::cli {
@@ -16,8 +18,26 @@ int RunMfdInfo(const std::vector<std::string>& args) {
     if (int status = session.Connect()) return status;
     // The same reads as the reports screen's labels, plus the registrations.
     MfdInfo info = ReadMfdInfo(true);
-    std::fputs(FormatMfdInfo(info).c_str(), stdout);
-    std::fflush(stdout);
+    if (JsonMode()) {
+        auto value = [](const std::string& text) -> nlohmann::json {
+            if (text.empty()) return nullptr;
+            return text;
+        };
+        nlohmann::json& doc = JsonDocument();
+        doc["capacity"] = value(info.capacity);
+        doc["occupancy"] = value(info.occupancy);
+        doc["pointer_low"] = value(info.pointerLow);
+        doc["pointer_high"] = value(info.pointerHigh);
+        nlohmann::json records = nlohmann::json::array();
+        for (const MfdRegistration& r : info.registrations)
+            records.push_back({{"serial", FromWire(r.serial)},
+                               {"user", r.user},
+                               {"date_time", MfdRegistrationDateTime(r)}});
+        doc["registrations"] = info.registrationsRead ? records : nlohmann::json();
+    } else {
+        std::fputs(FormatMfdInfo(info).c_str(), stdout);
+        std::fflush(stdout);
+    }
     for (const auto& [read, failure] : info.failures)
         FailWith(read == "0010002" ? "leitura dos registros de MFD (FS R 201 0010002)"
                                    : "leitura do registrador " + read,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
 #include "commands/registration.h"
 #include "platform/atomic_file.h"
@@ -37,6 +38,17 @@ int RunOwner(const std::vector<std::string>& args) {
     if (int status = session.Connect()) return status;
     const OwnerReading reading = ReadOwner();
     if (!reading.answered) return FailWith("pedido de status", reading.statusFailure);
+    if (JsonMode()) {
+        nlohmann::json& doc = JsonDocument();
+        doc["programmed"] = reading.programmed;
+        doc["cnpj"] = reading.cnpj;
+        doc["ie"] = reading.ie;
+        doc["im"] = reading.im;
+        doc["transport_mode"] = reading.transportMode;
+        doc["mfd_serial"] = reading.mfdSerial ? nlohmann::json(*reading.mfdSerial) : nlohmann::json();
+        for (const std::string& failure : reading.failures) Fail("leitura incompleta: " + failure);
+        return reading.failures.empty() ? kExitOk : kExitFailed;
+    }
     std::printf("Modelo: %s\nNúm. Série Impr.: %s\n%s",
                 std::string(ModelText(App().PrinterModel)).c_str(),
                 RightTrimmed(App().PrinterSerial()).c_str(), OwnerReadingText(reading).c_str());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
 #include "commands/registers.h"
 #include "link/exchange.h"
@@ -64,6 +65,14 @@ int RunRegister(const std::vector<std::string>& args) {
         return FailWith(what, ErrorReplyText(*code));
     // The content starts at reply byte 5.
     const size_t start = reply.size() > 5 ? 5 : reply.size();
+    if (JsonMode()) {
+        JsonDocument()["register"] = rest[0];
+        JsonDocument()["reply_hex"] = HexText(reply.data(), reply.size());
+        JsonDocument()["content"] = FromWire(std::string_view(
+            reinterpret_cast<const char*>(reply.data()) + start, reply.size() - start));
+        JsonDocument()["content_escaped"] = Escaped(reply.data() + start, reply.size() - start);
+        return 0;
+    }
     std::printf("%s\n", Escaped(reply.data() + start, reply.size() - start).c_str());
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
 #include "commands/registers.h"
 #include "fiscal/sensors.h"
@@ -46,6 +47,7 @@ int RunSensors(const std::vector<std::string>& args) {
             ++it;
         }
     }
+    if (watch && JsonMode()) return UsageError("--json lê os sensores uma vez; sem --watch");
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
     if (!rest.empty()) return Fail("argumento inesperado \"" + rest[0] + "\"");
@@ -58,8 +60,16 @@ int RunSensors(const std::vector<std::string>& args) {
         if (!QueryStatus(nibbles, WaitNormal, &failure))
             return FailWith("pedido de status", failure);
         const auto lit = SensorStates(nibbles);
-        for (size_t i = 0; i < kSensorCount; ++i)
-            if (SensorPresent(i, model)) std::printf("%s\n", Line(i, lit[i]).c_str());
+        nlohmann::json sensors = nlohmann::json::array();
+        for (size_t i = 0; i < kSensorCount; ++i) {
+            if (!SensorPresent(i, model)) continue;
+            if (JsonMode())
+                sensors.push_back(
+                    {{"name", kSensors[i].led}, {"label", kSensors[i].label}, {"on", lit[i]}});
+            else
+                std::printf("%s\n", Line(i, lit[i]).c_str());
+        }
+        if (JsonMode()) JsonDocument()["sensors"] = sensors;
         return 0;
     }
 

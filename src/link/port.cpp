@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -20,6 +22,7 @@ std::shared_ptr<LinkChannel> gChannel;
 std::atomic<uint64_t> gDroppedBytes{0};
 std::mutex gBusyMutex;
 std::vector<std::string> gBusyPorts;
+std::atomic<uint64_t> gLastChunkNs{0};
 
 // Queues one completed read; a full queue drops the chunk and says so.
 void Publish(LinkChannel& channel, const uint8_t* data, size_t length) {
@@ -40,6 +43,11 @@ void Publish(LinkChannel& channel, const uint8_t* data, size_t length) {
                      static_cast<unsigned long long>(channel.droppedBytes));
         channel.overflowing = false;
     }
+    gLastChunkNs.store(
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count()),
+        std::memory_order_relaxed);
     channel.chunks.emplace_back(data, data + length);
     channel.queuedBytes += length;
     channel.ready.notify_all();
@@ -239,6 +247,10 @@ bool IsReaderRunning() {
 
 uint64_t DroppedChunkBytes() {
     return gDroppedBytes.load();
+}
+
+uint64_t LastChunkCompletedNs() {
+    return gLastChunkNs.load(std::memory_order_relaxed);
 }
 
 }  // namespace orbidex

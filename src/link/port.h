@@ -61,4 +61,8 @@ bool IsReaderRunning();
 // the reader reports overflow on stderr as well).
 uint64_t DroppedChunkBytes();
 
+// When the reader last completed a chunk (its read interval over), in steady-clock
+// nanoseconds; 0 before the first. For measuring the time from a reply to the next frame.
+uint64_t LastChunkCompletedNs();
+
 }  // namespace orbidex

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "commands/register_text.h"
@@ -11,6 +12,7 @@
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 
@@ -70,6 +72,25 @@ int FirmwareNumber(const std::string& register083) {
     return value;
 }
 
+namespace {
+std::atomic<bool> gRememberLast{false};
+
+// "COM7" -> 7; 0 for any other name (a device path is not kept).
+int ComNumber(const std::string& port) {
+    if (port.size() < 4 || port.compare(0, 3, "COM") != 0) return 0;
+    int n = 0;
+    for (size_t i = 3; i < port.size(); ++i) {
+        if (port[i] < '0' || port[i] > '9' || n > 9999) return 0;
+        n = n * 10 + (port[i] - '0');
+    }
+    return n;
+}
+}  // namespace
+
+void SetRememberLastPrinter(bool on) {
+    gRememberLast = on;
+}
+
 int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop,
                   DetectionNotes* notes) {
     App().PrinterModel = ModelNone;
@@ -120,38 +141,67 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     identity.portLabel.clear();
     app.SetIdentity(identity);
 
+    // Every port at every speed, in order; where the last printer was found first.
+    struct Try {
+        const std::string* port;
+        int speed;
+    };
+    std::vector<Try> tries;
+    for (const std::string& port : ports)
+        for (int speed : speeds) tries.push_back({&port, speed});
+    if (gRememberLast) {
+        const auto lastPort = Settings().ReadInt(kLastPortSetting);
+        const auto lastSpeed = Settings().ReadInt(kLastSpeedSetting);
+        auto last = std::find_if(tries.begin(), tries.end(), [&](const Try& t) {
+            return lastPort && lastSpeed && ComNumber(*t.port) == *lastPort &&
+                   t.speed == *lastSpeed;
+        });
+        if (last != tries.end()) std::rotate(tries.begin(), last, last + 1);
+    }
+
     std::string foundPort;
     int foundSpeed = 0;
-    for (const std::string& port : ports) {
-        for (int speed : speeds) {
-            if (stop) return 1;
-            // A port that cannot be opened (taken, vanished, no rights) is skipped rather
-            // than ending the whole scan.
-            if (OpenPort(port, speed, false) != 0) break;
-            PurgePort();
-            bool stream = false;
-            std::string id = ModelRequest(&stream);
-            if (stream && !notes->heardStream) {
-                notes->heardStream = true;
-                notes->streamPort = port;
-            }
-            int model = ModelFromIdentifier(id);
-            if (model != ModelNone) {
-                identity = app.Identity();
-                identity.modelIdentifier = id;
-                app.SetIdentity(identity);
-                app.PrinterModel = model;
-                observer.SetModelCombo({std::string(ModelText(model))}, 0, false);
-                foundPort = port;
-                foundSpeed = speed;
-                break;
-            }
-            ClosePort();
-            SleepMs(50);
+    const std::string* unopenable = nullptr;
+    for (const Try& t : tries) {
+        const std::string& port = *t.port;
+        const int speed = t.speed;
+        if (stop) return 1;
+        // A port that cannot be opened (taken, vanished, no rights) is skipped rather than
+        // ending the whole scan.
+        if (t.port == unopenable) continue;
+        if (OpenPort(port, speed, false) != 0) {
+            unopenable = t.port;
+            continue;
         }
-        if (app.PrinterModel != ModelNone) break;
+        PurgePort();
+        bool stream = false;
+        std::string id = ModelRequest(&stream);
+        if (stream && !notes->heardStream) {
+            notes->heardStream = true;
+            notes->streamPort = port;
+        }
+        int model = ModelFromIdentifier(id);
+        if (model != ModelNone) {
+            identity = app.Identity();
+            identity.modelIdentifier = id;
+            app.SetIdentity(identity);
+            app.PrinterModel = model;
+            observer.SetModelCombo({std::string(ModelText(model))}, 0, false);
+            foundPort = port;
+            foundSpeed = speed;
+            break;
+        }
+        ClosePort();
+        SleepMs(50);
     }
     if (app.PrinterModel == ModelNone) return 1;
+    if (gRememberLast && ComNumber(foundPort) != 0) {
+        // Written only when it changed: a settings file rewritten at every start is noise.
+        if (Settings().ReadInt(kLastPortSetting) != ComNumber(foundPort))
+            Settings().WriteInt(kLastPortSetting, ComNumber(foundPort));
+        if (Settings().ReadInt(kLastSpeedSetting) != foundSpeed)
+            Settings().WriteInt(kLastSpeedSetting, foundSpeed);
+    }
 
     const int model = app.PrinterModel;
     observer.SetConnectionLabel(ConnectionLabel::Port, foundPort);

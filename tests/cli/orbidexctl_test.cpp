@@ -70,6 +70,7 @@ class OrbidexctlTest : public ::testing::Test {
         }
         env["ORBIDEX_PORTS"] = ports;
         env["XDG_RUNTIME_DIR"] = dir_.string();
+        env["XDG_CONFIG_HOME"] = dir_.string();  // never the user's own settings file
         env["LC_ALL"] = "C.UTF-8";
         std::vector<std::string> envText;
         for (const auto& [k, v] : env) envText.push_back(k + "=" + v);

@@ -12,6 +12,7 @@
 #include "link/error_report.h"
 #include "session/detection.h"
 #include "link/port.h"
+#include "platform/settings.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "support/pty_peer.h"
@@ -140,6 +141,51 @@ TEST_F(Detection, FindsPrinterOnSecondPortAt19200AfterTheListedSpeeds) {
     EXPECT_EQ(observer.Label(ConnectionLabel::PortType), "Porta Fisco");
     EXPECT_EQ(observer.ComboItems(), std::vector<std::string>{"TR-30 M"});
     EXPECT_FALSE(observer.ComboEnabled());
+}
+
+// Where the last printer was found is tried before the scan; a printer that moved is found by
+// the scan that follows, and where it is now is kept instead.
+TEST_F(Detection, TriesWhereTheLastPrinterWasFoundFirstAndFallsBackToTheScan) {
+    MemorySettings settings;
+    SetSettings(&settings);
+    SetRememberLastPrinter(true);
+    struct Restore {
+        ~Restore() {
+            SetRememberLastPrinter(false);
+            SetSettings(nullptr);
+        }
+    } restore;
+    test::PtyPeer silent;
+    test::VirtualPrinter printer(Printer(ModelTR30M, 19200));
+    MapPorts("COM1=" + silent.SlavePath() + ";COM2=" + printer.Device());
+
+    ASSERT_EQ(DetectPrinter(observer, stop), 0);
+    EXPECT_EQ(silent.Frames().size(), 6u);
+    EXPECT_EQ(settings.ReadInt(kLastPortSetting), 2);
+    EXPECT_EQ(settings.ReadInt(kLastSpeedSetting), 19200);
+
+    // Found again in one model request: the silent port is not asked.
+    ClosePort();
+    ASSERT_EQ(DetectPrinter(observer, stop), 0);
+    EXPECT_EQ(silent.Frames().size(), 6u);
+    EXPECT_EQ(App().Identity().portName, "COM2");
+
+    // Moved: the printer is now on COM1, the remembered COM2 is the silent line. COM2 at
+    // 19200 is asked once, then the scan finds the printer on COM1 at 19200 (the fifth speed).
+    ClosePort();
+    MapPorts("COM1=" + printer.Device() + ";COM2=" + silent.SlavePath());
+    ASSERT_EQ(DetectPrinter(observer, stop), 0);
+    EXPECT_EQ(silent.Frames().size(), 7u);
+    EXPECT_EQ(App().Identity().portName, "COM1");
+    EXPECT_EQ(settings.ReadInt(kLastPortSetting), 1);
+    EXPECT_EQ(settings.ReadInt(kLastSpeedSetting), 19200);
+
+    // Gone altogether: the remembered port no longer exists; the scan still runs.
+    ClosePort();
+    MapPorts("COM1=" + printer.Device());
+    settings.WriteInt(kLastPortSetting, 5);
+    ASSERT_EQ(DetectPrinter(observer, stop), 0);
+    EXPECT_EQ(App().Identity().portName, "COM1");
 }
 
 TEST_F(Detection, UnknownIdentifierIsSkippedAndTheScanGoesOn) {

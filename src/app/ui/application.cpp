@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "session/detection.h"
+#include "session/startup.h"
 #include "app/ui/app_icon.h"
 #include "app/ui/qt_platform.h"
 #include "fiscal/ui/cheques_window.h"
@@ -152,6 +154,7 @@ int RunOrbidex(int argc, char** argv) {
     SetDialogs(&dialogs);
     static QtSettingsStore settings;
     SetSettings(&settings);
+    SetRememberLastPrinter(true);
     InstallQtBeep();
 
     AppState& app = App();
