@@ -415,8 +415,7 @@ SendResult SendRun::Rest() {
                         "Não foi possível ler o horário de verão da impressora (registro 108): " +
                             flag.failure);
         const bool printerFlag = !flag.content.empty() && (flag.content[0] & 1) != 0;
-        if (options_.daylightSaving != printerFlag &&
-            !SetDaylightSaving(options_.daylightSaving))
+        if (options_.daylightSaving != printerFlag && !SetDaylightSaving(options_.daylightSaving))
             return Stop(kStepDaylightSaving);
     }
     Advance();
