@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "platform/regular_file.h"
+#include "platform/system_error.h"
 
 namespace orbidex {
 namespace {
 
 std::string SystemMessage(const std::string& path, int err) {
-    return path + ": " + std::strerror(err);
+    return path + ": " + SystemErrorText(err);
 }
 
 std::string FolderOf(const std::string& path) {

@@ -1,4 +1,5 @@
 #include "platform/regular_file.h"
+#include "platform/system_error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +25,7 @@ std::string NotRegular(const std::string& path, mode_t mode) {
 }
 
 bool Fail(const std::string& path, int err, std::string* error) {
-    if (error) *error = path + ": " + std::strerror(err);
+    if (error) *error = path + ": " + SystemErrorText(err);
     return false;
 }
 
