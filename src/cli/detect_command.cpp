@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
 #include "link/port.h"
 #include "platform/port_map.h"
@@ -11,6 +12,9 @@
 
 namespace orbidex::cli {
 namespace {
+
+template <class Field>
+void PrintIdentity(const PrinterIdentity& id, Field field);
 
 int RunDetect(const std::vector<std::string>& args) {
     std::vector<std::string> rest = args;
@@ -27,6 +31,19 @@ int RunDetect(const std::vector<std::string>& args) {
             if (failure.rfind(prefix, 0) == 0) return failure.substr(prefix.size());
         return value;
     };
+    if (JsonMode()) {
+        // The identity is in the document's "printer"; the failed reads beside it.
+        JsonDocument()["identity_failures"] = session.notes().failures;
+    } else {
+        PrintIdentity(id, field);
+    }
+    for (const std::string& failure : session.notes().failures)
+        Fail("identificação incompleta: " + failure);
+    return session.notes().failures.empty() ? kExitOk : kExitFailed;
+}
+
+template <class Field>
+void PrintIdentity(const PrinterIdentity& id, Field field) {
     std::printf("porta:           %s\n", id.portName.c_str());
     std::printf("velocidade:      %d\n", id.speed);
     std::printf("modelo:          %s\n", std::string(ModelText(App().PrinterModel)).c_str());
@@ -35,9 +52,6 @@ int RunDetect(const std::vector<std::string>& args) {
     std::printf("número do ECF:   %s\n", field("107", id.printerNumber).c_str());
     std::printf("rótulo da porta: %s\n", field("144", id.portLabel).c_str());
     std::fflush(stdout);
-    for (const std::string& failure : session.notes().failures)
-        Fail("identificação incompleta: " + failure);
-    return session.notes().failures.empty() ? kExitOk : kExitFailed;
 }
 
 const std::string kUsage =

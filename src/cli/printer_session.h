@@ -11,6 +11,7 @@
 //       if (int status = session.Connect()) return status;
 //       ...  // App().PrinterModel, App().Identity() and the open port are ready
 //   }
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,15 @@ class PrinterSession {
     int speed_ = 0;
     DetectionNotes notes_;
 };
+
+// Reports a read or command that failed and returns kExitFailed: `what` failed, and why in
+// the printer's words: "sem resposta" for silence only, otherwise its error code and text
+// (`failure` as ReplyFailure gives it).
+int FailWith(const std::string& what, const std::string& failure);
+
+// The connected printer's identity for a JSON document: port, speed, model, serial, firmware,
+// ECF number, port type; a field whose read failed (in `notes`) is null.
+nlohmann::json PrinterJson(const DetectionNotes& notes);
 
 // Bytes as hexadecimal pairs separated by blanks ("1C 52 C8").
 std::string HexText(const unsigned char* bytes, size_t count);

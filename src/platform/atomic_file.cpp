@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/regular_file.h"
 #include "platform/system_error.h"
+#include "platform/regular_file.h"
 
 namespace orbidex {
 namespace {

@@ -34,8 +34,9 @@ class ReadingProgress {
         double elapsedSeconds = 0;
         double silentSeconds = 0;  // since the last byte (or the start)
         std::optional<double> fraction;
-        bool draining = false;
+        bool draining = false;  // once the rest of a cancelled stream is being thrown away
         uint64_t drained = 0;
+        bool finished = false;  // the download has ended (received, refused, cancelled...)
     };
     Snapshot Take() const;
 
@@ -47,10 +48,12 @@ class ReadingProgress {
     std::atomic<bool> cancel_{false};
     std::atomic<bool> draining_{false};
     std::atomic<uint64_t> drained_{0};
+    std::atomic<bool> finished_{false};
 };
 
 // "Recebidos: 12.345 bytes - 1.150 bytes/s - decorrido 00:01:23 - restante ~00:04:10", with
-// " - sem dados há 12 s" after 5 s of silence; the drain has its own line.
+// " - sem dados há 12 s" after 5 s of silence. The drain has its own line: "Cancelado:
+// descartando o resto do envio (2.048 bytes); a impressora não pode ser interrompida".
 std::string ProgressText(const ReadingProgress::Snapshot& snapshot);
 
 // Watches the stream for the counter the range is made of ("COO:" and six digits, "CRZ:" and

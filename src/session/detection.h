@@ -82,6 +82,14 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
                     const std::vector<std::string>& ports, const std::vector<int>& speeds,
                     DetectionNotes* notes = nullptr);
 
+// Finding the printer in one exchange: with this on, a scan tries the port and speed where the
+// last printer was found (settings "UltimaPorta", the COM number, and "UltimaVelocidade") before
+// the others, and keeps where it finds one. Off by default (tests); the window and orbidexctl
+// turn it on. orbidexctl leaves it off when it is told the port.
+void SetRememberLastPrinter(bool on);
+constexpr const char* kLastPortSetting = "UltimaPorta";
+constexpr const char* kLastSpeedSetting = "UltimaVelocidade";
+
 // The status-bar text when the scan found no printer but heard one busy sending.
 extern const char* const kBusySendingStatusText;
 // The status-bar text when the scan found no printer and left ports out because another

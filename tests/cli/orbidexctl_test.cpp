@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "programming/config_record.h"
+#include "programming/logo.h"
 #include "shared/printer_model.h"
 #include "support/bitmaps.h"
 #include "support/virtual_printer.h"
@@ -69,6 +70,7 @@ class OrbidexctlTest : public ::testing::Test {
         }
         env["ORBIDEX_PORTS"] = ports;
         env["XDG_RUNTIME_DIR"] = dir_.string();
+        env["XDG_CONFIG_HOME"] = dir_.string();  // never the user's own settings file
         env["LC_ALL"] = "C.UTF-8";
         std::vector<std::string> envText;
         for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
@@ -259,8 +261,8 @@ TEST_F(OrbidexctlTest, HelpTextsAlignTheirColumns) {
 
 // Long and short device paths: the description column still lines up.
 TEST_F(OrbidexctlTest, PortsAlignsItsColumnsWhateverThePathLengths) {
-    const CtlRun run = Ctl({"ports"}, "COM1=/dev/ttyS0;COM2=/tmp/" + std::string(60, 'v') +
-                                       ";COM10=/dev/ttyUSB0");
+    const CtlRun run =
+        Ctl({"ports"}, "COM1=/dev/ttyS0;COM2=/tmp/" + std::string(60, 'v') + ";COM10=/dev/ttyUSB0");
     ASSERT_EQ(run.status, 0) << run.err;
     std::istringstream lines(run.out);
     std::string line;
@@ -380,10 +382,110 @@ TEST_F(OrbidexctlTest, FileArgumentsMustBeRegularFiles) {
 // The printer commands against a virtual printer: the reply, exit 0.
 TEST_F(OrbidexctlTest, RegisterReadsThePrinter) {
     test::VirtualPrinter printer;
-    const CtlRun run = Ctl({"register", "082", "--port", "COM1", "--speed", "9600"},
-                        "COM1=" + printer.Device());
+    const CtlRun run =
+        Ctl({"register", "082", "--port", "COM1", "--speed", "9600"}, "COM1=" + printer.Device());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "010061\n");
+}
+
+// Pictures of every kind become logos that pass the logo checks; a bad picture is refused with
+// its reason and leaves the output file as it was.
+TEST_F(OrbidexctlTest, LogoTurnsPicturesIntoLogos) {
+#ifndef ORBIDEXCTL_HAS_LOGO
+    GTEST_SKIP() << "orbidexctl built without Qt has no logo command";
+#endif
+    const std::string data = std::string(ORBIDEX_TEST_DATA) + "/logo/";
+    struct Good {
+        std::vector<std::string> args;
+        std::string outHas;
+        bool promo;
+    };
+    const Good good[] = {
+        {{data + "logo.png", "top.bmp"}, "logotipo de topo de 576 x 100 pontos", false},
+        {{data + "logo_imagemagick.bmp", "side.bmp", "--side"},
+         "logotipo lateral de 200 x 75",
+         false},
+        {{data + "logo.svg", "promo.bin", "--promo", "3", "--dither"},
+         "bitmap promocional 3 de 576 x 58",
+         true},
+        {{data + "logo.svg", "svg.bin", "--invert", "--threshold", "200"}, "(limiar 200)", false},
+        {{data + "logo.jpg", "jpeg.bmp", "--side"}, "logotipo lateral de 200 x 75", false},
+        // An SVG that says it is 10^8 pixels wide is drawn at the logo's size only.
+        {{Write("vast.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000000\" "
+                            "height=\"100000000\" viewBox=\"0 0 10 10\"><rect width=\"10\" "
+                            "height=\"10\"/></svg>")
+              .string(),
+          "vast.bmp"},
+         "576 x 100 pontos, 17,4% pretos",
+         false},
+        // The first frame, all black, 200 x 100 in the middle of 576 x 100.
+        {{data + "animated.gif", "gif.bmp"}, "34,7% pretos", false},
+    };
+    for (const auto& c : good) {
+        std::vector<std::string> args = {"logo"};
+        for (const auto& a : c.args) args.push_back(a);
+        args[2] = (dir_ / args[2]).string();
+        SCOPED_TRACE(args[2]);
+        const CtlRun run = Ctl(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.outHas), std::string::npos) << run.out;
+        const std::string written = ReadFile(args[2]);
+        if (args[2].ends_with(".bin")) {
+            const std::string prefix = c.promo ? std::string(
+                                                     "\x1C"
+                                                     "C\xD8"
+                                                     "03",
+                                                     5)
+                                               : std::string("\x1CM\xD1", 3);
+            EXPECT_EQ(written.substr(0, prefix.size()), prefix);
+            uint8_t x = 0;
+            for (size_t i = 0; i + 1 < written.size(); ++i) x ^= static_cast<uint8_t>(written[i]);
+            EXPECT_EQ(static_cast<uint8_t>(written.back()), x);
+        } else {
+            EXPECT_EQ(CheckBitmapBytes(written, c.promo).error, 0);
+            EXPECT_EQ(written.substr(14, 1), std::string(1, '\x28'));  // 40-byte info header
+        }
+    }
+
+    // A 24-bit bitmap with no columns.
+    std::string zeroWide = "BM" + std::string(8, '\0') + std::string("\x36\0\0\0\x28\0\0\0", 8) +
+                           std::string(4, '\0') + std::string("\x0A\0\0\0\x01\0\x18\0", 8) +
+                           std::string(24, '\0');
+    std::string png = ReadFile(data + "logo.png");
+    const std::string bigSvg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><!--" +
+        std::string(9 << 20, 'x') + "--></svg>";
+    struct Bad {
+        std::vector<std::string> args;
+        int status;
+        std::string errHas;
+    };
+    const Bad bad[] = {
+        {{(dir_ / "missing.png").string(), "out.bmp"}, 1, "Arquivo não encontrado"},
+        {{Write("notes.txt", "not a picture\n").string(), "out.bmp"}, 1, "não é uma imagem"},
+        {{data + "wide.png", "out.bmp"}, 1, "grande demais: 100000 x 1 pixels"},
+        {{Write("zero.bmp", zeroWide).string(), "out.bmp"}, 1, "\"zero.bmp\""},
+        {{Write("cut.png", png.substr(0, png.size() / 2)).string(), "out.bmp"}, 1, "danificado"},
+        {{Write("big.svg", bigSvg).string(), "out.bmp"}, 1, "SVG \"big.svg\" é grande demais"},
+        {{Write("bad.svg", "<svg><rect").string(), "out.bmp"}, 1, "não é um SVG"},
+        {{data + "logo.png", "out.bmp", "--side", "--promo", "1"}, 2, "não valem juntos"},
+        {{data + "logo.png", "out.bmp", "--threshold", "256"}, 2, "0 a 255"},
+        {{data + "logo.png", "out.bmp", "--promo", "6"}, 2, "1 a 5"},
+        {{data + "logo.png", "out.png"}, 2, ".bmp"},
+        {{data + "logo.png"}, 2, "uso: orbidexctl logo"},
+    };
+    for (const auto& c : bad) {
+        const fs::path out = Write(c.args.size() > 1 ? c.args[1] : "none.bmp", "keep");
+        std::vector<std::string> args = {"logo"};
+        for (const auto& a : c.args) args.push_back(a);
+        if (args.size() > 2) args[2] = out.string();
+        SCOPED_TRACE(args[1]);
+        const CtlRun run = Ctl(args);
+        EXPECT_EQ(run.status, c.status) << run.out;
+        EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(out), "keep");
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
 }
 
 }  // namespace

@@ -55,8 +55,32 @@ TEST(ReadingProgress, ProgressLine) {
     EXPECT_NE(ProgressText(s).find(" - sem dados há 12 s"), std::string::npos);
     s.draining = true;
     s.drained = 2048;
-    EXPECT_EQ(ProgressText(s),
-              "Cancelado; aguardando a impressora encerrar o envio (2.048 bytes descartados)...");
+    EXPECT_EQ(ProgressText(s), "Cancelado: descartando o resto do envio (2.048 bytes); a "
+                               "impressora não pode ser interrompida");
+}
+
+TEST(ReadingProgress, DrainKeepsItsLineAndTheEndIsKnown) {
+    ReadingProgress progress;
+    DownloadProgress p;
+    p.bytes = 4096;
+    progress.Follow(p);
+    EXPECT_FALSE(progress.Take().draining);
+    EXPECT_FALSE(progress.Take().finished);
+    p.draining = true;
+    p.drainedBytes = 1000;
+    progress.Follow(p);
+    // The download's last report no longer drains: the line must not turn live again.
+    p.draining = false;
+    p.drainedBytes = 0;
+    p.final = true;
+    progress.Follow(p);
+    const ReadingProgress::Snapshot s = progress.Take();
+    EXPECT_TRUE(s.draining);
+    EXPECT_EQ(s.drained, 1000u);
+    EXPECT_TRUE(s.finished);
+    progress.Restart();
+    EXPECT_FALSE(progress.Take().draining);
+    EXPECT_FALSE(progress.Take().finished);
 }
 
 struct StreamedReadingE2E : ::testing::Test {

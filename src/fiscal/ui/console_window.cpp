@@ -213,8 +213,9 @@ void TfmFiscal::BuildControls() {
     lbAguarde->hide();
     btSair = new QPushButton(QStringLiteral("Sair"), this);
     btSair->setObjectName(QStringLiteral("btSair"));
+    lbStatus = new CommandStatusLine(this);
     bottom->addWidget(lbAguarde);
-    bottom->addStretch(1);
+    bottom->addWidget(lbStatus, 1);
     bottom->addWidget(btSair);
     root->addLayout(bottom);
 
@@ -287,6 +288,15 @@ void TfmFiscal::closeEvent(QCloseEvent* event) {
     btSairClick();
 }
 
+void TfmFiscal::changeEvent(QEvent* event) {
+    ScreenWindow::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange) return;
+    if (isEnabled())
+        lbStatus->End();
+    else
+        lbStatus->Begin();
+}
+
 void TfmFiscal::SetBusy(bool busy) {
     lbAguarde->setVisible(busy);
     for (QPushButton* b : {btAbreCF, btAbreCNF, btRegistroCF, btRegistroCNF, btTotalizacao,
@@ -350,12 +360,14 @@ void TfmFiscal::btLXClick() {
     btLX->setEnabled(false);
     btSair->setEnabled(false);
     lbAguarde->show();
+    lbStatus->Begin();
     RunPrinterJob(
         this,
         [] {
             if (PrintXReport() && WaitIdle()) SleepMs(1000);
         },
         [this] {
+            lbStatus->End();
             lbAguarde->setVisible(reading_);
             btLX->setEnabled(true);
             btSair->setEnabled(true);

@@ -10,6 +10,15 @@ CouponScreen::CouponScreen(const QString& objectName, const QString& caption)
     lbAguarde = new QLabel(QStringLiteral("Aguarde..."), this);
     lbAguarde->setObjectName(QStringLiteral("lbAguarde"));
     lbAguarde->hide();
+    lbStatus = new CommandStatusLine(this);
+}
+
+void CouponScreen::showEvent(QShowEvent* event) {
+    if (!statusPlaced_) {  // the screen's own layout exists by now
+        statusPlaced_ = true;
+        AppendBelow(this, lbStatus);
+    }
+    ScreenWindow::showEvent(event);
 }
 
 void CouponScreen::SetSending(bool sending) {

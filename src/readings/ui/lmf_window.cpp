@@ -104,6 +104,7 @@ TfmLMF::TfmLMF(Session* session, QWidget* owner)
 }
 
 void TfmLMF::FormShow() {
+    pnProgresso->Clear();
     meCRZ_i->SetText(QStringLiteral("0001"));
     const int model = App().PrinterModel.load();
     meCRZ_f->SetText(model >= ModelTR10 && model <= ModelTR30L ? QStringLiteral("2029")
