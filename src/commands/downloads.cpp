@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
 #include "platform/regular_file.h"
+#include "platform/system_error.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 
@@ -231,7 +232,7 @@ std::optional<FileSink> FileSink::Create(const std::string& path, std::string* e
     std::string temp = path + ".parcial-XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        if (error) *error = path + ": " + std::strerror(errno);
+        if (error) *error = path + ": " + SystemErrorText(errno);
         return std::nullopt;
     }
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -266,7 +267,7 @@ bool FileSink::Write(const uint8_t* data, size_t length) {
         ssize_t n = ::write(fd_, data, length);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            error_ = n < 0 ? std::strerror(errno) : "nada gravado";
+            error_ = n < 0 ? SystemErrorText(errno) : "nada gravado";
             return false;
         }
         data += n;
@@ -281,10 +282,10 @@ bool FileSink::Close() {
     const int fd = fd_;
     fd_ = -1;
     bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    if (!ok) error_ = std::strerror(errno);
+    if (!ok) error_ = SystemErrorText(errno);
     if (::close(fd) != 0 && ok) {
         ok = false;
-        error_ = std::strerror(errno);
+        error_ = SystemErrorText(errno);
     }
     // Nothing arrived (a refusal, an empty range): the target stays as it was.
     if (written_ == 0) {
@@ -296,7 +297,7 @@ bool FileSink::Close() {
     // flushed keeps the temporary name, so the old file is not replaced by a damaged one.
     if (!ok) return false;
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        error_ = std::strerror(errno);
+        error_ = SystemErrorText(errno);
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
         return false;

@@ -73,11 +73,10 @@ bool IsLineEnd(char c) {
 // The position after the line end at `pos`: CR LF, LF or CR alike (the recorder writes CR LF,
 // an editor on Linux LF).
 size_t SkipLineEnd(std::string_view file, size_t pos) {
-    if (pos < file.size() && file[pos] == '\r') ++pos;
-    else if (pos < file.size() && file[pos] == '\n') return pos + 1;
-    else return pos;
-    if (pos < file.size() && file[pos] == '\n') ++pos;
-    return pos;
+    if (pos >= file.size()) return pos;
+    if (file[pos] == '\n') return pos + 1;
+    if (file[pos] != '\r') return pos;
+    return pos + 1 < file.size() && file[pos + 1] == '\n' ? pos + 2 : pos + 1;
 }
 
 size_t LineEndAt(std::string_view file, size_t pos) {

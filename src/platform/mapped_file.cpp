@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/regular_file.h"
+#include "platform/system_error.h"
 
 namespace orbidex {
 
@@ -22,7 +23,7 @@ bool MappedFile::Open(const std::string& path, std::string* error) {
     if (fd < 0) return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        if (error) *error = path + ": " + std::strerror(errno);
+        if (error) *error = path + ": " + SystemErrorText(errno);
         ::close(fd);
         return false;
     }
@@ -36,7 +37,7 @@ bool MappedFile::Open(const std::string& path, std::string* error) {
     ::close(fd);
     if (p == MAP_FAILED) {
         size_ = 0;
-        if (error) *error = path + ": " + std::strerror(mapError);
+        if (error) *error = path + ": " + SystemErrorText(mapError);
         return false;
     }
     data_ = static_cast<const char*>(p);

@@ -1,4 +1,5 @@
 #include "platform/regular_file.h"
+#include "platform/system_error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

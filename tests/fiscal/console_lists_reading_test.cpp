@@ -49,7 +49,7 @@ struct ConsoleListsReading : ::testing::Test {
 TEST_F(ConsoleListsReading, TheRecorderKeepsWhatItsButtonsSetDuringTheReading) {
     struct Case {
         const char* name;
-        int before;  // MacroState when the reading starts
+        int before;   // MacroState when the reading starts
         int pressed;  // what the button sets while the reading runs
     };
     const Case cases[] = {

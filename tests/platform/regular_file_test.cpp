@@ -71,7 +71,8 @@ TEST_F(RegularFileTest, EveryOpenerRefusesFifosFoldersAndDevicesAtOnce) {
              std::string data;
              return ReadFilePrefix(p, 11, data, e);
          }},
-        {"MappedFile", [](const std::string& p, std::string* e) { return MappedFile().Open(p, e); }},
+        {"MappedFile",
+         [](const std::string& p, std::string* e) { return MappedFile().Open(p, e); }},
         {"WriteFileAtomically",
          [](const std::string& p, std::string* e) { return WriteFileAtomically(p, "new", e); }},
         {"CheckRegularTarget",
@@ -81,9 +82,8 @@ TEST_F(RegularFileTest, EveryOpenerRefusesFifosFoldersAndDevicesAtOnce) {
         std::string path;
         const char* said;
     };
-    const Kind kinds[] = {{fifo_, "é um FIFO (pipe)"},
-                          {folder_, "é uma pasta"},
-                          {"/dev/null", "é um dispositivo"}};
+    const Kind kinds[] = {
+        {fifo_, "é um FIFO (pipe)"}, {folder_, "é uma pasta"}, {"/dev/null", "é um dispositivo"}};
     for (const Opener& opener : openers) {
         for (const Kind& kind : kinds) {
             SCOPED_TRACE(std::string(opener.name) + " on " + kind.path);
@@ -91,8 +91,9 @@ TEST_F(RegularFileTest, EveryOpenerRefusesFifosFoldersAndDevicesAtOnce) {
             std::string error;
             ASSERT_TRUE(Finishes([&] { ok = opener.open(kind.path, &error); }, fifo_)) << "hung";
             EXPECT_FALSE(ok);
-            EXPECT_EQ(error, kind.path + ": " + kind.said +
-                                 (kind.path == folder_ ? ", não um arquivo" : ", não um arquivo comum"));
+            EXPECT_EQ(error,
+                      kind.path + ": " + kind.said +
+                          (kind.path == folder_ ? ", não um arquivo" : ", não um arquivo comum"));
         }
         SCOPED_TRACE(opener.name);
         std::string error;
