@@ -54,8 +54,7 @@ class OrbidexctlTest : public ::testing::Test {
 
     // Runs orbidexctl with `args`; the port map is `ports` (never the machine's own ports or
     // announced printers) and system messages are in the C locale.
-    CtlRun Ctl(const std::vector<std::string>& args,
-               const std::string& ports = "COM9=/nonexistent") {
+    CtlRun Ctl(const std::vector<std::string>& args, const std::string& ports = "COM9=/nonexistent") {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string item(*e);
@@ -248,8 +247,8 @@ TEST_F(OrbidexctlTest, HelpTextsAlignTheirColumns) {
 
 // Long and short device paths: the description column still lines up.
 TEST_F(OrbidexctlTest, PortsAlignsItsColumnsWhateverThePathLengths) {
-    const CtlRun run =
-        Ctl({"ports"}, "COM1=/dev/ttyS0;COM2=/tmp/" + std::string(60, 'v') + ";COM10=/dev/ttyUSB0");
+    const CtlRun run = Ctl({"ports"}, "COM1=/dev/ttyS0;COM2=/tmp/" + std::string(60, 'v') +
+                                       ";COM10=/dev/ttyUSB0");
     ASSERT_EQ(run.status, 0) << run.err;
     std::istringstream lines(run.out);
     std::string line;
@@ -283,11 +282,12 @@ TEST_F(OrbidexctlTest, DetectNamesABusyPort) {
 // The printer commands against a virtual printer: the reply, exit 0.
 TEST_F(OrbidexctlTest, RegisterReadsThePrinter) {
     test::VirtualPrinter printer;
-    const CtlRun run =
-        Ctl({"register", "082", "--port", "COM1", "--speed", "9600"}, "COM1=" + printer.Device());
+    const CtlRun run = Ctl({"register", "082", "--port", "COM1", "--speed", "9600"},
+                        "COM1=" + printer.Device());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "010061\n");
 }
+
 
 // Pictures of every kind become logos that pass the logo checks; a bad picture is refused with
 // its reason and leaves the output file as it was.
