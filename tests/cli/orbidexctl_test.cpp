@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +22,10 @@
 
 #include "programming/config_record.h"
 #include "programming/logo.h"
+#include "shared/printer_model.h"
+#include "support/bitmaps.h"
 #include "support/virtual_printer.h"
+#include "support/wait_until.h"
 
 extern char** environ;
 
@@ -54,7 +59,9 @@ class OrbidexctlTest : public ::testing::Test {
 
     // Runs orbidexctl with `args`; the port map is `ports` (never the machine's own ports or
     // announced printers) and system messages are in the C locale.
-    CtlRun Ctl(const std::vector<std::string>& args, const std::string& ports = "COM9=/nonexistent") {
+    // A run still going after `timeoutMs` is ended and reported with status -1 ("hung").
+    CtlRun Ctl(const std::vector<std::string>& args, const std::string& ports = "COM9=/nonexistent",
+               int timeoutMs = 60000) {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string item(*e);
@@ -63,6 +70,7 @@ class OrbidexctlTest : public ::testing::Test {
         }
         env["ORBIDEX_PORTS"] = ports;
         env["XDG_RUNTIME_DIR"] = dir_.string();
+        env["XDG_CONFIG_HOME"] = dir_.string();  // never the user's own settings file
         env["LC_ALL"] = "C.UTF-8";
         std::vector<std::string> envText;
         for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
@@ -88,8 +96,14 @@ class OrbidexctlTest : public ::testing::Test {
         CtlRun run;
         if (posix_spawn(&pid, ORBIDEXCTL, &actions, nullptr, argv.data(), envp.data()) == 0) {
             int status = 0;
-            ::waitpid(pid, &status, 0);
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            const bool ended =
+                test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
+            if (ended) {
+                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            } else {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+            }
         }
         posix_spawn_file_actions_destroy(&actions);
         run.out = ReadFile(out);
@@ -265,18 +279,104 @@ TEST_F(OrbidexctlTest, PortsAlignsItsColumnsWhateverThePathLengths) {
     EXPECT_GT(descriptionAt[0], 60u);
 }
 
-// A port that another program holds is named as busy, not reported as "no port".
-TEST_F(OrbidexctlTest, DetectNamesABusyPort) {
+// A port that another program holds (here: this process, by flock, as a download in another
+// orbidexctl would) is refused at once and named as busy, by every printer command; never
+// taken for "no printer" or "no port".
+TEST_F(OrbidexctlTest, EveryCommandNamesABusyPort) {
     test::VirtualPrinter printer;
     const std::string device = printer.Device();
     const int holder = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    const CtlRun run = Ctl({"detect"}, "COM1=" + device);
+    const std::string config = Write("p.c2k", EncodeConfigRecord(FreshConfigRecord(ModelTR30M))).string();
+    const std::string out = (dir_ / "out.bin").string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"detect"},
+        {"status"},
+        {"register", "082"},
+        {"program", config, "--yes"},
+        {"read-mfd", "--coo", "1-2", "-o", out},
+        {"read-mf", "--crz", "1-2", "-o", out},
+        {"status", "--port", "COM1"},
+        {"program", config, "--yes", "--port", "COM1"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + (args.back() == "COM1" ? " --port COM1" : ""));
+        const CtlRun run = Ctl(args, "COM1=" + device, 20000);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("ocupada por outro programa"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(device), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("nenhuma impressora"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Não existe impressora"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(out));
     ::close(holder);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("ocupada"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("COM1 (" + device + ")"), std::string::npos) << run.err;
+    // Free again: found.
+    EXPECT_EQ(Ctl({"register", "082"}, "COM1=" + device).status, 0);
+}
+
+// Every file argument that is not a regular file (a FIFO, a folder) is refused at once with
+// what it is, exit 1; a FIFO never makes a command wait for a writer or a reader.
+TEST_F(OrbidexctlTest, FileArgumentsMustBeRegularFiles) {
+    vprinter::PrinterState state;
+    state.mit = true;  // program reaches the logo
+    test::VirtualPrinter printer(state);
+    const std::string ports = "COM1=" + printer.Device();
+    // Named like a bitmap: program takes a logo by its extension.
+    const std::string fifo = (dir_ / "fifo.bmp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = (dir_ / "folder.bmp").string();
+    fs::create_directories(folder);
+    ConfigRecord record = FreshConfigRecord(ModelTR30M);
+    record.applicationName = "Bancada";
+    record.applicationName.resize(42, ' ');
+    const std::string config = Write("p.c2k", EncodeConfigRecord(record)).string();
+    test::BmpShape logo;
+    logo.width = 576;
+    logo.height = 8;
+    const std::string bmp = Write("in.bmp", test::MakeBmp(logo)).string();
+    const std::string out = (dir_ / "out").string();
+    struct Case {
+        std::vector<std::string> args;  // "F" stands for the FIFO or the folder
+        bool folderToo = true;          // a folder as the .c2k is "Inexistente", as it was
+    };
+    const std::vector<Case> cases = {
+        {{"c2k", "show", "F"}},
+        {{"usr", "show", "F"}},
+        {{"bmp2logo", "F", out}},
+        {{"bmp2logo", bmp, "F"}},
+        {{"logo2bmp", "F", out}},
+        {{"convert-stream", "F", out}},
+        {{"convert-stream", config, "F"}},
+        {{"play-macro", "F"}},
+        {{"register-owner", "F", "--yes"}},
+        {{"read-mfd", "--coo", "1-2", "-o", "F"}},
+        {{"read-mf", "--crz", "1-2", "-o", "F"}},
+        {{"read-mf", "--crz", "1-2", "-o", "F", "--text", "--raw", out}},
+        {{"program", "F", "--yes"}, false},
+        {{"program", config, "--logo", "F", "--yes"}},
+    };
+    for (const auto& [path, what] :
+         {std::pair{fifo, std::string("FIFO")}, std::pair{folder, std::string("pasta")}}) {
+        for (const Case& c : cases) {
+            if (!c.folderToo && path == folder) continue;
+            std::vector<std::string> args = c.args;
+            std::string line;
+            for (std::string& a : args) {
+                line += a + " ";
+                if (a == "F") a = path;
+            }
+            SCOPED_TRACE(line + "with a " + what);
+            const CtlRun run = Ctl(args, ports, 20000);
+            ASSERT_NE(run.status, -1) << "hung";
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find(path + ": "), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(what), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 // The printer commands against a virtual printer: the reply, exit 0.

@@ -55,7 +55,8 @@ class ProgramCli : public ::testing::Test {
 
     Outcome Run(const std::string& args) {
         const fs::path out = folder / "out.txt", err = folder / "err.txt";
-        const std::string command = "ORBIDEX_PORTS='COM1=" + printer.Device() + "' '" +
+        const std::string command = "XDG_CONFIG_HOME='" + folder.string() +
+                                    "' ORBIDEX_PORTS='COM1=" + printer.Device() + "' '" +
                                     std::string(ORBIDEXCTL) + "' " + args + " >'" + out.string() +
                                     "' 2>'" + err.string() + "'";
         Outcome o;

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "app/ui/main_window.h"
+#include "shell/ui/screen_window.h"
 #include "commands/programming.h"
 #include "commands/vouchers.h"
 #include "link/port.h"
@@ -579,13 +581,21 @@ TEST_F(Editor, OpensFromTheMainWindowWhileAModelIsSet) {
     App().PrinterModel = ModelNone;
     main.btProgLote->click();
     EXPECT_FALSE(e.isVisible());
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string("Aviso: ") + kNoModelText});
+    dialogs.Clear();
 
     App().PrinterModel = ModelVEGA3;  // off-line, a model chosen
     main.btProgLote->click();
     ASSERT_TRUE(e.isVisible());
     EXPECT_FALSE(main.isEnabled());
     EXPECT_EQ(e.windowTitle(), "Parâmetros de Iniciação da Impressora");
-    EXPECT_EQ(e.pos(), main.frameGeometry().topLeft() + QPoint(10, -63));
+    // 63 above and 10 right of the main window, moved the least needed to lie on the screen.
+    const QRect available = e.screen()->availableGeometry();
+    EXPECT_EQ(e.frameGeometry().topLeft(),
+              FitFrame(main.frameGeometry().topLeft() + QPoint(10, -63), e.frameGeometry().size(),
+                       available)
+                  .topLeft());
+    EXPECT_TRUE(available.contains(e.frameGeometry()));
     EXPECT_EQ(e.meLinhaAcionGuilhotina->Text(), "06");
     EXPECT_FALSE(e.btPrograma1aFPVinc->isEnabled());  // no "-FP"
     EXPECT_TRUE(e.PanelCalculo->isHidden());
