@@ -261,8 +261,8 @@ TEST_F(OrbidexctlTest, HelpTextsAlignTheirColumns) {
 
 // Long and short device paths: the description column still lines up.
 TEST_F(OrbidexctlTest, PortsAlignsItsColumnsWhateverThePathLengths) {
-    const CtlRun run =
-        Ctl({"ports"}, "COM1=/dev/ttyS0;COM2=/tmp/" + std::string(60, 'v') + ";COM10=/dev/ttyUSB0");
+    const CtlRun run = Ctl({"ports"}, "COM1=/dev/ttyS0;COM2=/tmp/" + std::string(60, 'v') +
+                                       ";COM10=/dev/ttyUSB0");
     ASSERT_EQ(run.status, 0) << run.err;
     std::istringstream lines(run.out);
     std::string line;
@@ -382,11 +382,12 @@ TEST_F(OrbidexctlTest, FileArgumentsMustBeRegularFiles) {
 // The printer commands against a virtual printer: the reply, exit 0.
 TEST_F(OrbidexctlTest, RegisterReadsThePrinter) {
     test::VirtualPrinter printer;
-    const CtlRun run =
-        Ctl({"register", "082", "--port", "COM1", "--speed", "9600"}, "COM1=" + printer.Device());
+    const CtlRun run = Ctl({"register", "082", "--port", "COM1", "--speed", "9600"},
+                        "COM1=" + printer.Device());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "010061\n");
 }
+
 
 // Pictures of every kind become logos that pass the logo checks; a bad picture is refused with
 // its reason and leaves the output file as it was.

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "programming/config_record.h"
 #include "shared/printer_model.h"
+#include "programming/config_record.h"
 #include "support/virtual_printer.h"
 
 namespace orbidex {

@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <memory>
 
+#include "shell/ui/screen_window.h"
 #include "platform/ui/mask_edit.h"
 #include "programming/send_run.h"
-#include "shell/ui/screen_window.h"
 
 namespace orbidex {
 
