@@ -60,9 +60,10 @@ int RunClock(const std::vector<std::string>& args) {
     }
     if (int status = session.Connect()) return status;
 
-    if (!ReadPrinterClockReading()) {
+    std::string failure;
+    if (!ReadPrinterClockReading(&failure)) {
         PrintClocks();
-        return Fail("não foi possível ler o relógio da impressora");
+        return FailWith("leitura do relógio da impressora", failure);
     }
     if (!set) {
         PrintClocks();

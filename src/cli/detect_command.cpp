@@ -13,35 +13,16 @@
 namespace orbidex::cli {
 namespace {
 
-// "COM1 (/dev/ttyUSB0), COM2 (...)".
-std::string PortsWithDevices(const std::vector<std::string>& names) {
-    std::string text;
-    for (const auto& name : names)
-        text += (text.empty() ? "" : ", ") + name + " (" + PortDevice(name).value_or("?") + ")";
-    return text;
-}
-
 template <class Field>
 void PrintIdentity(const PrinterIdentity& id, Field field);
 
 int RunDetect(const std::vector<std::string>& args) {
     std::vector<std::string> rest = args;
-    const bool portGiven = std::find(args.begin(), args.end(), "--port") != args.end();
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
     if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
-    // Detection skips ports that another program holds; name them rather than report no port
-    // or no printer.
-    std::vector<std::string> busy;
-    if (!portGiven && ListPorts(&busy) == 0 && !busy.empty())
-        return Fail("porta ocupada por outro programa: " + PortsWithDevices(busy) +
-                    "; nenhuma outra porta para procurar");
-    if (int status = session.Connect(true)) {
-        if (!busy.empty())
-            std::fprintf(stderr, "orbidexctl: não testada, ocupada por outro programa: %s\n",
-                         PortsWithDevices(busy).c_str());
-        return status;
-    }
+    // Ports that another program holds are named by Connect, never taken for no printer.
+    if (int status = session.Connect(true)) return status;
     const PrinterIdentity id = App().Identity();
     // A field whose read failed says so instead of showing a value.
     auto field = [&](const char* reg, const std::string& value) {

@@ -36,9 +36,13 @@ int RunMfdInfo(const std::vector<std::string>& args) {
         doc["registrations"] = info.registrationsRead ? records : nlohmann::json();
     } else {
         std::fputs(FormatMfdInfo(info).c_str(), stdout);
+        std::fflush(stdout);
     }
-    if (!info.Complete() || !info.registrationsRead)
-        return Fail("a impressora não respondeu a todas as leituras da MFD");
+    for (const auto& [read, failure] : info.failures)
+        FailWith(read == "0010002" ? "leitura dos registros de MFD (FS R 201 0010002)"
+                                   : "leitura do registrador " + read,
+                 failure);
+    if (!info.Complete() || !info.registrationsRead) return kExitFailed;
     return 0;
 }
 
@@ -47,7 +51,8 @@ const std::string kUsage =
         "Uso: orbidexctl mfd-info [--port COMn] [--speed N]\n\n"
         "Mostra a capacidade e a ocupação da memória de fita detalhe (MFD), seus ponteiros\n"
         "(PL e PH) e os registros de MFD gravados na impressora (número de série, usuário,\n"
-        "data e hora). Sai com 1 quando alguma leitura fica sem resposta.\n\nOpções:\n") +
+        "data e hora). Sai com 1 quando alguma leitura falha (sem resposta ou erro da\n"
+        "impressora).\n\nOpções:\n") +
     PrinterOptionsHelp();
 
 CliRegistrar reg({"mfd-info", "capacidade, ocupação e registros da MFD", kUsage.c_str(),

@@ -1,15 +1,18 @@
 #include "cli/printer_session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "cli/cli.h"
 #include "cli/json_output.h"
+#include "commands/registers.h"
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/port_map.h"
+#include "platform/serial_port.h"
 #include "session/detection.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
@@ -74,6 +77,11 @@ int PrinterSession::TakeOptions(std::vector<std::string>& args) {
     return 0;
 }
 
+std::string PrinterSession::BusyText() const {
+    return std::string(busy_.size() == 1 ? "porta ocupada" : "portas ocupadas") +
+           " por outro programa: " + PortsWithDevices(busy_);
+}
+
 int PrinterSession::Connect(bool incompleteIdentityOk) {
     const std::string& port = port_;
     const int speed = speed_;
@@ -83,12 +91,20 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
         if (!PortDevice(port))
             return UsageError("porta inexistente: " + port + " (orbidexctl ports lista as portas)");
         std::string error;
-        if (OpenPort(port, speed ? speed : kDetectionSpeeds[0], true, &error) != 0)
+        if (OpenPort(port, speed ? speed : kDetectionSpeeds[0], true, &error) != 0) {
+            int err = 0;
+            if (!SerialPort::Probe(*PortDevice(port), nullptr, &err) && err == EBUSY)
+                busy_ = {port};
             return Fail("não foi possível abrir " + port + ": " + error);
+        }
         ports.push_back(port);
     } else {
-        ListPorts();
+        ListPorts(&busy_);
         ports = App().PortList;
+        // Held by another program (a download, the window): said at once, never taken for
+        // "no printer".
+        if (ports.empty() && !busy_.empty())
+            return Fail(BusyText() + "; nenhuma outra porta para procurar");
         if (ports.empty())
             return Fail(
                 "nenhuma porta serial encontrada (inicie o orbidex-vprinter, ligue a "
@@ -111,8 +127,10 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
             return Fail("a impressora em " + notes_.streamPort +
                         " está ocupada enviando dados (uma leitura anterior não terminou); "
                         "aguarde o fim do envio e tente de novo");
-        return Fail("nenhuma impressora encontrada em " + PortNames(ports) + " a " +
-                    SpeedList(speeds) + " bit/s");
+        const std::string none =
+            "nenhuma impressora encontrada em " + PortNames(ports) + " a " + SpeedList(speeds) +
+            " bit/s";
+        return Fail(busy_.empty() ? none : BusyText() + "; " + none);
     }
     App().connected = true;
     if (JsonMode()) JsonDocument()["printer"] = PrinterJson(notes_);
@@ -122,6 +140,11 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
         return kExitFailed;
     }
     return 0;
+}
+
+int FailWith(const std::string& what, const std::string& failure) {
+    if (failure == kNoReplyText) return Fail(what + ": a impressora não respondeu (sem resposta)");
+    return Fail(what + ": a impressora respondeu " + failure);
 }
 
 nlohmann::json PrinterJson(const DetectionNotes& notes) {

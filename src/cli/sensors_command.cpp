@@ -56,7 +56,9 @@ int RunSensors(const std::vector<std::string>& args) {
 
     if (!watch) {
         uint8_t nibbles[kStatusNibbles];
-        if (!QueryStatus(nibbles)) return Fail("a impressora não respondeu ao pedido de status");
+        std::string failure;
+        if (!QueryStatus(nibbles, WaitNormal, &failure))
+            return FailWith("pedido de status", failure);
         const auto lit = SensorStates(nibbles);
         nlohmann::json sensors = nlohmann::json::array();
         for (size_t i = 0; i < kSensorCount; ++i) {
@@ -119,7 +121,8 @@ int RunDrawer(const std::vector<std::string>& args) {
     if (int status = session.TakeOptions(rest)) return status;
     if (!rest.empty()) return Fail("argumento inesperado \"" + rest[0] + "\"");
     if (int status = session.Connect()) return status;
-    if (!OpenDrawer()) return Fail("a impressora não respondeu ao comando da gaveta");
+    std::string failure;
+    if (!OpenDrawer(&failure)) return FailWith("comando da gaveta", failure);
     std::printf("Gaveta acionada.\n");
     return 0;
 }

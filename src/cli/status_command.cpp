@@ -27,7 +27,7 @@ int RunStatus(const std::vector<std::string>& args) {
     if (int status = session.Connect()) return status;
 
     const StatusReading reading = ReadStatusScreen();
-    if (!reading.ok) return Fail(std::string(kStatusNoAnswerText) + " (sem resposta)");
+    if (!reading.ok) return FailWith("pedido de status", reading.statusFailure);
     const StatusVisibility visible = StatusScreenVisibility(App().PrinterModel, preSale);
     nlohmann::json lights = nlohmann::json::array();
     for (size_t i = 0; i < kStatusLightCount; ++i) {

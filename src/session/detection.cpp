@@ -21,9 +21,13 @@ namespace orbidex {
 const char* const kOfflineStatusText = " MODO OFFLINE ";
 const char* const kBusySendingStatusText =
     " IMPRESSORA OCUPADA ENVIANDO DADOS (aguarde o fim do envio e procure de novo) ";
-namespace {
-const char* const kUnknownSerial = "????????";
-}  // namespace
+
+std::string BusyPortsStatusText(const std::vector<std::string>& ports) {
+    std::string names;
+    for (const auto& p : ports) names += (names.empty() ? "" : ", ") + p;
+    return std::string(ports.size() == 1 ? " PORTA OCUPADA" : " PORTAS OCUPADAS") +
+           " POR OUTRO PROGRAMA: " + names + " ";
+}
 
 std::string SerialStatusText(const std::string& serial) {
     return " Núm. Série: " + serial;
@@ -90,11 +94,14 @@ void SetRememberLastPrinter(bool on) {
 int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop,
                   DetectionNotes* notes) {
     App().PrinterModel = ModelNone;
-    ListPorts();
+    std::vector<std::string> busy;
+    ListPorts(&busy);
     const std::vector<std::string> ports = App().PortList;
-    return DetectPrinterOn(observer, stop, ports,
-                           std::vector<int>(kDetectionSpeeds.begin(), kDetectionSpeeds.end()),
-                           notes);
+    const int result =
+        DetectPrinterOn(observer, stop, ports,
+                        std::vector<int>(kDetectionSpeeds.begin(), kDetectionSpeeds.end()), notes);
+    if (notes) notes->busyPorts = std::move(busy);
+    return result;
 }
 
 namespace {
@@ -104,7 +111,8 @@ namespace {
 std::string ModelRequest(bool* stream) {
     auto lock = LockLink();
     uint16_t n = 0;
-    const uint8_t* content = ReadRegister("082", WaitShort, &n);
+    // Six digits: a reply that comes in pieces (a slow line, a buffering adapter) is joined.
+    const uint8_t* content = ReadRegister("082", WaitShort, &n, 6);
     std::string id(reinterpret_cast<const char*>(content), n > 5 ? std::min<size_t>(6, n - 5u) : 0);
     *stream = false;
     if (n > 0 && ModelFromIdentifier(id) == ModelNone) {
@@ -130,6 +138,7 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     observer.SetModelCombo({"Detectando..."}, 0, false);
     PrinterIdentity identity = app.Identity();
     identity.modelIdentifier.clear();
+    identity.portLabel.clear();
     app.SetIdentity(identity);
 
     // Every port at every speed, in order; where the last printer was found first.
@@ -216,6 +225,7 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     };
     identity = app.Identity();
     identity.PrinterSerial = read("078", 21);
+    if (identity.PrinterSerial.empty()) identity.PrinterSerial = kUnknownSerial;
     std::string version = read("083", 6);
     identity.firmwareText = version.empty() ? std::string() : FirmwareText(version);
     app.FirmwareVersion = FirmwareNumber(version);
@@ -225,8 +235,10 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     app.SetIdentity(identity);
     app.TransportFeatures = true;
 
+    // A read that failed is no port value: the label stays empty, the port type as it was.
     std::string port = read("144", 1);
-    auto coding = DecodePortRegister(model, port.empty() ? '\0' : port[0]);
+    if (port.empty()) return 0;
+    auto coding = DecodePortRegister(model, port[0]);
     if (!coding) return 0;
     identity = app.Identity();
     identity.portType = coding->portType;
@@ -358,7 +370,10 @@ void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
         observer_.SetConnectionLabel(ConnectionLabel::Port, "");
         observer_.SetConnectionLabel(ConnectionLabel::Speed, "");
         observer_.SetModelCombo(OfflineModelItems(), 0, true);
-        indicators_.statusText = notes.heardStream ? kBusySendingStatusText : kOfflineStatusText;
+        indicators_.statusText = notes.heardStream ? kBusySendingStatusText
+                                 : notes.busyPorts.empty()
+                                     ? std::string(kOfflineStatusText)
+                                     : BusyPortsStatusText(notes.busyPorts);
         indicators_.textFlag = true;
         indicators_.searchEnabled = true;
         indicators_.light = LightRed;
