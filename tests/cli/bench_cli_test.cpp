@@ -240,7 +240,7 @@ TEST_F(BenchCli, AllPrintersSideBySideOneFailsAlone) {
     // The same bench as one document; every printer succeeds, so status 0.
     const Outcome status = Run("status --all --json", ports);
     EXPECT_EQ(status.status, 0) << status.err;
-    const json doc = status.Doc();
+    json doc = status.Doc();
     ASSERT_TRUE(doc.is_object()) << status.out;
     EXPECT_EQ(doc["command"], "status");
     EXPECT_EQ(doc["ok"], true);
@@ -248,7 +248,7 @@ TEST_F(BenchCli, AllPrintersSideBySideOneFailsAlone) {
     EXPECT_EQ(doc["ports_without_printer"], json::array({"COM4"}));
     const int speeds[] = {9600, 38400, 115200};
     for (size_t i = 0; i < 3; ++i) {
-        const json& p = doc["printers"][i];
+        json& p = doc["printers"][i];
         EXPECT_EQ(p["port"], "COM" + std::to_string(i + 1));
         EXPECT_EQ(p["speed"], speeds[i]);
         EXPECT_EQ(p["exit_code"], 0);
