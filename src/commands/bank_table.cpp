@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace orbidex {
 
@@ -22,6 +23,8 @@ std::optional<std::string> CheckBankTableFile(const std::string& path) {
     if (path.empty() || !fs::exists(path, ec)) return std::string("Arquivo de Cheques Inexistente");
     if (fs::is_directory(path, ec))
         return "Arquivo de Cheques inválido: \"" + path + "\" é uma pasta.";
+    if (std::string why; !fs::is_regular_file(path, ec) && !CheckRegularTarget(path, &why))
+        return "Arquivo de Cheques inválido: " + why;
     const auto size = fs::file_size(path, ec);
     if (ec) return "Arquivo de Cheques ilegível: " + ec.message();
     if (size == 0) return "Arquivo de Cheques vazio: \"" + path + "\".";

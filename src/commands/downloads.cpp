@@ -1,6 +1,7 @@
 #include "commands/downloads.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
+#include "platform/regular_file.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 
@@ -225,21 +227,34 @@ Outcome SendAndStream(const Frame& frame, std::string_view subRegister, ByteSink
 // ---- FileSink
 
 std::optional<FileSink> FileSink::Create(const std::string& path, std::string* error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (!CheckRegularTarget(path, error)) return std::nullopt;
+    std::string temp = path + ".parcial-XXXXXX";
+    int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         if (error) *error = path + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    return FileSink(fd);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // mkstemp makes the file private; a replaced file keeps its mode, a new one gets 0644.
+    struct stat st {};
+    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    return FileSink(fd, path, std::move(temp));
 }
 
 FileSink::FileSink(FileSink&& other) noexcept
-    : fd_(other.fd_), written_(other.written_), error_(std::move(other.error_)) {
+    : fd_(other.fd_),
+      path_(std::move(other.path_)),
+      tempPath_(std::move(other.tempPath_)),
+      written_(other.written_),
+      placed_(other.placed_),
+      error_(std::move(other.error_)) {
     other.fd_ = -1;
+    other.tempPath_.clear();
 }
 
 FileSink::~FileSink() {
     if (fd_ >= 0) ::close(fd_);
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
 
 bool FileSink::Write(const uint8_t* data, size_t length) {
@@ -263,14 +278,32 @@ bool FileSink::Write(const uint8_t* data, size_t length) {
 
 bool FileSink::Close() {
     if (fd_ < 0) return error_.empty();
-    bool ok = ::fsync(fd_) == 0 || errno == EINVAL;
+    const int fd = fd_;
+    fd_ = -1;
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
     if (!ok) error_ = std::strerror(errno);
-    if (::close(fd_) != 0 && ok) {
+    if (::close(fd) != 0 && ok) {
         ok = false;
         error_ = std::strerror(errno);
     }
-    fd_ = -1;
-    return ok;
+    // Nothing arrived (a refusal, an empty range): the target stays as it was.
+    if (written_ == 0) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+        return ok;
+    }
+    // What arrived takes the target's place, a partial reading too; a file that could not be
+    // flushed keeps the temporary name, so the old file is not replaced by a damaged one.
+    if (!ok) return false;
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        error_ = std::strerror(errno);
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+        return false;
+    }
+    tempPath_.clear();
+    placed_ = true;
+    return true;
 }
 
 // ---- DocumentFilter
@@ -419,10 +452,8 @@ StreamStep FiscalMemoryAnswer::Add(const uint8_t* chunk, size_t length,
             refusal_ = ErrorMessage(reply, true);
             return StreamStep::Refused;
         }
-        if (ended && header_.size() < kFiscalMemoryHeaderSize) {
-            refusal_ = "Erro ao ler Memória Fiscal: resposta incompleta.";
-            return StreamStep::Refused;
-        }
+        // A whole answer shorter than the header: nothing in the range, nothing to write.
+        if (ended && header_.size() < kFiscalMemoryHeaderSize) return StreamStep::Ended;
     }
     // The end marker never reaches the file: the last two bytes of the stream, or a CR alone
     // after a chunk that ended with 0xFF (held back until then).

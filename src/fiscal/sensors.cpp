@@ -57,8 +57,11 @@ Frame CutFrame(int model, char guillotineSetting) {
     return frame;
 }
 
-bool OpenDrawer() {
-    return Transact(DrawerFrame()).length != 0;
+bool OpenDrawer(std::string* failure) {
+    const Reply reply = Transact(DrawerFrame());
+    std::string why = ReplyFailure(reply.bytes.data(), reply.length);
+    if (failure) *failure = why;
+    return why.empty();
 }
 
 SensorWatch::SensorWatch(int model, char guillotineSetting, Hooks hooks)
@@ -95,9 +98,10 @@ void SensorWatch::Execute() {
             Transact(CutFrame(model_, guillotine_));
         }
         if (!stop_.Sleep(250)) break;
-        const Reply reply = Transact(Frame{GS, 6}, {.wait = WaitShort, .pauseMs = 500});
+        const Reply reply = Transact(
+            Frame{GS, 6}, {.wait = WaitShort, .pauseMs = 500, .replyLength = kStatusReplyLength});
         if (stop_.Requested()) break;
-        if (reply.length < 15) {
+        if (reply.length < kStatusReplyLength) {
             if (hooks_.silent) hooks_.silent();
             auto lock = LockLink();
             if (PortCameBack()) ReopenPort();

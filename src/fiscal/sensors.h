@@ -46,8 +46,9 @@ Frame CutFrame(int model, char guillotineSetting);
 // Five LF bytes fed before the cut.
 Frame PaperFeedFrame();
 
-// Opens the drawer (frame and one reply); false without an answer.
-bool OpenDrawer();
+// Opens the drawer (frame and one reply); false without an answer or on an error reply
+// (`failure` says which, as ReplyFailure).
+bool OpenDrawer(std::string* failure = nullptr);
 
 // ThreadSensores: polls GS 6 about every 750 ms and reports each poll, answered or not; acts
 // on the drawer and guillotine requests between polls. A printer switched off and on again

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "link/port.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
 #include "shared/app_state.h"
@@ -287,9 +288,18 @@ std::string ModeErrorCode(const uint8_t* reply, size_t length) {
     return text;
 }
 
+std::string NoPrinterText() {
+    std::string text = "Não existe impressora!";
+    const std::vector<std::string> busy = LastBusyPorts();
+    if (!busy.empty())
+        text += std::string("\r\n") + (busy.size() == 1 ? "Porta ocupada" : "Portas ocupadas") +
+                " por outro programa: " + PortsWithDevices(busy) + ".";
+    return text;
+}
+
 bool RequirePrinter() {
     if (App().connected.load()) return true;
-    ShowError("Não existe impressora!");
+    ShowError(NoPrinterText());
     return false;
 }
 

@@ -35,7 +35,10 @@ CheckedReply LastCheckedReply();
 std::string ModeErrorCode(const uint8_t* reply, size_t length);
 
 // The guard of every screen action that needs a printer: false (after showing
-// "Não existe impressora!") when no printer is connected.
+// NoPrinterText()) when no printer is connected.
 bool RequirePrinter();
+// "Não existe impressora!", and when the last port scan left ports out because another program
+// holds them, a line naming them ("Porta ocupada por outro programa: COM2 (/dev/ttyUSB0).").
+std::string NoPrinterText();
 
 }  // namespace orbidex

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system_error.h"
+#include "platform/regular_file.h"
 
 namespace orbidex {
 namespace {
@@ -49,6 +50,11 @@ void AtomicFileWriter::Discard() {
 bool AtomicFileWriter::Open() {
     if (failed_) return false;
     if (path_.empty()) return Fail("(nome de arquivo vazio)", ENOENT);
+    // Never replace a folder, a FIFO or a device with a file.
+    if (!CheckRegularTarget(path_, &error_)) {
+        failed_ = true;
+        return false;
+    }
     std::vector<char> name(path_.begin(), path_.end());
     const char kSuffix[] = ".tmp-XXXXXX";
     name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);
@@ -120,19 +126,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
 
 bool ReadWholeFile(const std::string& path, std::string& data, std::string* error, size_t maxSize) {
     data.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = SystemMessage(path, errno);
-        return false;
-    }
+    int fd = OpenRegularFile(path, error);
+    if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        if (error) *error = SystemMessage(path, EISDIR);
-        return false;
-    }
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) > maxSize) {
+    if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > maxSize) {
         ::close(fd);
         if (error) *error = SystemMessage(path, EFBIG);
         return false;

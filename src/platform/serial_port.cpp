@@ -18,6 +18,7 @@ namespace orbidex {
 namespace {
 
 std::string Reason(const std::string& device, int err) {
+    if (err == EBUSY) return device + ": porta ocupada por outro programa";
     return device + ": " + std::strerror(err);
 }
 
@@ -141,7 +142,7 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& device, int bits
 }
 
 SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, int intervalMs,
-                                             size_t* length) {
+                                             size_t* length, const std::function<void()>& started) {
     *length = 0;
     uint64_t deadline = 0;
     while (*length < capacity) {
@@ -163,6 +164,7 @@ SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, i
         if (fds[0].revents & POLLIN) {
             ssize_t n = ::read(fd_, buffer + *length, capacity - *length);
             if (n > 0) {
+                if (*length == 0 && started) started();
                 *length += static_cast<size_t>(n);
                 deadline = TickMs() + static_cast<uint64_t>(intervalMs);
                 continue;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,7 +33,9 @@ class SerialPort {
     // Waits without limit for the first byte, then reads until the line has been quiet for
     // `intervalMs` or `capacity` bytes have arrived. Woken: Wake() was called (nothing read).
     // HungUp: the device vanished or failed; `*length` may still hold bytes read before.
-    ReadResult ReadChunk(uint8_t* buffer, size_t capacity, int intervalMs, size_t* length);
+    // `started` (optional) is called once, when the chunk's first bytes have arrived.
+    ReadResult ReadChunk(uint8_t* buffer, size_t capacity, int intervalMs, size_t* length,
+                         const std::function<void()>& started = {});
     // Makes the current and every later ReadChunk return Woken.
     void Wake();
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace orbidex {
 namespace {
@@ -172,11 +173,8 @@ std::string ConvertPrintStreamBytes(std::string_view stream, int model) {
 
 bool ConvertPrintStreamFile(const std::string& inputFile, const std::string& outputFile, int model,
                             std::string* error) {
-    int fd = ::open(inputFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = inputFile + ": " + std::strerror(errno);
-        return false;
-    }
+    int fd = OpenRegularFile(inputFile, error);
+    if (fd < 0) return false;
     AtomicFileWriter writer(outputFile);
     if (!writer.Open()) {
         ::close(fd);

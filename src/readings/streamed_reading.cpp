@@ -38,6 +38,8 @@ std::string Clock(double seconds) {
 }  // namespace
 
 const char* const kFileReceivedText = "Arquivo Recebido!";
+const char* const kNothingInRangeText =
+    "A impressora não tem dados no intervalo pedido.\r\nNenhum arquivo foi gravado.";
 
 // ---- ReadingProgress
 
@@ -199,6 +201,11 @@ StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSin
     if (!closed) {
         result.error = true;
         result.message = "Erro ao gravar arquivo!\r\n" + sink.error();
+        return result;
+    }
+    if (!sink.placed()) {
+        result.end = StreamedReadingResult::End::Empty;
+        result.message = kNothingInRangeText;
         return result;
     }
     if (request.convert) {

@@ -81,6 +81,7 @@ class ProgressSink : public ByteSink {
     std::string error() const override { return file_.error(); }
     bool Close() { return file_.Close(); }
     uint64_t written() const { return file_.written(); }
+    bool placed() const { return file_.placed(); }
 
   private:
     FileSink file_;
@@ -102,7 +103,9 @@ struct StreamedReading {
 };
 
 struct StreamedReadingResult {
-    enum class End { Received, Failed, Cancelled, Interrupted, NotConverted };
+    // Empty: the printer answered with nothing in the range; no file was written (an existing
+    // one is left as it was).
+    enum class End { Received, Empty, Failed, Cancelled, Interrupted, NotConverted };
     End end = End::Failed;
     uint64_t bytes = 0;
     // What is left to tell the operator (UTF-8): "Arquivo Recebido!" or why the text could
@@ -113,12 +116,15 @@ struct StreamedReadingResult {
 };
 
 // Runs the reading into `file` (created by the caller, so a file that cannot be created is
-// reported before anything is asked of the printer). A cancel request, or the application
-// closing, stops the download between chunks.
+// reported before anything is asked of the printer). The file takes the target's place only
+// when bytes arrived: a refusal or an empty range leaves an existing file as it was. A cancel
+// request, or the application closing, stops the download between chunks.
 StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSink file,
                                          ReadingProgress& progress);
 
 // "Arquivo Recebido!"
 extern const char* const kFileReceivedText;
+// A complete answer with nothing in the range.
+extern const char* const kNothingInRangeText;
 
 }  // namespace orbidex

@@ -266,5 +266,53 @@ TEST_F(StreamedReadingE2E, FiscalMemoryToAFileAndAFailedConversionKeepsTheRawStr
     std::remove(r.rawPath.c_str());
 }
 
+// Nothing arrived: a refused reading leaves the previous file as it was (the printer's error
+// was shown); a reading with nothing in its range says so and writes nothing either.
+TEST_F(StreamedReadingE2E, NothingArrivedLeavesThePreviousFileAsItWas) {
+    struct Case {
+        const char* name;
+        bool fiscalMemory;
+        int model, firmware;
+        std::string start, end;
+        StreamedReadingResult::End end_;
+        std::string message;  // the result's; "" when the download showed its own
+        std::string shown;    // in the download's own message
+    };
+    const Case cases[] = {
+        {"detail tape refused", false, ModelTR30M, 10400, "000500", "000600",
+         StreamedReadingResult::End::Failed, "", "022"},
+        {"fiscal memory refused", true, ModelTR30M, 10400, "000500", "000600",
+         StreamedReadingResult::End::Failed, "", "022"},
+        {"one COO at a time, an empty range", false, ModelTR10, 10000, "000005", "000003",
+         StreamedReadingResult::End::Empty, kNothingInRangeText, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Clear();
+        {
+            std::ofstream(path, std::ios::binary) << "old\n";
+        }
+        App().PrinterModel = c.model;
+        App().FirmwareVersion = c.firmware;
+        StreamedReading r = TapeRequest(DocumentFilter::Initial());
+        r.fiscalMemory = c.fiscalMemory;
+        r.start = c.start;
+        r.end = c.end;
+        ReadingProgress progress;
+        auto result = RunStreamedReading(r, *FileSink::Create(path), progress);
+        EXPECT_EQ(result.end, c.end_);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_FALSE(result.error);
+        EXPECT_EQ(ReadFile(path), "old\n");
+        auto shown = dialogs.Messages();
+        if (c.shown.empty()) {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].text.find(c.shown), std::string::npos) << shown[0].text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orbidex

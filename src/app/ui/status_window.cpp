@@ -8,6 +8,7 @@
 #include "shell/ui/screen_window.h"
 #include "shared/app_state.h"
 #include "shell/ui/printer_job.h"
+#include "commands/registers.h"
 
 namespace orbidex {
 namespace {
@@ -145,7 +146,12 @@ void TfmStatus::ShowReading(const StatusReading& reading) {
         // No old values that would pass for this printer's state.
         ClearReading();
         lbAviso->setStyleSheet(QStringLiteral("color: #b00000;"));
-        lbAviso->setText(QString::fromUtf8(kStatusNoAnswerText) +
+        // Silence, or the printer's own refusal in its words.
+        const std::string why =
+            reading.statusFailure.empty() || reading.statusFailure == kNoReplyText
+                ? std::string(kStatusNoAnswerText)
+                : "A impressora recusou o pedido de status: " + reading.statusFailure + ".";
+        lbAviso->setText(QString::fromStdString(why) +
                          QStringLiteral("\nVerifique a impressora e clique em \"Ler Impr.\"."));
         btLerImpr->show();
         emit readingShown();

@@ -63,7 +63,7 @@ void FillList(QComboBox* combo, const std::vector<ConsoleEntry>& entries,
 std::string SelectedCode(const QComboBox* combo, const std::vector<ConsoleEntry>& entries);
 // Sets a mask only when it differs (a new mask empties the field: zeros then).
 void ApplyMask(MaskEdit* edit, const std::string& mask);
-// The lines of a multi-line text as UTF-8.
+// The lines of a multi-line text as UTF-8, by MemoLines (fiscal/documents.h).
 std::vector<std::string> TextLines(const QString& text);
 
 }  // namespace orbidex

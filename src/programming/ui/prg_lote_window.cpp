@@ -20,6 +20,7 @@
 #include "platform/beep.h"
 #include "shell/ui/printer_job.h"
 #include "programming/editor_logo.h"
+#include "programming/ui/logo_prepare_window.h"
 
 namespace orbidex {
 namespace {
@@ -485,6 +486,8 @@ void TfmPrgLote::BuildConfig1Page() {
     p->addWidget(Label(QStringLiteral("Número"), promo));
     p->addWidget(meNumBmpPromo);
     p->addWidget(btEnviarBmpPromo);
+    btPrepararPromo = Button("btPrepararPromo", QStringLiteral("Preparar Logotipo..."), promo);
+    p->addWidget(btPrepararPromo);
     p->addWidget(btHelp_promo);
     p->addWidget(lbMSGPromo);
     p->addStretch(1);
@@ -514,6 +517,10 @@ void TfmPrgLote::BuildConfig1Page() {
     connect(EnviarConfig1Impr, &QPushButton::clicked, this, &TfmPrgLote::EnviarConfig1ImprClick);
     connect(btEnviarCalculo, &QPushButton::clicked, this, &TfmPrgLote::btEnviarCalculoClick);
     connect(btEnviarBmpPromo, &QPushButton::clicked, this, [this] { btLogotipoClick(true); });
+    connect(btPrepararPromo, &QPushButton::clicked, this, [this] {
+        OpenLogoPreparation(this, LogoKind::Promotional,
+                            Number(Q(PromoNumberRule(S(meNumBmpPromo->text())))));
+    });
     connect(btHelp_promo, &QPushButton::clicked, this, [this] { btHelpClick(true); });
     connect(meNumBmpPromo, &QLineEdit::editingFinished, this,
             [this] { meNumBmpPromo->setText(Q(PromoNumberRule(S(meNumBmpPromo->text())))); });
@@ -757,6 +764,8 @@ void TfmPrgLote::BuildHeaderPage() {
     buttons->addWidget(btLerLogotipo, 1, 1);
     buttons->addWidget(btHelp, 1, 2);
     buttons->addWidget(lbMSG, 1, 3);
+    btPrepararLogo = Button("btPrepararLogo", QStringLiteral("Preparar Logotipo..."), TabSheet3);
+    buttons->addWidget(btPrepararLogo, 2, 0, 1, 2);
     layout->addLayout(buttons, 5, 0, 1, 3);
     layout->setRowStretch(6, 1);
 
@@ -767,6 +776,8 @@ void TfmPrgLote::BuildHeaderPage() {
     connect(btEnviarClicheImpr, &QPushButton::clicked, this, &TfmPrgLote::btEnviarClicheImprClick);
     connect(btLogotipo, &QPushButton::clicked, this, [this] { btLogotipoClick(false); });
     connect(btLerLogotipo, &QPushButton::clicked, this, &TfmPrgLote::btLerLogotipoClick);
+    connect(btPrepararLogo, &QPushButton::clicked, this,
+            [this] { OpenLogoPreparation(this, LogoKind::Top, 1); });
     connect(btHelp, &QPushButton::clicked, this, [this] { btHelpClick(false); });
     connect(btSublinhado, &QPushButton::clicked, this,
             [this] { TagButtonClick(btSublinhado, "<S>", "</S>"); });

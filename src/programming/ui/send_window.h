@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <memory>
 
-#include "shell/ui/screen_window.h"
 #include "platform/ui/mask_edit.h"
 #include "programming/send_run.h"
+#include "shell/ui/screen_window.h"
 
 namespace orbidex {
 
@@ -29,6 +29,8 @@ class TfmProgramacao : public ScreenWindow {
     // Handlers.
     void btOpenArqConfClick();
     void btLogotipoClick();
+    // "Preparar Logotipo...": any picture made into the logo file of the run.
+    void btPrepararLogoClick();
     void btArqBancosClick();
     void btHelpClick();
     void btGravaUSRClick();
@@ -48,6 +50,7 @@ class TfmProgramacao : public ScreenWindow {
     QCheckBox* cbLogotipo;
     QLineEdit* edArqLogotipo;
     QPushButton* btLogotipo;
+    QPushButton* btPrepararLogo;
     QCheckBox* cbArqBancos;
     QLineEdit* edArqBancos;
     QPushButton* btArqBancos;

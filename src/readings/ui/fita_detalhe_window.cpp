@@ -408,9 +408,10 @@ void TfmFitaDetalhe::btContinuarClick() {
         if (fmFiltrosMFD->exec() != QDialog::Accepted) return;
         filter = fmFiltrosMFD->Filter();
     }
-    auto file = FileSink::Create(*path);
+    std::string error;
+    auto file = FileSink::Create(*path, &error);
     if (!file) {
-        ShowError("Erro ao criar arquivo!");
+        ShowError("Erro ao criar arquivo!\r\n" + error);
         return;
     }
 

@@ -172,9 +172,10 @@ void TfmLMF::btContinuarClick() {
     request.fileName.clear();
     std::optional<std::string> path = GetDialogs().SaveFile(request);
     if (!path || path->empty()) return;
-    auto file = FileSink::Create(*path);
+    std::string error;
+    auto file = FileSink::Create(*path, &error);
     if (!file) {
-        ShowError("Erro ao criar arquivo!");
+        ShowError("Erro ao criar arquivo!\r\n" + error);
         return;
     }
 

@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "link/error_report.h"
 #include "platform/dialogs.h"
 #include "shared/app_state.h"
 
@@ -86,7 +87,7 @@ ScreenWindow::ScreenWindow(QWidget* owner, QPoint offset, const QString& objectN
 
 bool ScreenWindow::RequirePrinter() {
     if (App().connected) return true;
-    ShowError("Não existe impressora!");
+    ShowError(NoPrinterText());
     return false;
 }
 
