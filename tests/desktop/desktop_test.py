@@ -348,12 +348,8 @@ SCREENS = [
     ('Sensores', 'Teste de Sensores e Acionamentos'),
     ('Relatórios', 'Comandos de Relatórios'),
 ]
-# The data editor is wider than the room left of the main window; the screens' placement
-# inside the available area is being fixed in ScreenWindow on its own branch.
-PLACEMENT_PENDING = {
-    'Parâmetros de Iniciação da Impressora':
-        'placement inside the screen not merged yet; drop this entry once it is',
-}
+# Screens whose placement inside the screen is known to fail (none now).
+PLACEMENT_PENDING = {}
 # The payment screen opens with no method chosen ("Enviar" then answers "texto ou valor
 # excede o tamanho permitido"), and its list could not be driven from here.
 PAYMENT_PENDING = ('the payment screen opens with no method chosen; drop this mark once it '
