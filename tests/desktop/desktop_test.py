@@ -348,7 +348,7 @@ SCREENS = [
     ('Sensores', 'Teste de Sensores e Acionamentos'),
     ('Relatórios', 'Comandos de Relatórios'),
 ]
-# Every screen now lies inside the available area (ScreenWindow moves it in).
+# Screens whose placement inside the screen is known to fail (none now).
 PLACEMENT_PENDING = {}
 # The payment screen opens with no method chosen ("Enviar" then answers "texto ou valor
 # excede o tamanho permitido"), and its list could not be driven from here.
