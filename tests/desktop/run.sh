@@ -87,10 +87,20 @@ read -r -t 20 display <&"$displayfd" || { echo "desktop test: Xvfb did not start
 export DISPLAY=:$display
 # The display accepts clients once its socket is there; the window manager is up once it
 # answers wmctrl.
-for _ in $(seq 200); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-openbox >"$artifacts/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 600); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+# On a loaded machine the display may refuse its first client: openbox then exits at once,
+# and is started again.
+for attempt in 1 2 3; do
+  openbox >>"$artifacts/openbox.log" 2>&1 &
+  openbox_pid=$!
+  pids+=($openbox_pid)
+  for _ in $(seq 200); do
+    wmctrl -m >/dev/null 2>&1 && break 2
+    kill -0 "$openbox_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 1
+done
 wmctrl -m >/dev/null 2>&1 || { echo "desktop test: openbox did not start (see $artifacts/openbox.log)" >&2; exit 1; }
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$artifacts/at-spi.log" 2>&1 &
 pids+=($!)
