@@ -2,6 +2,7 @@
 // silence, cancellation and a dropped line, whatever the chunk boundaries.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -401,14 +402,26 @@ TEST_F(DownloadStream, ARefusalLeavesThePreviousFileAsItWas) {
         ASSERT_TRUE(file) << error;
         QueueChunks(c.chunks);
         DownloadControl control;
+        // The canceller watches what reached the file through a counter it may read.
+        struct CountingSink : ByteSink {
+            explicit CountingSink(FileSink& f) : file(f) {}
+            bool Write(const uint8_t* data, size_t length) override {
+                const bool ok = file.Write(data, length);
+                written += length;
+                return ok;
+            }
+            std::string error() const override { return file.error(); }
+            FileSink& file;
+            std::atomic<size_t> written{0};
+        } counting(*file);
         std::thread canceller;
         if (c.cancelAfter2) {
             canceller = std::thread([&] {
-                ASSERT_TRUE(test::WaitUntil([&] { return file->written() >= 2; }));
+                ASSERT_TRUE(test::WaitUntil([&] { return counting.written >= 2; }));
                 control.Cancel();
             });
         }
-        DownloadFiltered("010311", "020311", *file, '1', DocumentFilter::Initial(), &control);
+        DownloadFiltered("010311", "020311", counting, '1', DocumentFilter::Initial(), &control);
         if (canceller.joinable()) canceller.join();
         EXPECT_TRUE(file->Close()) << file->error();
         EXPECT_EQ(file->placed(), c.placed);
