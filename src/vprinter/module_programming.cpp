@@ -543,7 +543,7 @@ class ProgrammingModule final : public Module {
         if (clear(2)) taxes_.fill(std::string(5, kEmpty));
         if (clear(3)) {
             std::fill(payments_.begin() + 1, payments_.end(), EmptySlot());
-            s.options.unboundPayments = 0;
+            s.options.unboundPayments = 1;  // cash alone, not bound
         }
         if (clear(4)) std::fill(vouchers_.begin() + 2, vouchers_.end(), EmptySlot());
         if (clear(5)) std::fill(reports_.begin() + 1, reports_.end(), EmptySlot());

@@ -88,7 +88,7 @@ struct PrintOptions {
     bool earlyHeader = true;        // 119 (the register holds the inverse)
     int documentSeparation = 8;     // 122
     int guillotineLine = 6;         // 123
-    int unboundPayments = 0;        // 133
+    int unboundPayments = 1;        // 133: cash (method 1) is never bound
     char calculation = '0';         // 165: '0' rounding
 };
 

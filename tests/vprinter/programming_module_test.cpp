@@ -103,11 +103,20 @@ TEST_F(ProgrammingModule, ASlotOrNameProgrammedOnceIsKept) {
     EXPECT_EQ(DecodeNameTable(Register(126), true)[1], "Cartão");
 }
 
+TEST_F(ProgrammingModule, CashIsTheOneMethodNotBoundOnANewPrinter) {
+    EXPECT_EQ(Register(133), "01");
+    const PaymentMethods methods = DecodePaymentMethods(Register(126), Register(133));
+    EXPECT_EQ(methods[0].description, "Dinheiro");
+    EXPECT_FALSE(methods[0].bound);
+    EXPECT_TRUE(methods[1].bound);
+}
+
 TEST_F(ProgrammingModule, ClearingInMitFollowsTheMask) {
     engine.State().mit = true;
     ASSERT_EQ(Send(TaxRateFrame(1, false, "1800")), "000");
     ASSERT_EQ(Send(HeaderTextFrame(AssembleHeaderText({"EMPRESA", "", "RUA"}))), "000");
     ASSERT_EQ(Send(PaymentMethodFrame(2, "Cheque")), "000");
+    ASSERT_EQ(Send(FirstBoundPaymentMethodFrame(4)), "000");
     ASSERT_EQ(Send(ClearProgrammingFrame("XZXXXX")), "000");
     EXPECT_EQ(Register(132), "");
     EXPECT_EQ(DecodeTaxRates(Register(125))[0].rate, "1800");
@@ -116,6 +125,8 @@ TEST_F(ProgrammingModule, ClearingInMitFollowsTheMask) {
     const NameTable payments = DecodeNameTable(Register(126), true);
     EXPECT_EQ(payments[0], "Dinheiro");
     EXPECT_EQ(payments[1], "");
+    // Cash stays the one method not bound to a voucher.
+    EXPECT_EQ(Register(133), "01");
     EXPECT_EQ(Register(107), "000");
     EXPECT_EQ(Send(ClearProgrammingFrame("ZZZZZY")), "188");
 }
