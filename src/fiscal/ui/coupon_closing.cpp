@@ -178,6 +178,8 @@ MethodChoice::MethodChoice(QWidget* parent, const char* otherRadio, const char* 
     cbFPV = new QComboBox(this);
     cbFPV->setObjectName(QString::fromLatin1(linkedList));
     cbFPNV->setMinimumWidth(170);
+    ChooseBySelection(cbFPNV);
+    ChooseBySelection(cbFPV);
     stack_ = new QStackedWidget(this);
     stack_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     stack_->addWidget(cbFPNV);

@@ -47,6 +47,8 @@ TaxChoice::TaxChoice(QWidget* parent) : QWidget(parent) {
     cbSTICMS->setObjectName(QStringLiteral("cbSTICMS"));
     cbSTISSQN = new QComboBox(this);
     cbSTISSQN->setObjectName(QStringLiteral("cbSTISSQN"));
+    ChooseBySelection(cbSTICMS);
+    ChooseBySelection(cbSTISSQN);
     stack_ = new QStackedWidget(this);
     stack_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     stack_->addWidget(cbSTICMS);

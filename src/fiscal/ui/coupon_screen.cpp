@@ -1,5 +1,8 @@
 #include "fiscal/ui/coupon_screen.h"
 
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
 #include "fiscal/documents.h"
 #include "fiscal/ui/amount_entry.h"
 
@@ -59,6 +62,17 @@ void FillList(QComboBox* combo, const std::vector<ConsoleEntry>& entries,
     const int count = combo->count();
     combo->setCurrentIndex(previous >= 0 && previous < count ? previous
                                                              : (fallback < count ? fallback : -1));
+}
+
+void ChooseBySelection(QComboBox* combo) {
+    QAbstractItemView* view = combo->view();
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, combo,
+                     [combo, view](const QItemSelection& selected) {
+                         // The open list selects what the pointer passes over: only its
+                         // click chooses.
+                         if (view->isVisible() || selected.indexes().isEmpty()) return;
+                         combo->setCurrentIndex(selected.indexes().first().row());
+                     });
 }
 
 std::string SelectedCode(const QComboBox* combo, const std::vector<ConsoleEntry>& entries) {

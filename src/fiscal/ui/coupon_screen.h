@@ -59,6 +59,9 @@ class CouponScreen : public ScreenWindow {
 // still exists, else selects `fallback` (-1 for none).
 void FillList(QComboBox* combo, const std::vector<ConsoleEntry>& entries,
               std::vector<ConsoleEntry>& loaded, int fallback = 0);
+// Lets assistive tools choose an entry of `combo`: selecting an item of the closed list (the
+// item's accessible "Toggle") makes it the current entry, as a click in the open list does.
+void ChooseBySelection(QComboBox* combo);
 // The code of the selected entry (position 0 when none is selected).
 std::string SelectedCode(const QComboBox* combo, const std::vector<ConsoleEntry>& entries);
 // Sets a mask only when it differs (a new mask empties the field: zeros then).

@@ -2,6 +2,7 @@
 // driven through the screens, the list reading, the recorder and the player.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
 #include <fstream>
 #include <iterator>
@@ -249,6 +250,41 @@ TEST_F(Console, WholeCouponThroughTheScreens) {
         screen->adjustSize();
         test::GrabIfAsked(screen, screen->objectName());
     }
+}
+
+TEST_F(Console, PaymentOpensOnCashWithAPrinterNeverProgrammed) {
+    // A printer as it leaves the factory: cash alone, not bound to a voucher.
+    ClosePort();
+    printer = std::make_unique<test::VirtualPrinter>();
+    ASSERT_EQ(OpenPort(printer->Device(), 9600, false), 0);
+    ShowConsole();
+    Click(w->fmFiscal->btPagamento);
+    TfmPagamento* pay = w->fmPagamento.get();
+    ASSERT_TRUE(WaitWithEvents([&] { return pay->isVisible(); }));
+    EXPECT_TRUE(pay->emission->rbNVinc->isChecked());
+    EXPECT_EQ(pay->emission->cbFPNV->currentIndex(), 0);
+    EXPECT_EQ(pay->emission->cbFPNV->currentText(), "Dinheiro");
+    EXPECT_EQ(pay->emission->Code(), "01");
+    // "Limpar" clears the choice; an assistive tool chooses through the list's items.
+    Click(pay->btLimparPagamento);
+    EXPECT_EQ(pay->emission->cbFPNV->currentIndex(), -1);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pay->emission->cbFPNV);
+    ASSERT_NE(list, nullptr);
+    list = list->child(0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 1);
+    QAccessibleInterface* cash = list->child(0);
+    EXPECT_EQ(cash->text(QAccessible::Name), "Dinheiro");
+    ASSERT_NE(cash->actionInterface(), nullptr);
+    cash->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(pay->emission->cbFPNV->currentIndex(), 0);
+    // The next showing is on cash again.
+    Click(pay->btLimparPagamento);
+    Click(pay->btSair);
+    Click(w->fmFiscal->btPagamento);
+    ASSERT_TRUE(WaitWithEvents([&] { return pay->isVisible(); }));
+    EXPECT_EQ(pay->emission->cbFPNV->currentText(), "Dinheiro");
+    Click(pay->btSair);
 }
 
 TEST_F(Console, ScreensWithoutADocumentSayWhatIsMissing) {
