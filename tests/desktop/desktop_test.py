@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Drives Orbidex through its real window, as assistive tools do (AT-SPI), under the private
 X display, window manager and buses that run.sh starts. Each check says what it saw."""
+import ctypes
+import ctypes.util
 import os
 import signal
 import struct
@@ -56,30 +58,70 @@ def wait_for(what, condition, timeout=20.0, interval=0.1):
         time.sleep(interval)
 
 
-# ---- screenshots (xwd, turned into PNG without extra packages)
+# ---- screenshots (the root window read straight from the display, saved as PNG)
+
+class _XImage(ctypes.Structure):
+    _fields_ = [('width', ctypes.c_int), ('height', ctypes.c_int), ('xoffset', ctypes.c_int),
+                ('format', ctypes.c_int), ('data', ctypes.POINTER(ctypes.c_ubyte)),
+                ('byte_order', ctypes.c_int), ('bitmap_unit', ctypes.c_int),
+                ('bitmap_bit_order', ctypes.c_int), ('bitmap_pad', ctypes.c_int),
+                ('depth', ctypes.c_int), ('bytes_per_line', ctypes.c_int),
+                ('bits_per_pixel', ctypes.c_int), ('red_mask', ctypes.c_ulong),
+                ('green_mask', ctypes.c_ulong), ('blue_mask', ctypes.c_ulong)]
+
+
+_X11 = None
+
+
+def _x11():
+    global _X11
+    if _X11 is None:
+        lib = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XGetImage.restype = ctypes.POINTER(_XImage)
+        lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        _X11 = lib
+    return _X11
+
 
 def grab():
-    """The whole screen: (width, height, RGB bytes)."""
-    raw = os.path.join(WORK, 'grab.xwd')
-    subprocess.run(['xwd', '-root', '-silent', '-out', raw], check=True, timeout=20)
-    data = open(raw, 'rb').read()
-    os.unlink(raw)
-    header = struct.unpack('>25I', data[:100])
-    header_size, width, height, byte_order = header[0], header[4], header[5], header[7]
-    step, bytes_per_line = header[11] // 8, header[12]
-    if step not in (3, 4):
-        raise ValueError(f'{header[11]} bits per pixel')
-    offset = header_size + header[19] * 12
+    """The whole screen as the display holds it: (width, height, RGB bytes). One GetImage of
+    the root window; xwd -root is not used, as its per-visual assembly of the picture left
+    some mapped, painted windows black."""
+    x11 = _x11()
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise OSError(f'cannot open the display {os.environ.get("DISPLAY")}')
+    try:
+        image = x11.XGetImage(display, x11.XDefaultRootWindow(display), 0, 0, SCREEN_W, SCREEN_H,
+                              0xFFFFFFFF, 2)  # all planes, ZPixmap
+        if not image:
+            raise OSError('GetImage of the root window failed')
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32 or (im.red_mask, im.green_mask, im.blue_mask) != (
+                    0xFF0000, 0xFF00, 0xFF):
+                raise ValueError(f'{im.bits_per_pixel} bits per pixel, masks {im.red_mask:x} '
+                                 f'{im.green_mask:x} {im.blue_mask:x}')
+            width, height, stride = im.width, im.height, im.bytes_per_line
+            data = ctypes.string_at(im.data, stride * height)
+            # Red, green, blue of each pixel, in the image's byte order.
+            r, g, b = (2, 1, 0) if im.byte_order == 0 else (1, 2, 3)
+        finally:
+            x11.XDestroyImage(image)
+    finally:
+        x11.XCloseDisplay(display)
     pixels = bytearray(width * height * 3)
     for y in range(height):
-        start = offset + y * bytes_per_line
-        line = data[start:start + width * step]
+        line = data[y * stride:y * stride + width * 4]
         row = pixels[y * width * 3:(y + 1) * width * 3]
-        if byte_order == 0:  # least significant byte first: blue, green, red
-            row[0::3], row[1::3], row[2::3] = line[2::step], line[1::step], line[0::step]
-        else:
-            first = step - 3
-            row[0::3], row[1::3], row[2::3] = line[first::step], line[first + 1::step], line[first + 2::step]
+        row[0::3], row[1::3], row[2::3] = line[r::4], line[g::4], line[b::4]
         pixels[y * width * 3:(y + 1) * width * 3] = row
     return width, height, bytes(pixels)
 
@@ -350,17 +392,8 @@ SCREENS = [
 ]
 # Screens whose placement inside the screen is known to fail (none now).
 PLACEMENT_PENDING = {}
-# The payment screen opens with no method chosen ("Enviar" then answers "texto ou valor
-# excede o tamanho permitido"), and its list could not be driven from here.
-PAYMENT_PENDING = ('the payment screen opens with no method chosen; drop this mark once it '
-                   'opens on the first method')
-# These screens stay black under openbox until they are moved or raised again: their first
-# expose is lost. Drop each entry once the screen paints itself when shown.
-UNPAINTED = 'stays black until moved (first paint lost when shown); drop this entry once fixed'
-PAINT_PENDING = {
-    'Teste de Sensores e Acionamentos': UNPAINTED,
-    'Comandos de Relatórios': UNPAINTED,
-}
+# Screens known not to paint themselves when shown (none now).
+PAINT_PENDING = {}
 
 
 def other_frame(known):
@@ -569,24 +602,25 @@ def fill(title, role, name, text, index=0):
     wait_for(f'"{name}" in "{title}" to read {text!r}', lambda: text_of(fields[index]) == text, 5)
 
 
+def showing_combo(title):
+    return next((n for n in walk(frame(title)) if n.getRole() == pyatspi.ROLE_COMBO_BOX
+                 and showing(n)), None)
+
+
 def choose(name, title):
-    """Picks `name` in the first combo box of the window `title` as a person would with the
-    keyboard: the window active, the combo focused, Down until it shows `name`."""
-    def combo():
-        return next(n for n in walk(frame(title)) if n.getRole() == pyatspi.ROLE_COMBO_BOX and showing(n))
-    subprocess.run(['wmctrl', '-a', title], timeout=10)
-    for _ in range(21):
-        shown = caption(combo())
-        if shown == name:
-            return
-        combo().queryComponent().grabFocus()
-        time.sleep(0.2)
-        pyatspi.Registry.generateKeyboardEvent(0xff54, None, pyatspi.KEY_SYM)  # Down
-        try:
-            wait_for(f'the list in "{title}" to move', lambda: caption(combo()) != shown, 2)
-        except Failure:
-            break
-    raise Failure(f'the list in "{title}" never showed "{name}" (it shows "{caption(combo())}")')
+    """Picks `name` in the first showing list of the window `title` as assistive tools do:
+    through the list's own items (their "Toggle" action), the list closed."""
+    combo = wait_for(f'a list in "{title}"', lambda: showing_combo(title))
+    items = [item for view in combo for item in view if item is not None]
+    target = next((item for item in items if caption(item) == name), None)
+    if target is None:
+        raise Failure(f'the list in "{title}" offers no "{name}" (it offers '
+                      f'{[caption(item) for item in items]})')
+    action = target.queryAction()
+    names = [action.getName(i).lower() for i in range(action.nActions)]
+    action.doAction(names.index('toggle') if 'toggle' in names else 0)
+    wait_for(f'the list in "{title}" to show "{name}"',
+             lambda: caption(showing_combo(title)) == name, 5)
 
 
 COUPON = {}
@@ -636,15 +670,22 @@ def payment_flow(printer):
     payment = 'Pagamento'
     press(console, 'Pagamentos')
     frame(payment)
-    def method():
-        node = next((n for n in walk(frame(payment)) if n.getRole() == pyatspi.ROLE_COMBO_BOX
-                     and showing(n)), None)
-        return caption(node) if node is not None else None
-    if method() != 'Dinheiro':
-        log(f'   note: "Pagamento" opened showing the method {method()!r}, not "Dinheiro"')
-        choose('Dinheiro', payment)
+    opened = wait_for('the payment method shown', lambda: (
+        lambda combo: combo is not None and (caption(combo),))(showing_combo(payment)))[0]
+    if opened != 'Dinheiro':
+        raise Failure(f'"Pagamento" opened showing the method {opened!r}, not "Dinheiro"')
+    # Cleared by "Limpar", the method is chosen again through the list's items.
+    press(payment, 'Limpar')
+    wait_for('"Limpar" to clear the method', lambda: caption(showing_combo(payment)) == '', 5)
+    choose('Dinheiro', payment)
     fill(payment, pyatspi.ROLE_TEXT, 'Valor', '0.000.000.005,00')
     send_and_wait(payment)
+    # The 5,00 paid is the whole total: nothing is left to pay.
+    balance = text_of(next(n for n in walk(frame(payment)) if n.getRole() == pyatspi.ROLE_TEXT
+                           and caption(n) == 'Saldo' and showing(n)))
+    if not balance.endswith('0.000.000.000,00'):
+        raise Failure(f'after paying the whole total "Saldo" reads {balance!r}')
+    screenshot('coupon-payment', payment)
     leave_if_open(payment)
 
     closing = 'Fechamento'
@@ -710,8 +751,7 @@ def main():
                   lambda c=caption_text, t=title: check_painted(c, t), PAINT_PENDING.get(title))
         check('data editor: read all, save, clear, import', lambda: editor_flow(printer))
         check('one fiscal coupon: opening, item and totalization', lambda: coupon_flow(printer))
-        check('one fiscal coupon: payment in cash and closing', lambda: payment_flow(printer),
-              PAYMENT_PENDING)
+        check('one fiscal coupon: payment in cash and closing', lambda: payment_flow(printer))
         # A new printer and a new Orbidex: whatever the checks above left open does not
         # decide this one.
         app.stop()

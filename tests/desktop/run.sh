@@ -14,7 +14,7 @@ build=$(cd "$1" && pwd)
 shift
 
 missing=()
-for tool in Xvfb openbox wmctrl xwd dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+for tool in Xvfb openbox wmctrl dbus-run-session /usr/libexec/at-spi-bus-launcher; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
