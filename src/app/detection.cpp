@@ -1,9 +1,5 @@
 #include "app/detection.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "commands/register_text.h"
@@ -11,6 +7,7 @@
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 
@@ -234,11 +231,6 @@ void SetUnknownSerial() {
     App().SetIdentity(identity);
 }
 
-// The detection thread runs below normal priority, like the rest of the background work.
-void LowerThreadPriority() {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
-}
-
 }  // namespace
 
 void ThreadTestaImpr::WatchConnection() {
@@ -331,7 +323,7 @@ void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
 }
 
 void ThreadTestaImpr::Execute() {
-    LowerThreadPriority();
+    LowerThreadPriority();  // background work, below the window
     AppState& app = App();
     app.connected = false;
     indicators_ = Indicators{};

@@ -1,6 +1,5 @@
 // orbidexctl: the command-line front end on the same core as the desktop application.
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +8,7 @@
 #include "cli/cli.h"
 #include "orbidex_version.h"
 #include "platform/dialogs.h"
+#include "platform/process.h"
 
 namespace orbidex::cli {
 
@@ -72,26 +72,27 @@ void PrintHelp(std::FILE* out) {
 
 int main(int argc, char** argv) {
     using namespace orbidex::cli;
-    // System messages (file errors) in the user's language.
-    std::setlocale(LC_CTYPE, "");
-    std::setlocale(LC_MESSAGES, "");
+    // System messages (file errors) in the user's language; UTF-8 output on Windows too.
+    orbidex::PrepareConsole();
+    const std::vector<std::string> arguments = orbidex::CommandLineArguments(argc, argv);
     static orbidex::StderrDialogs dialogs;
     orbidex::SetDialogs(&dialogs);
-    if (argc < 2) {
+    if (arguments.size() < 2) {
         PrintHelp(stderr);
         return kExitUsage;
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    const std::string& command = arguments[1];
+    if (command == "--help" || command == "-h") {
         PrintHelp(stdout);
         return kExitOk;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    if (command == "--version") {
         std::printf("orbidexctl %s\n", ORBIDEX_VERSION_TEXT);
         return kExitOk;
     }
     for (const auto& c : CliCommands()) {
-        if (argv[1] != std::string(c.name)) continue;
-        std::vector<std::string> args(argv + 2, argv + argc);
+        if (command != c.name) continue;
+        std::vector<std::string> args(arguments.begin() + 2, arguments.end());
         if (std::find(args.begin(), args.end(), "--help") != args.end() ||
             std::find(args.begin(), args.end(), "-h") != args.end()) {
             std::printf("%s\n", c.usage);
@@ -100,5 +101,5 @@ int main(int argc, char** argv) {
         gRunning = c.name;
         return c.run(args);
     }
-    return UsageError(std::string("comando desconhecido \"") + argv[1] + "\"");
+    return UsageError(std::string("comando desconhecido \"") + command + "\"");
 }

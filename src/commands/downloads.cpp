@@ -1,8 +1,5 @@
 #include "commands/downloads.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -225,51 +222,34 @@ Outcome SendAndStream(const Frame& frame, std::string_view subRegister, ByteSink
 // ---- FileSink
 
 std::optional<FileSink> FileSink::Create(const std::string& path, std::string* error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (error) *error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    return FileSink(fd);
+    std::optional<SystemFile> file = SystemFile::Open(path, SystemFile::Mode::Replace, error);
+    if (!file) return std::nullopt;
+    return FileSink(std::move(*file));
 }
 
 FileSink::FileSink(FileSink&& other) noexcept
-    : fd_(other.fd_), written_(other.written_), error_(std::move(other.error_)) {
-    other.fd_ = -1;
+    : file_(std::move(other.file_)), written_(other.written_), error_(std::move(other.error_)) {
+    other.file_.reset();
 }
 
-FileSink::~FileSink() {
-    if (fd_ >= 0) ::close(fd_);
-}
+FileSink::~FileSink() = default;
 
 bool FileSink::Write(const uint8_t* data, size_t length) {
-    if (fd_ < 0) {
+    if (!file_) {
         error_ = "arquivo fechado";
         return false;
     }
-    while (length > 0) {
-        ssize_t n = ::write(fd_, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error_ = n < 0 ? std::strerror(errno) : "nada gravado";
-            return false;
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
-        written_ += static_cast<uint64_t>(n);
-    }
+    if (!file_->Write(data, length, &error_)) return false;
+    written_ += length;
     return true;
 }
 
 bool FileSink::Close() {
-    if (fd_ < 0) return error_.empty();
-    bool ok = ::fsync(fd_) == 0 || errno == EINVAL;
-    if (!ok) error_ = std::strerror(errno);
-    if (::close(fd_) != 0 && ok) {
-        ok = false;
-        error_ = std::strerror(errno);
-    }
-    fd_ = -1;
+    if (!file_) return error_.empty();
+    std::string reason;
+    const bool ok = file_->Close(&reason);
+    file_.reset();
+    if (!ok) error_ = reason;
     return ok;
 }
 

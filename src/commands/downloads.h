@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "commands/frame_writer.h"
 
 namespace orbidex {
@@ -60,8 +61,8 @@ class FileSink : public ByteSink {
     uint64_t written() const { return written_; }
 
   private:
-    explicit FileSink(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit FileSink(SystemFile file) : file_(std::move(file)) {}
+    std::optional<SystemFile> file_;
     uint64_t written_ = 0;
     std::string error_;
 };

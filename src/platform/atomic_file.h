@@ -28,12 +28,17 @@ class AtomicFileWriter {
 
   private:
     bool Fail(const std::string& what, int err);
+    bool FailWith(std::string message);
     void Discard();
 
     std::string path_;
     std::string tempPath_;
     std::string error_;
+#ifdef _WIN32
+    void* handle_ = nullptr;  // HANDLE of the temporary file
+#else
     int fd_ = -1;
+#endif
     bool failed_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "link/port.h"
 #include "orbidex_version.h"
 #include "platform/job_queue.h"
+#include "platform/process.h"
 #include "platform/shutdown.h"
 #include "shared/app_state.h"
 

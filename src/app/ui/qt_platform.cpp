@@ -1,7 +1,5 @@
 #include "app/ui/qt_platform.h"
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -172,10 +170,6 @@ void InstallQtBeep() {
             QMetaObject::invokeMethod(
                 app, [] { QApplication::beep(); }, Qt::AutoConnection);
     });
-}
-
-void RaiseProcessPriority() {
-    ::setpriority(PRIO_PROCESS, 0, -5);
 }
 
 }  // namespace orbidex

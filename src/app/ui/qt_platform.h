@@ -37,7 +37,4 @@ class QtSettingsStore : public SettingsStore {
 // Installs QApplication::beep as the platform beep.
 void InstallQtBeep();
 
-// "-HP": raises the process priority where the system allows it; failure is ignored.
-void RaiseProcessPriority();
-
 }  // namespace orbidex

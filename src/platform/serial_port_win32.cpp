@@ -1,0 +1,255 @@
+#include "platform/serial_port.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/win32_util.h"
+
+namespace orbidex {
+
+struct SerialPort::Handles {
+    HANDLE port = INVALID_HANDLE_VALUE;
+    HANDLE wake = nullptr;        // manual-reset, set by Wake()
+    HANDLE readEvent = nullptr;   // manual-reset, the overlapped read's
+    HANDLE writeEvent = nullptr;  // manual-reset, the overlapped write's
+    int intervalMs = -1;          // read interval the driver was given
+
+    ~Handles() {
+        if (port != INVALID_HANDLE_VALUE) ::CloseHandle(port);
+        for (HANDLE h : {wake, readEvent, writeEvent})
+            if (h) ::CloseHandle(h);
+    }
+};
+
+namespace {
+
+// A port that another program holds is refused with "access denied": it is busy.
+int ErrnoOfOpen(DWORD code) {
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) return EBUSY;
+    return win32::ErrnoOf(code);
+}
+
+HANDLE OpenDevice(const std::string& device, std::string* error, int* errorCode) {
+    // Exclusive (share mode 0), existing device only, overlapped I/O.
+    HANDLE h = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    const DWORD code = ::GetLastError();
+    const int err = ErrnoOfOpen(code);
+    if (error) *error = device + ": " + (err ? std::strerror(err) : win32::ErrorMessage(code));
+    if (errorCode) *errorCode = err ? err : EIO;
+    return INVALID_HANDLE_VALUE;
+}
+
+// Read interval ends a read after that much silence; no total time-outs, so the first byte
+// is awaited without limit, and writes never time out.
+void SetReadInterval(HANDLE port, int intervalMs) {
+    COMMTIMEOUTS timeouts{};
+    ::GetCommTimeouts(port, &timeouts);
+    timeouts.ReadIntervalTimeout = static_cast<DWORD>(intervalMs);
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = 0;
+    ::SetCommTimeouts(port, &timeouts);
+}
+
+// Ends a pending overlapped operation of this thread and waits until the driver let go of
+// its buffer.
+void CancelPending(HANDLE port, OVERLAPPED* overlapped) {
+    ::CancelIoEx(port, overlapped);
+    DWORD ignored = 0;
+    ::GetOverlappedResult(port, overlapped, &ignored, TRUE);
+}
+
+}  // namespace
+
+unsigned SpeedConstant(int bitsPerSecond) {
+    switch (bitsPerSecond) {
+        case 1200:
+        case 2400:
+        case 4800:
+        case 9600:
+        case 19200:
+        case 38400:
+        case 57600:
+        case 115200:
+        case 230400:
+        case 460800:
+        case 921600:
+            return static_cast<unsigned>(bitsPerSecond);  // CBR_ values are the rates
+        default:
+            return 0;
+    }
+}
+
+SerialPort::SerialPort(std::unique_ptr<Handles> handles, std::string device)
+    : handles_(std::move(handles)), device_(std::move(device)) {}
+
+SerialPort::~SerialPort() = default;
+
+bool SerialPort::Probe(const std::string& device, std::string* error, int* errorCode) {
+    HANDLE h = OpenDevice(device, error, errorCode);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(h);
+    return true;
+}
+
+bool SerialPort::DevicePresent(const std::string& device) {
+    if (device.size() <= 4 || device.compare(0, 4, "\\\\.\\") != 0) return false;
+    wchar_t target[1024];
+    return ::QueryDosDeviceW(win32::Wide(device.substr(4)).c_str(), target, 1024) != 0;
+}
+
+std::unique_ptr<SerialPort> SerialPort::Open(const std::string& device, int bitsPerSecond,
+                                             std::string* error) {
+    if (SpeedConstant(bitsPerSecond) == 0) {
+        if (error) *error = device + ": " + std::to_string(bitsPerSecond) + " bit/s unsupported";
+        return nullptr;
+    }
+    auto handles = std::make_unique<Handles>();
+    handles->port = OpenDevice(device, error, nullptr);
+    if (handles->port == INVALID_HANDLE_VALUE) return nullptr;
+
+    // The settings calls are not checked: a driver that refuses one still carries bytes.
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    ::GetCommState(handles->port, &dcb);
+    dcb.BaudRate = static_cast<DWORD>(bitsPerSecond);
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.fParity = FALSE;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fTXContinueOnXoff = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    dcb.XonLim = 0;
+    dcb.XoffLim = 0;
+    ::SetCommState(handles->port, &dcb);
+    ::SetupComm(handles->port, 8192, 2048);
+
+    handles->wake = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    handles->readEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    handles->writeEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!handles->wake || !handles->readEvent || !handles->writeEvent) {
+        if (error) *error = device + ": " + win32::ErrorMessage(::GetLastError());
+        return nullptr;
+    }
+    return std::unique_ptr<SerialPort>(new SerialPort(std::move(handles), device));
+}
+
+SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, int intervalMs,
+                                             size_t* length) {
+    *length = 0;
+    Handles& h = *handles_;
+    if (h.intervalMs != intervalMs) {
+        SetReadInterval(h.port, intervalMs);
+        h.intervalMs = intervalMs;
+    }
+    const DWORD want = capacity > 0x10000 ? 0x10000 : static_cast<DWORD>(capacity);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = h.readEvent;
+    bool pending = false;
+    for (;;) {
+        if (woken_.load()) {
+            if (pending) CancelPending(h.port, &overlapped);
+            return ReadResult::Woken;
+        }
+        if (!pending) {
+            ::ResetEvent(h.readEvent);
+            overlapped = OVERLAPPED{};
+            overlapped.hEvent = h.readEvent;
+            DWORD got = 0;
+            if (::ReadFile(h.port, buffer, want, &got, &overlapped)) {
+                if (got > 0) {
+                    *length = got;
+                    return ReadResult::Chunk;
+                }
+                // Nothing at once: wait a little for the wake-up rather than spin.
+                ::WaitForSingleObject(h.wake, 1);
+                continue;
+            }
+            if (::GetLastError() != ERROR_IO_PENDING) {
+                MarkHungUp();
+                return ReadResult::HungUp;
+            }
+            pending = true;
+        }
+        // The driver completes the read after the read interval's silence (or a full buffer).
+        HANDLE events[2] = {h.readEvent, h.wake};
+        const DWORD r = ::WaitForMultipleObjects(2, events, FALSE, 500);
+        if (r == WAIT_OBJECT_0) {
+            DWORD got = 0;
+            const BOOL ok = ::GetOverlappedResult(h.port, &overlapped, &got, FALSE);
+            pending = false;
+            if (ok && got > 0) {
+                *length = got;
+                return ReadResult::Chunk;
+            }
+            if (!ok && ::GetLastError() != ERROR_OPERATION_ABORTED) {
+                MarkHungUp();
+                return ReadResult::HungUp;
+            }
+        }
+        // WAIT_OBJECT_0 + 1 (woken) is handled at the top; a time-out changes nothing.
+    }
+}
+
+void SerialPort::Wake() {
+    woken_.store(true);
+    ::SetEvent(handles_->wake);
+}
+
+bool SerialPort::Write(const uint8_t* data, size_t length) {
+    std::lock_guard lock(writeMutex_);
+    Handles& h = *handles_;
+    size_t done = 0;
+    while (done < length) {
+        if (woken_.load()) return false;
+        const DWORD want = length - done > 0x10000 ? 0x10000 : static_cast<DWORD>(length - done);
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = h.writeEvent;
+        ::ResetEvent(h.writeEvent);
+        DWORD wrote = 0;
+        if (!::WriteFile(h.port, data + done, want, &wrote, &overlapped)) {
+            if (::GetLastError() != ERROR_IO_PENDING) {
+                MarkHungUp();
+                return false;
+            }
+            HANDLE events[2] = {h.writeEvent, h.wake};
+            if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                CancelPending(h.port, &overlapped);
+                return false;
+            }
+            if (!::GetOverlappedResult(h.port, &overlapped, &wrote, FALSE)) {
+                MarkHungUp();
+                return false;
+            }
+        }
+        if (wrote == 0) return false;
+        done += wrote;
+    }
+    return true;
+}
+
+bool SerialPort::Purge() {
+    return ::PurgeComm(handles_->port, PURGE_RXCLEAR | PURGE_TXCLEAR) != 0;
+}
+
+bool SerialPort::IsCtsOn() {
+    if (hungUp_.load()) return false;
+    DWORD status = 0;
+    if (::GetCommModemStatus(handles_->port, &status)) return (status & MS_CTS_ON) != 0;
+    // A device without modem lines (a virtual port): on while it is there.
+    return true;
+}
+
+}  // namespace orbidex
