@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "shared/app_state.h"
-#include "app/clock_display.h"
+#include "session/clock_display.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"
 #include "programming/intervencao.h"

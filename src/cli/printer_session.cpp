@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/detection.h"
+#include "session/detection.h"
 #include "cli/cli.h"
 #include "link/exchange.h"
 #include "link/port.h"

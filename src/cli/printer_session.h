@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/detection.h"
+#include "session/detection.h"
 
 namespace orbidex::cli {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "shared/app_state.h"
-#include "app/startup.h"
+#include "session/startup.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"
 #include "platform/dialogs.h"

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/status_screen.h"
+#include "session/status_screen.h"
 #include "cli/cli.h"
 #include "cli/printer_session.h"
 #include "shared/app_state.h"

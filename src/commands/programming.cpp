@@ -9,7 +9,7 @@
 #include "link/error_report.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "programming/bank_table.h"
+#include "commands/bank_table.h"
 #include "shared/app_state.h"
 
 namespace orbidex {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "commands/frame_writer.h"
-#include "programming/bank_table.h"
+#include "commands/bank_table.h"
 #include "fiscal/stop_signal.h"
 
 namespace orbidex {

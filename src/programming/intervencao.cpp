@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "shared/app_state.h"
-#include "app/detection.h"
+#include "session/detection.h"
 #include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "commands/registers.h"

@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "shared/app_state.h"
-#include "app/detection.h"
+#include "session/detection.h"
 #include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
 #include "commands/registers.h"
-#include "programming/bank_table.h"
+#include "commands/bank_table.h"
 #include "link/exchange.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/clock_display.h"
-#include "app/speed_menu.h"
-#include "app/startup.h"
-#include "app/status_screen.h"
+#include "session/clock_display.h"
+#include "session/speed_menu.h"
+#include "session/startup.h"
+#include "session/status_screen.h"
 #include "commands/registers.h"
 #include "link/port.h"
 #include "shared/app_state.h"

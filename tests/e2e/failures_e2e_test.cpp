@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "shared/app_state.h"
-#include "app/detection.h"
+#include "session/detection.h"
 #include "shared/printer_model.h"
-#include "app/status_screen.h"
+#include "session/status_screen.h"
 #include "commands/programming_report.h"
 #include "commands/registers.h"
 #include "commands/vouchers.h"

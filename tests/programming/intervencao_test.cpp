@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shared/app_state.h"
-#include "app/clock_display.h"
+#include "session/clock_display.h"
 #include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 
-#include "app/startup.h"
+#include "session/startup.h"
 #include "app/ui/app_icon.h"
-#include "app/ui/screen_registry.h"
+#include "fiscal/ui/cheques_window.h"
+#include "fiscal/ui/sensores_window.h"
+#include "shell/ui/screen_registry.h"
 #include "app/ui/qt_platform.h"
 #include "link/port.h"
 #include "orbidex_version.h"
@@ -30,6 +32,7 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     auto windows = std::make_unique<OrbidexWindows>();
     QApplication::setWindowIcon(OrbidexIcon());
     windows->fmMain = std::make_unique<TfmMain>();
+    Session* session = windows->fmMain->GetSession();
     windows->fmVisualizacao = std::make_unique<TfmVisualizacao>(windows->fmMain.get());
     windows->fmStatus = std::make_unique<TfmStatus>(windows->fmMain.get());
     windows->fmMain->SetScreen(Screen::Visualizacao, windows->fmVisualizacao.get());
@@ -42,17 +45,24 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmMain->SetScreen(Screen::GravaUSR, windows->fmGravaUSR.get());
     RegisterScreen(windows->fmGravaUSR.get());
     RegisterScreen(windows->fmCadastroMFD.get());
-    windows->fmProgramacao = std::make_unique<TfmProgramacao>(windows->fmMain.get());
+    windows->fmProgramacao = std::make_unique<TfmProgramacao>(session, windows->fmMain.get());
     RegisterScreen(windows->fmProgramacao.get());
     windows->fmMain->SetScreen(Screen::Programacao, windows->fmProgramacao.get());
-    windows->fmIntervencao = std::make_unique<TfmIntervencao>(windows->fmMain.get());
+    windows->fmIntervencao = std::make_unique<TfmIntervencao>(session, windows->fmMain.get());
     RegisterScreen(windows->fmIntervencao.get());
     windows->fmMain->SetScreen(Screen::Intervencao, windows->fmIntervencao.get());
-    windows->documents = CreateDocumentWindows(windows->fmMain.get());
-    windows->fmRelatorios = std::make_unique<TfmRelatorios>(windows->fmMain.get());
-    windows->fmLMF = std::make_unique<TfmLMF>(windows->fmMain.get(), windows->fmRelatorios.get());
+    // The intervention button disables itself on opening; the screen gives it back.
+    QPushButton* intervention = windows->fmMain->btIntervencao;
+    for (auto signal : {&ScreenWindow::shown, &ScreenWindow::hidden})
+        QObject::connect(windows->fmIntervencao.get(), signal, intervention,
+                         [intervention] { intervention->setEnabled(true); });
+    windows->documents = CreateDocumentWindows(session, windows->fmMain.get());
+    windows->fmMain->SetScreen(Screen::Cheques, windows->documents->fmCheques.get());
+    windows->fmMain->SetScreen(Screen::Sensores, windows->documents->fmSensores.get());
+    windows->fmRelatorios = std::make_unique<TfmRelatorios>(session, windows->fmMain.get());
+    windows->fmLMF = std::make_unique<TfmLMF>(session, windows->fmRelatorios.get());
     windows->fmFitaDetalhe =
-        std::make_unique<TfmFitaDetalhe>(windows->fmMain.get(), windows->fmRelatorios.get());
+        std::make_unique<TfmFitaDetalhe>(session, windows->fmMain.get(), windows->fmRelatorios.get());
     windows->fmAutenticacaoDigital = std::make_unique<TfmAutenticacaoDigital>(windows->fmMain.get());
     windows->fmMain->SetScreen(Screen::Relatorios, windows->fmRelatorios.get());
     for (QWidget* screen : std::initializer_list<QWidget*>{

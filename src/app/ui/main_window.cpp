@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "app/speed_menu.h"
-#include "app/startup.h"
+#include "session/speed_menu.h"
+#include "session/startup.h"
 #include "commands/registers.h"
 #include "link/port.h"
 #include "platform/settings.h"
@@ -55,7 +55,7 @@ class MainWindowObserver : public DetectionObserver {
     void SetChequeControls(bool enabled) override {
         Post([enabled](TfmMain* w) {
             w->btCheques->setEnabled(enabled);
-            emit w->chequeControlsChanged(enabled);
+            emit w->session_.chequeControlsChanged(enabled);
         });
     }
 
@@ -154,8 +154,19 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     TimerHoraPC->setInterval(1000);
     connect(TimerHoraPC, &QTimer::timeout, this, &TfmMain::TimerHoraPCTimer);
 
-    opdOpenPicture.filter = "Bitmaps (*.bmp)|*.bmp";
-    sdSave.initialFolder = ".";
+    session_.opdOpenPicture.filter = "Bitmaps (*.bmp)|*.bmp";
+    session_.sdSave.initialFolder = ".";
+    connect(&session_, &Session::clockRunningRequested, this, [this](bool running) {
+        if (running)
+            TimerHoraPC->start();
+        else
+            TimerHoraPC->stop();
+    });
+    connect(&session_, &Session::statusTextRequested, StatusBar, &QLabel::setText);
+    connect(&session_, &Session::detectionSuspendRequested, this, [this](bool suspended) {
+        if (detection_) detection_->Suspend(suspended);
+    });
+    connect(this, &TfmMain::clockTexts, &session_, &Session::clockTexts);
 
     observer_ = std::make_unique<MainWindowObserver>(this);
     setFixedSize(sizeHint().expandedTo(QSize(569, 408)));
@@ -299,6 +310,7 @@ void TfmMain::CompleteStartup() {
     PrepareSharedState();
     const StartupSettings settings = ReadStartupSettings(Settings());
     cbHorarioVeraoVigente->setChecked(settings.daylightSaving);
+    session_.SetDaylightSavingInForce(settings.daylightSaving);
     // The owner and intervention screens select settings.state once they exist.
     detection_ = std::make_unique<ThreadTestaImpr>(*observer_);
     detection_->Start();
@@ -317,6 +329,14 @@ void TfmMain::ApplyIndicators(const Indicators& indicators) {
     imgSerialSpeed->setVisible(indicators.light == LightGreen);
     if (indicators.textFlag) StatusBar->setText(QString::fromStdString(indicators.statusText));
     btSearchPrinter->setEnabled(indicators.searchEnabled);
+    const bool present = indicators.light != LightRed;
+    if (present != printerPresent_) {
+        printerPresent_ = present;
+        if (present)
+            emit session_.printerFound();
+        else
+            emit session_.printerLost();
+    }
 }
 
 void TfmMain::SetModelCombo(const QStringList& items, int selected, bool enabled) {
@@ -340,7 +360,7 @@ void TfmMain::cbModeloChange() {
     const std::string text = ChooseModelOffline(cbModelo->currentText().toStdString(), &cheques);
     StatusBar->setText(QString::fromStdString(text));
     btCheques->setEnabled(cheques);
-    emit chequeControlsChanged(cheques);
+    emit session_.chequeControlsChanged(cheques);
 }
 
 void TfmMain::imgSerialSpeedClick() {
@@ -369,6 +389,7 @@ void TfmMain::TimerHoraPCTimer() {
 }
 
 void TfmMain::cbHorarioVeraoVigenteClick() {
+    session_.SetDaylightSavingInForce(cbHorarioVeraoVigente->isChecked());
     Settings().WriteInt("HorarioVerao", cbHorarioVeraoVigente->isChecked() ? 1 : 0);
 }
 

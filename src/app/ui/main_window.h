@@ -13,9 +13,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/clock_display.h"
-#include "app/detection.h"
+#include "session/clock_display.h"
+#include "session/detection.h"
 #include "platform/dialogs.h"
+#include "shell/ui/session.h"
 
 namespace orbidex {
 
@@ -100,16 +101,13 @@ class TfmMain : public QMainWindow {
     QMenu* PopupMenu1;
     QTimer* TimerHoraPC;
 
-    // The shared file dialogs' settings (each screen sets them before use).
-    FileDialogRequest sdSave;
-    FileDialogRequest odOpen;
-    FileDialogRequest opdOpenPicture;
+    // What the screens see of the application.
+    Session* GetSession() { return &session_; }
 
   signals:
-    // Every TimerHoraPC tick: the texts of lbHoraPC, lbHoraImpr and lbDiferenca.
+    // Every TimerHoraPC tick: the texts of lbHoraPC, lbHoraImpr and lbDiferenca (also
+    // passed to the screens through the session).
     void clockTexts(const QString& pc, const QString& printer, const QString& difference);
-    // The cheque-related controls of the other screens follow btCheques.
-    void chequeControlsChanged(bool enabled);
 
   protected:
     void moveEvent(QMoveEvent* event) override;
@@ -122,6 +120,8 @@ class TfmMain : public QMainWindow {
     void SetModelCombo(const QStringList& items, int selected, bool enabled);
     void FormPaint();
 
+    Session session_;
+    bool printerPresent_ = false;
     std::unique_ptr<DetectionObserver> observer_;
     std::unique_ptr<ThreadTestaImpr> detection_;
     QMap<Screen, QPointer<QWidget>> screens_;

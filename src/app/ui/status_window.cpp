@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "shared/app_state.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 
 namespace orbidex {
 namespace {

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <array>
 
-#include "app/status_screen.h"
+#include "session/status_screen.h"
 
 namespace orbidex {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 #include "commands/vouchers.h"
 
 namespace orbidex {

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "shared/app_state.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/screen_registry.h"
 #include "commands/registers.h"
 #include "commands/vouchers.h"
 #include "fiscal/console_lists.h"
@@ -21,7 +21,7 @@
 #include "link/exchange.h"
 #include "platform/clock.h"
 #include "platform/mapped_file.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 
 namespace orbidex {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 #include "fiscal/macro_player.h"
 #include "platform/dialogs.h"
 

@@ -1,6 +1,6 @@
 #include "fiscal/ui/console_windows.h"
 
-#include "app/ui/screen_registry.h"
+#include "shell/ui/screen_registry.h"
 
 namespace orbidex {
 

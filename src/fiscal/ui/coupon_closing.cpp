@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "shared/app_state.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/screen_registry.h"
 #include "fiscal/console_lists.h"
 #include "fiscal/coupon_flows.h"
 #include "platform/beep.h"

@@ -9,11 +9,11 @@
 #include <functional>
 #include <vector>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 #include "fiscal/console_tables.h"
 #include "fiscal/ui/amount_entry.h"
 #include "platform/ui/mask_edit.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 
 namespace orbidex {
 

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <vector>
 
-#include "app/ui/screen_window.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/screen_window.h"
+#include "shell/ui/printer_job.h"
 
 namespace orbidex {
 

@@ -1,7 +1,6 @@
 #include "fiscal/ui/document_windows.h"
 
-#include "app/ui/main_window.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/screen_registry.h"
 #include "fiscal/ui/autenticacao_window.h"
 #include "fiscal/ui/barcode_window.h"
 #include "fiscal/ui/ccd_window.h"
@@ -24,7 +23,7 @@ void DocumentWindows::StopWorkers() {
     if (fmSensores) fmSensores->StopWatch();
 }
 
-std::unique_ptr<DocumentWindows> CreateDocumentWindows(TfmMain* main) {
+std::unique_ptr<DocumentWindows> CreateDocumentWindows(Session* session, QWidget* main) {
     auto windows = std::make_unique<DocumentWindows>();
     windows->fmCNFNV = std::make_unique<TfmCNFNV>(main);
     windows->fmCCD = std::make_unique<TfmCCD>(main);
@@ -33,14 +32,12 @@ std::unique_ptr<DocumentWindows> CreateDocumentWindows(TfmMain* main) {
     windows->fmAutenticacao = std::make_unique<TfmAutenticacao>(main);
     windows->fmBarcode = std::make_unique<TfmBarcode>(main);
     windows->fmCheques = std::make_unique<TfmCheques>(main);
-    windows->fmSensores = std::make_unique<TfmSensores>(main);
+    windows->fmSensores = std::make_unique<TfmSensores>(session, main);
     for (QWidget* w : std::initializer_list<QWidget*>{
              windows->fmCNFNV.get(), windows->fmCCD.get(), windows->fmRG.get(),
              windows->fmSangria.get(), windows->fmAutenticacao.get(), windows->fmBarcode.get(),
              windows->fmCheques.get(), windows->fmSensores.get()})
         RegisterScreen(w);
-    main->SetScreen(Screen::Cheques, windows->fmCheques.get());
-    main->SetScreen(Screen::Sensores, windows->fmSensores.get());
     return windows;
 }
 

@@ -4,9 +4,11 @@
 // the main window's buttons.
 #include <memory>
 
+class QWidget;
+
 namespace orbidex {
 
-class TfmMain;
+class Session;
 class TfmCNFNV;
 class TfmCCD;
 class TfmRG;
@@ -34,6 +36,6 @@ struct DocumentWindows {
 };
 
 // The document screens' owner is the main window until the console shows them.
-std::unique_ptr<DocumentWindows> CreateDocumentWindows(TfmMain* main);
+std::unique_ptr<DocumentWindows> CreateDocumentWindows(Session* session, QWidget* main);
 
 }  // namespace orbidex

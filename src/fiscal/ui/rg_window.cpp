@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "shared/app_state.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/screen_registry.h"
 #include "commands/vouchers.h"
 #include "fiscal/documents.h"
 #include "fiscal/promo_bitmap.h"

@@ -7,15 +7,15 @@
 
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
-#include "app/ui/main_window.h"
 #include "commands/registers.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 
 namespace orbidex {
 
-TfmSensores::TfmSensores(QWidget* mainWindow)
+TfmSensores::TfmSensores(Session* session, QWidget* mainWindow)
     : ScreenWindow(mainWindow, QPoint(0, 25), QStringLiteral("fmSensores"),
-                   QStringLiteral("Teste de Sensores e Acionamentos")) {
+                   QStringLiteral("Teste de Sensores e Acionamentos")),
+      session_(session) {
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::CustomizeWindowHint);
     auto* root = new QVBoxLayout(this);
@@ -58,8 +58,7 @@ TfmSensores::TfmSensores(QWidget* mainWindow)
     connect(btGaveta, &QPushButton::clicked, this, &TfmSensores::btGavetaClick);
     connect(btGuilhot, &QPushButton::clicked, this, &TfmSensores::btGuilhotClick);
     connect(btSair, &QPushButton::clicked, this, &TfmSensores::btSairClick);
-    if (auto* main = qobject_cast<TfmMain*>(mainWindow))
-        connect(main, &TfmMain::chequeControlsChanged, this, &TfmSensores::SetChequeLabels);
+    if (session_) connect(session_, &Session::chequeControlsChanged, this, &TfmSensores::SetChequeLabels);
     SetChequeLabels(false);
 
     resize(QSize(341, 369).expandedTo(sizeHint()));
@@ -83,8 +82,7 @@ void TfmSensores::SetChequeLabels(bool enabled) {
 }
 
 void TfmSensores::SuspendDetection(bool suspended) {
-    if (auto* main = qobject_cast<TfmMain*>(Owner()))
-        if (ThreadTestaImpr* detection = main->Detection()) detection->Suspend(suspended);
+    if (session_) session_->SuspendDetection(suspended);
 }
 
 void TfmSensores::FormShow() {

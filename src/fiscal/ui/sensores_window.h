@@ -8,7 +8,8 @@
 #include <array>
 #include <memory>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
+#include "shell/ui/session.h"
 #include "fiscal/sensors.h"
 
 namespace orbidex {
@@ -16,7 +17,7 @@ namespace orbidex {
 class TfmSensores : public ScreenWindow {
     Q_OBJECT
   public:
-    explicit TfmSensores(QWidget* mainWindow);
+    TfmSensores(Session* session, QWidget* mainWindow);
     ~TfmSensores() override;
 
     void btGavetaClick();
@@ -48,6 +49,7 @@ class TfmSensores : public ScreenWindow {
     void FormHide() override;
 
   private:
+    QPointer<Session> session_;
     void SetLed(size_t index, bool lit);
     void SuspendDetection(bool suspended);
 

@@ -6,13 +6,13 @@
 #include <QVBoxLayout>
 
 #include "shared/app_state.h"
-#include "app/ui/main_window.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/session.h"
+#include "shell/ui/screen_registry.h"
 #include "commands/programming.h"
 #include "commands/registers.h"
 #include "platform/beep.h"
 #include "platform/dialogs.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 #include "programming/intervencao.h"
 
 namespace orbidex {
@@ -39,10 +39,10 @@ void ClearEditorPages() {
 
 }  // namespace
 
-TfmIntervencao::TfmIntervencao(TfmMain* mainWindow)
+TfmIntervencao::TfmIntervencao(Session* session, QWidget* mainWindow)
     : ScreenWindow(mainWindow, QPoint(10, -10), QStringLiteral("fmIntervencao"),
                    QStringLiteral("Intervenção Técnica")),
-      mainWindow_(mainWindow) {
+      session_(session) {
     auto named = [](auto* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
         return w;
@@ -136,8 +136,8 @@ TfmIntervencao::TfmIntervencao(TfmMain* mainWindow)
     connect(btSair, &QPushButton::clicked, this, &TfmIntervencao::btSairClick);
     connect(comboUF, &QComboBox::currentIndexChanged, this,
             [this] { SetTransportOffered(transportOffered_); });
-    if (mainWindow) {
-        connect(mainWindow, &TfmMain::clockTexts, this,
+    if (session_) {
+        connect(session_, &Session::clockTexts, this,
                 [this](const QString& pc, const QString& printer, const QString& difference) {
                     if (!isVisible()) return;
                     lbHoraPC->setText(pc);
@@ -173,10 +173,7 @@ void TfmIntervencao::FormShow() {
     clockAdjusted_ = false;
     btCadastroMFD->setVisible(false);
     SetTransportOffered(false);
-    if (mainWindow_) {
-        mainWindow_->TimerHoraPC->start();
-        mainWindow_->btIntervencao->setEnabled(true);
-    }
+    if (session_) session_->SetClockRunning(true);
     if (!App().connected) return;
     const int model = App().PrinterModel;
     Job(
@@ -194,10 +191,7 @@ void TfmIntervencao::FormShow() {
 }
 
 void TfmIntervencao::FormHide() {
-    if (mainWindow_) {
-        mainWindow_->TimerHoraPC->stop();
-        mainWindow_->btIntervencao->setEnabled(true);
-    }
+    if (session_) session_->SetClockRunning(false);
 }
 
 bool TfmIntervencao::ActionAllowed(bool needsAdjustment) {
@@ -214,13 +208,13 @@ bool TfmIntervencao::ActionAllowed(bool needsAdjustment) {
 }
 
 void TfmIntervencao::ShowStatusLine() {
-    if (mainWindow_) mainWindow_->StatusBar->setText(Q(CurrentStatusLine()));
+    if (session_) session_->ShowStatusText(Q(CurrentStatusLine()));
 }
 
 void TfmIntervencao::btAjusteRelogioClick() {
     if (!ActionAllowed(false)) return;
     btAjusteRelogio->setEnabled(false);
-    const bool daylightInForce = mainWindow_ && mainWindow_->cbHorarioVeraoVigente->isChecked();
+    const bool daylightInForce = session_ && session_->DaylightSavingInForce();
     Job([daylightInForce] { return AdjustPrinterClock(daylightInForce); },
         [this](ClockAdjustment result) {
             // A later failure leaves an earlier success standing.

@@ -8,17 +8,17 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 #include "platform/ui/mask_edit.h"
 
 namespace orbidex {
 
-class TfmMain;
+class Session;
 
 class TfmIntervencao : public ScreenWindow {
     Q_OBJECT
   public:
-    explicit TfmIntervencao(TfmMain* mainWindow);
+    TfmIntervencao(Session* session, QWidget* mainWindow);
 
     // Handlers.
     void btAjusteRelogioClick();
@@ -70,7 +70,7 @@ class TfmIntervencao : public ScreenWindow {
     template <class Work, class Done>
     void Job(Work work, Done done);
 
-    QPointer<TfmMain> mainWindow_;
+    QPointer<Session> session_;
     bool clockAdjusted_ = false;
     bool transportOffered_ = false;
     int pendingJobs_ = 0;

@@ -18,7 +18,7 @@
 #include "commands/readbacks.h"
 #include "commands/registers.h"
 #include "platform/beep.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 #include "programming/editor_logo.h"
 
 namespace orbidex {

@@ -16,7 +16,7 @@
 #include <QTableWidget>
 #include <functional>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 #include "platform/dialogs.h"
 #include "platform/ui/mask_edit.h"
 #include "programming/editor_printer.h"

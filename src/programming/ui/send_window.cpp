@@ -10,10 +10,10 @@
 
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
-#include "app/ui/main_window.h"
-#include "app/ui/screen_registry.h"
-#include "platform/ui/printer_job.h"
-#include "programming/bank_table.h"
+#include "shell/ui/session.h"
+#include "shell/ui/screen_registry.h"
+#include "shell/ui/printer_job.h"
+#include "commands/bank_table.h"
 #include "programming/config_record.h"
 #include "programming/logo.h"
 
@@ -67,10 +67,10 @@ class TfmProgramacao::Observer final : public SendObserver {
     QPointer<TfmProgramacao> screen_;
 };
 
-TfmProgramacao::TfmProgramacao(TfmMain* mainWindow)
+TfmProgramacao::TfmProgramacao(Session* session, QWidget* mainWindow)
     : ScreenWindow(mainWindow, QPoint(0, -30), QStringLiteral("fmProgramacao"),
                    QStringLiteral("Iniciação da Impressora")),
-      mainWindow_(mainWindow),
+      session_(session),
       observer_(std::make_shared<Observer>(this)) {
     auto named = [this](QWidget* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
@@ -190,13 +190,13 @@ TfmProgramacao::TfmProgramacao(TfmMain* mainWindow)
     connect(meNumECF, &QLineEdit::editingFinished, this, &TfmProgramacao::meNumECFExit);
     connect(btProceder, &QPushButton::clicked, this, &TfmProgramacao::btProcederClick2);
     connect(btSair, &QPushButton::clicked, this, &TfmProgramacao::btSairClick);
-    if (mainWindow) {
-        connect(mainWindow, &TfmMain::clockTexts, this,
+    if (session_) {
+        connect(session_, &Session::clockTexts, this,
                 [this](const QString& pc, const QString&, const QString&) {
                     if (isVisible()) lbHoraPC->setText(pc);
                 });
         // Detection decides the bank-table controls with the cheque unit.
-        connect(mainWindow, &TfmMain::chequeControlsChanged, this,
+        connect(session_, &Session::chequeControlsChanged, this,
                 [this](bool enabled) { ApplyChequeModel(enabled); });
     }
     ApplyChequeModel(HasChequeUnit(App().PrinterModel));
@@ -214,9 +214,9 @@ void TfmProgramacao::ApplyChequeModel(bool enabled) {
 
 void TfmProgramacao::FormShow() {
     lbHoraPC->clear();
-    if (mainWindow_) {
-        mainWindow_->TimerHoraPC->start();
-        cbHorarioVerao->setChecked(mainWindow_->cbHorarioVeraoVigente->isChecked());
+    if (session_) {
+        session_->SetClockRunning(true);
+        cbHorarioVerao->setChecked(session_->DaylightSavingInForce());
     }
     // A printer found since the last showing brings its own cheque rule.
     if (chequeModel_ != App().PrinterModel) {
@@ -229,7 +229,7 @@ void TfmProgramacao::FormShow() {
 }
 
 void TfmProgramacao::FormHide() {
-    if (mainWindow_) mainWindow_->TimerHoraPC->stop();
+    if (session_) session_->SetClockRunning(false);
 }
 
 void TfmProgramacao::btOpenArqConfClick() {
@@ -311,7 +311,7 @@ SendOptions TfmProgramacao::CurrentOptions() const {
     o.sendBankTable = cbArqBancos->isChecked();
     o.bankTablePath = S(edArqBancos->text());
     o.daylightSaving = cbHorarioVerao->isChecked();
-    o.daylightSavingInForce = mainWindow_ && mainWindow_->cbHorarioVeraoVigente->isChecked();
+    o.daylightSavingInForce = session_ && session_->DaylightSavingInForce();
     o.saveSerialCopy = cbGeraArqConf->isChecked();
     return o;
 }
@@ -336,7 +336,7 @@ void TfmProgramacao::OnRunResult(const SendResult& result) {
     }
     if (result.status == SendResult::Status::Success) {
         meNumECF->SetText(Q(result.nextEcfNumber));
-        if (mainWindow_) mainWindow_->StatusBar->setText(Q(result.statusLine));
+        if (session_) session_->ShowStatusText(Q(result.statusLine));
     }
     EndRun(result.status == SendResult::Status::Success);
 }

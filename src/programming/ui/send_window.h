@@ -10,20 +10,20 @@
 #include <QPushButton>
 #include <memory>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 #include "platform/ui/mask_edit.h"
 #include "programming/send_run.h"
 
 namespace orbidex {
 
-class TfmMain;
+class Session;
 
 class TfmProgramacao : public ScreenWindow {
     Q_OBJECT
   public:
     // `mainWindow` (may be null in tests) gives the clock timer, the daylight-saving box and
     // the status line.
-    explicit TfmProgramacao(TfmMain* mainWindow);
+    TfmProgramacao(Session* session, QWidget* mainWindow);
     ~TfmProgramacao() override;
 
     // Handlers.
@@ -76,7 +76,7 @@ class TfmProgramacao : public ScreenWindow {
     void AskOwner();
     void EndRun(bool success);
 
-    QPointer<TfmMain> mainWindow_;
+    QPointer<Session> session_;
     std::shared_ptr<Observer> observer_;
     std::shared_ptr<SendRun> run_;
     bool running_ = false;

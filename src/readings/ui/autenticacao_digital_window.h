@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <array>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 
 namespace orbidex {
 

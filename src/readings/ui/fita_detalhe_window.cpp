@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "shared/app_state.h"
-#include "app/ui/main_window.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/session.h"
+#include "shell/ui/screen_registry.h"
 #include "commands/registers.h"
 #include "platform/dialogs.h"
 #include "platform/shutdown.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 #include "readings/mfd_info.h"
 #include "readings/reading_request.h"
 #include "readings/ui/reading_widgets.h"
@@ -80,7 +80,7 @@ void PausePrinting(const ReadingProgress& progress) {
 
 // ---- TfmFiltrosMFD
 
-TfmFiltrosMFD::TfmFiltrosMFD(TfmMain* mainWindow, QWidget* parent)
+TfmFiltrosMFD::TfmFiltrosMFD(QWidget* mainWindow, QWidget* parent)
     : QDialog(parent), main_(mainWindow) {
     setObjectName(QStringLiteral("fmFiltrosMFD"));
     setWindowTitle(QStringLiteral("Filtros de Leitura da MFD"));
@@ -165,10 +165,11 @@ DocumentFilter TfmFiltrosMFD::Filter() const {
 
 // ---- TfmFitaDetalhe
 
-TfmFitaDetalhe::TfmFitaDetalhe(TfmMain* mainWindow, QWidget* owner)
+TfmFitaDetalhe::TfmFitaDetalhe(Session* session, QWidget* mainWindow, QWidget* owner)
     : ScreenWindow(owner, QPoint(10, 25), QStringLiteral("fmFitaDetalhe"),
                    QStringLiteral("Fita Detalhe")),
-      main_(mainWindow) {
+      main_(mainWindow),
+      session_(session) {
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
 
@@ -394,7 +395,7 @@ void TfmFitaDetalhe::btContinuarClick() {
         return;
     }
 
-    FileDialogRequest request = main_ ? main_->sdSave : FileDialogRequest{};
+    FileDialogRequest request = session_ ? session_->sdSave : FileDialogRequest{};
     request.title = "Leitura MFD";
     request.defaultExtension = "txt";
     request.filter = "Arquivo de texto (*.txt)|*.txt";

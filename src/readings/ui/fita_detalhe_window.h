@@ -16,7 +16,7 @@
 #include <array>
 #include <memory>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 #include "commands/downloads.h"
 #include "platform/ui/mask_edit.h"
 #include "readings/streamed_reading.h"
@@ -24,13 +24,13 @@
 
 namespace orbidex {
 
-class TfmMain;
+class Session;
 
 // "Filtros de Leitura da MFD": one check box per document type; keeps its marks between uses.
 class TfmFiltrosMFD : public QDialog {
     Q_OBJECT
   public:
-    TfmFiltrosMFD(TfmMain* mainWindow, QWidget* parent);
+    TfmFiltrosMFD(QWidget* mainWindow, QWidget* parent);
 
     void btMarcarTodosClick();  // both glyph buttons: all on or all off by the sender
     void btContinuarClick();
@@ -48,13 +48,13 @@ class TfmFiltrosMFD : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    QPointer<TfmMain> main_;
+    QPointer<QWidget> main_;
 };
 
 class TfmFitaDetalhe : public ScreenWindow {
     Q_OBJECT
   public:
-    TfmFitaDetalhe(TfmMain* mainWindow, QWidget* owner);
+    TfmFitaDetalhe(Session* session, QWidget* mainWindow, QWidget* owner);
 
     void rbClick();
     void rbData2Click();
@@ -104,7 +104,8 @@ class TfmFitaDetalhe : public ScreenWindow {
     void EndRun();    // and its end
     void StartPaper(char selector, const std::string& start, const std::string& end);
 
-    QPointer<TfmMain> main_;
+    QPointer<QWidget> main_;
+    QPointer<Session> session_;
     std::shared_ptr<ReadingProgress> progress_;
     bool running_ = false;
 };

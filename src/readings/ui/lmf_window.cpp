@@ -7,12 +7,12 @@
 
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
-#include "app/ui/main_window.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/session.h"
+#include "shell/ui/screen_registry.h"
 #include "commands/downloads.h"
 #include "commands/registers.h"
 #include "platform/dialogs.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 #include "readings/reading_request.h"
 #include "readings/ui/reading_widgets.h"
 #include "readings/ui/relatorios_window.h"
@@ -27,10 +27,10 @@ void RefreshReportsLabels() {
 
 }  // namespace
 
-TfmLMF::TfmLMF(TfmMain* mainWindow, QWidget* owner)
+TfmLMF::TfmLMF(Session* session, QWidget* owner)
     : ScreenWindow(owner, QPoint(10, 10), QStringLiteral("fmLMF"),
                    QStringLiteral("Leitura da Memória Fiscal")),
-      main_(mainWindow) {
+      session_(session) {
     auto* attention = AttentionLabel(this);
     auto* warning1 = new QLabel(QStringLiteral("Esse procedimento poderá levar vários"), this);
     auto* warning2 = new QLabel(QStringLiteral("minutos para ser finalizado!"), this);
@@ -164,7 +164,7 @@ void TfmLMF::btContinuarClick() {
         return;
     }
 
-    FileDialogRequest request = main_ ? main_->sdSave : FileDialogRequest{};
+    FileDialogRequest request = session_ ? session_->sdSave : FileDialogRequest{};
     request.title = "Leitura da Memória Fiscal";
     request.defaultExtension = "txt";
     request.filter = "Arquivo de texto (*.txt)|*.txt";

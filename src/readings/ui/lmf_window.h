@@ -10,19 +10,19 @@
 #include <QRadioButton>
 #include <memory>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 #include "platform/ui/mask_edit.h"
 #include "readings/streamed_reading.h"
 #include "readings/ui/progress_panel.h"
 
 namespace orbidex {
 
-class TfmMain;
+class Session;
 
 class TfmLMF : public ScreenWindow {
     Q_OBJECT
   public:
-    TfmLMF(TfmMain* mainWindow, QWidget* owner);
+    TfmLMF(Session* session, QWidget* owner);
 
     void rbClick();
     void btContinuarClick();
@@ -55,7 +55,7 @@ class TfmLMF : public ScreenWindow {
   private:
     void Finished();
 
-    QPointer<TfmMain> main_;
+    QPointer<Session> session_;
     std::shared_ptr<ReadingProgress> progress_;
     bool running_ = false;
 };

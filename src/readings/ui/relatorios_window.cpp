@@ -6,13 +6,13 @@
 #include <QVBoxLayout>
 
 #include "shared/app_state.h"
-#include "app/ui/main_window.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/session.h"
+#include "shell/ui/screen_registry.h"
 #include "commands/registers.h"
 #include "commands/vouchers.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 #include "readings/config_report.h"
 #include "readings/mfd_info.h"
 
@@ -39,10 +39,10 @@ QString Shown(const std::string& value) {
 
 }  // namespace
 
-TfmRelatorios::TfmRelatorios(TfmMain* mainWindow)
+TfmRelatorios::TfmRelatorios(Session* session, QWidget* mainWindow)
     : ScreenWindow(mainWindow, QPoint(15, 25), QStringLiteral("fmRelatorios"),
                    QStringLiteral("Comandos de Relatórios")),
-      main_(mainWindow) {
+      session_(session) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
                    Qt::MSWindowsFixedSizeDialogHint);
 
@@ -107,8 +107,8 @@ TfmRelatorios::TfmRelatorios(TfmMain* mainWindow)
     connect(btLMF, &QPushButton::clicked, this, &TfmRelatorios::btLMFClick);
     connect(btFitaDetalhe, &QPushButton::clicked, this, &TfmRelatorios::btFitaDetalheClick);
     connect(btSair, &QPushButton::clicked, this, &TfmRelatorios::btSairClick);
-    if (main_) {
-        connect(main_, &TfmMain::clockTexts, this,
+    if (session_) {
+        connect(session_, &Session::clockTexts, this,
                 [this](const QString& pc, const QString&, const QString&) {
                     if (isVisible()) lbHoraPC->setText(pc);
                 });
@@ -128,11 +128,11 @@ void TfmRelatorios::Run(Work work, Done done) {
 
 void TfmRelatorios::FormShow() {
     lbHoraPC->clear();
-    if (main_) {
-        main_->TimerHoraPC->start();
-        main_->sdSave.initialFolder = App().applicationFolder;
-        main_->odOpen.initialFolder = App().applicationFolder;
-        main_->odOpen.fileName.clear();
+    if (session_) {
+        session_->SetClockRunning(true);
+        session_->sdSave.initialFolder = App().applicationFolder;
+        session_->odOpen.initialFolder = App().applicationFolder;
+        session_->odOpen.fileName.clear();
     }
     const bool pointers = App().switches.PMFD;
     for (QLabel* label : {LabelPH1, LabelPH2, LabelPL1, LabelPL2}) label->setVisible(pointers);
@@ -140,7 +140,7 @@ void TfmRelatorios::FormShow() {
 }
 
 void TfmRelatorios::FormHide() {
-    if (main_) main_->TimerHoraPC->stop();
+    if (session_) session_->SetClockRunning(false);
 }
 
 void TfmRelatorios::closeEvent(QCloseEvent* event) {

@@ -7,16 +7,16 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 
 namespace orbidex {
 
-class TfmMain;
+class Session;
 
 class TfmRelatorios : public ScreenWindow {
     Q_OBJECT
   public:
-    explicit TfmRelatorios(TfmMain* mainWindow);
+    TfmRelatorios(Session* session, QWidget* mainWindow);
 
     void btLXClick();
     void btRZClick();
@@ -61,7 +61,7 @@ class TfmRelatorios : public ScreenWindow {
     template <class Work, class Done>
     void Run(Work work, Done done);
 
-    QPointer<TfmMain> main_;
+    QPointer<Session> session_;
     int jobs_ = 0;
 };
 

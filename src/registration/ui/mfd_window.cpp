@@ -8,7 +8,7 @@
 #include "commands/registration.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 
 namespace orbidex {
 namespace {

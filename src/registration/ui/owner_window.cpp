@@ -10,7 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
-#include "platform/ui/printer_job.h"
+#include "shell/ui/printer_job.h"
 #include "registration/owner_recording.h"
 
 namespace orbidex {

@@ -12,7 +12,7 @@
 #include <QString>
 #include <vector>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 #include "platform/ui/mask_edit.h"
 
 namespace orbidex {

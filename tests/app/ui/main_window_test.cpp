@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/detection.h"
-#include "app/status_screen.h"
+#include "session/detection.h"
+#include "session/status_screen.h"
 #include "app/ui/application.h"
 #include "app/ui/qt_platform.h"
 #include "link/port.h"

@@ -8,7 +8,7 @@
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "app/ui/application.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/screen_registry.h"
 #include "commands/fiscal.h"
 #include "fiscal/console_tables.h"
 #include "fiscal/ui/autenticacao_window.h"

@@ -7,7 +7,7 @@
 #include "shared/printer_model.h"
 #include "app/ui/application.h"
 #include "app/ui/main_window.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/screen_registry.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
 #include "link/port.h"
@@ -42,7 +42,7 @@ class IntervencaoScreen : public ::testing::Test {
         App().PrinterModel = ModelTR30M;
         App().FirmwareVersion = 10400;
         main = std::make_unique<TfmMain>();
-        screen = std::make_unique<TfmIntervencao>(main.get());
+        screen = std::make_unique<TfmIntervencao>(main->GetSession(), main.get());
     }
     void TearDown() override {
         screen.reset();

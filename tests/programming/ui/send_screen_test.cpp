@@ -9,7 +9,7 @@
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "app/ui/main_window.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/screen_registry.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
@@ -79,7 +79,7 @@ class SendScreen : public ::testing::Test {
         app.PrinterModel = ModelTR30M;
         app.applicationFolder = folder.string() + "/";
         main = std::make_unique<TfmMain>();
-        screen = std::make_unique<TfmProgramacao>(main.get());
+        screen = std::make_unique<TfmProgramacao>(main->GetSession(), main.get());
 
         ConfigRecord r = FreshConfigRecord(ModelTR30M);
         r.taxRates[0] = {'N', "1700"};

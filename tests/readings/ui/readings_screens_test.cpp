@@ -11,7 +11,7 @@
 
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/screen_registry.h"
 #include "commands/fiscal.h"
 #include "commands/registers.h"
 #include "commands/registration.h"
@@ -60,9 +60,9 @@ class ReadingScreens : public ::testing::Test {
         App().connected = true;
         App().PrinterModel = ModelTR30M;
         App().FirmwareVersion = 10400;
-        reports = std::make_unique<TfmRelatorios>(nullptr);
+        reports = std::make_unique<TfmRelatorios>(nullptr, nullptr);
         lmf = std::make_unique<TfmLMF>(nullptr, reports.get());
-        tape = std::make_unique<TfmFitaDetalhe>(nullptr, reports.get());
+        tape = std::make_unique<TfmFitaDetalhe>(nullptr, nullptr, reports.get());
         decoder = std::make_unique<TfmAutenticacaoDigital>(nullptr);
         for (QWidget* w :
              std::initializer_list<QWidget*>{reports.get(), lmf.get(), tape.get(), decoder.get()})

@@ -10,7 +10,7 @@
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "app/ui/application.h"
-#include "app/ui/screen_registry.h"
+#include "shell/ui/screen_registry.h"
 #include "commands/registration.h"
 #include "link/port.h"
 #include "platform/dialogs.h"

@@ -1,4 +1,4 @@
-#include "app/status_screen.h"
+#include "session/status_screen.h"
 
 #include "commands/register_text.h"
 #include "commands/registers.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/detection.h"
+#include "session/detection.h"
 #include "link/port.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"

@@ -1,9 +1,9 @@
-#include "app/ui/screen_registry.h"
+#include "shell/ui/screen_registry.h"
 
 #include <QMap>
 #include <QPointer>
 
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 #include "platform/dialogs.h"
 
 namespace orbidex {

@@ -1,4 +1,4 @@
-#include "app/clock_display.h"
+#include "session/clock_display.h"
 
 #include <cmath>
 #include <cstdio>

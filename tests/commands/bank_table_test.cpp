@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
-#include "programming/bank_table.h"
+#include "commands/bank_table.h"
 
 using namespace orbidex;
 

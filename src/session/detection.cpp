@@ -1,4 +1,4 @@
-#include "app/detection.h"
+#include "session/detection.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "programming/bank_table.h"
+#include "commands/bank_table.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "app/speed_menu.h"
+#include "session/speed_menu.h"
 
 #include "shared/printer_model.h"
 

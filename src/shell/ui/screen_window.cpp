@@ -1,4 +1,4 @@
-#include "app/ui/screen_window.h"
+#include "shell/ui/screen_window.h"
 
 #include <QShowEvent>
 
