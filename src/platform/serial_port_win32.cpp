@@ -199,6 +199,11 @@ SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, i
                 return ReadResult::HungUp;
             }
         }
+        if (r == WAIT_FAILED) {
+            CancelPending(h.port, &overlapped);
+            MarkHungUp();
+            return ReadResult::HungUp;
+        }
         // WAIT_OBJECT_0 + 1 (woken) is handled at the top; a time-out changes nothing.
     }
 }
