@@ -1,6 +1,6 @@
 #pragma once
 // The Qt side of the platform: message boxes and file dialogs on the user-interface thread,
-// the settings store on QSettings, the beep and the priority raise.
+// the settings store on QSettings and the beep.
 #include <QSettings>
 #include <mutex>
 
