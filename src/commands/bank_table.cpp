@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 
 namespace orbidex {
 
@@ -19,10 +20,11 @@ bool ReadBankTable(const std::string& path, std::string& data, std::string* erro
 std::optional<std::string> CheckBankTableFile(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (path.empty() || !fs::exists(path, ec)) return std::string("Arquivo de Cheques Inexistente");
-    if (fs::is_directory(path, ec))
+    const fs::path file = Utf8Path(path);
+    if (path.empty() || !fs::exists(file, ec)) return std::string("Arquivo de Cheques Inexistente");
+    if (fs::is_directory(file, ec))
         return "Arquivo de Cheques inválido: \"" + path + "\" é uma pasta.";
-    const auto size = fs::file_size(path, ec);
+    const auto size = fs::file_size(file, ec);
     if (ec) return "Arquivo de Cheques ilegível: " + ec.message();
     if (size == 0) return "Arquivo de Cheques vazio: \"" + path + "\".";
     if (size > kPrinterBankTableLimit)
