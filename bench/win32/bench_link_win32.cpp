@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     }
     const std::string expected = ReadRegisterText("082", 6);  // also warms the line up
     if (expected.empty() || expected[0] == '9') {
-        std::fprintf(stderr, "bench_link_win32: no answer on %s at %d bit/s\n", port.c_str(), speed);
+        std::fprintf(stderr, "bench_link_win32: no answer on %s at %d bit/s\n", port.c_str(),
+                     speed);
         ClosePort();
         return 1;
     }
@@ -63,9 +64,10 @@ int main(int argc, char** argv) {
         beyond.push_back((seconds - interval) * 1000.0);
     }
     ClosePort();
-    std::printf("%d bit/s  interval %d ms  round trip/interval median %.3f max %.3f  "
-                "beyond the interval median %.2f ms p90 %.2f ms\n",
-                speed, ReadIntervalMs(speed), Percentile(ratios, 0.5), Percentile(ratios, 1.0),
-                Percentile(beyond, 0.5), Percentile(beyond, 0.9));
+    std::printf(
+        "%d bit/s  interval %d ms  round trip/interval median %.3f max %.3f  "
+        "beyond the interval median %.2f ms p90 %.2f ms\n",
+        speed, ReadIntervalMs(speed), Percentile(ratios, 0.5), Percentile(ratios, 1.0),
+        Percentile(beyond, 0.5), Percentile(beyond, 0.9));
     return 0;
 }

@@ -13,8 +13,7 @@ std::string ErrorText(int errnoValue) {
     return std::strerror(errnoValue);
 }
 
-std::optional<SystemFile> SystemFile::Open(const std::string& path, Mode mode,
-                                           std::string* error) {
+std::optional<SystemFile> SystemFile::Open(const std::string& path, Mode mode, std::string* error) {
     const int flags = mode == Mode::Read ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) {

@@ -17,12 +17,12 @@ std::string ErrorText(int errnoValue) {
     return std::strerror(errnoValue);
 }
 
-std::optional<SystemFile> SystemFile::Open(const std::string& path, Mode mode,
-                                           std::string* error) {
+std::optional<SystemFile> SystemFile::Open(const std::string& path, Mode mode, std::string* error) {
     const bool read = mode == Mode::Read;
-    HANDLE h = ::CreateFileW(win32::Wide(path).c_str(), read ? GENERIC_READ : GENERIC_WRITE,
-                             read ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ, nullptr,
-                             read ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = ::CreateFileW(
+        win32::Wide(path).c_str(), read ? GENERIC_READ : GENERIC_WRITE,
+        read ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ, nullptr,
+        read ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         // A folder opened as a file is refused with "access denied": name it as a folder.
         DWORD code = ::GetLastError();

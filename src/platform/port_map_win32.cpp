@@ -48,8 +48,8 @@ std::vector<PortMapEntry> SystemPortMap() {
         while (!name.empty() && name.back() == '\0') name.pop_back();
         std::transform(name.begin(), name.end(), name.begin(), ::toupper);
         if (ComNumber(name) == 0) continue;
-        entries.push_back({name, "\\\\.\\" + name,
-                           win32::Utf8(std::wstring(valueName, valueNameLength))});
+        entries.push_back(
+            {name, "\\\\.\\" + name, win32::Utf8(std::wstring(valueName, valueNameLength))});
     }
     ::RegCloseKey(key);
     std::sort(entries.begin(), entries.end(), [](const PortMapEntry& a, const PortMapEntry& b) {

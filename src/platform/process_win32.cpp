@@ -87,7 +87,8 @@ void LowerThreadPriority() {
 void SetInterruptHandler(void (*handler)(), bool termination) {
     gInterruptHandler.store(handler);
     gTermination.store(termination);
-    if (!gCtrlHandlerInstalled) gCtrlHandlerInstalled = ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    if (!gCtrlHandlerInstalled)
+        gCtrlHandlerInstalled = ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 void RestoreInterruptHandler() {
