@@ -72,8 +72,9 @@ int RunFromPrinter(std::vector<std::string> args) {
     if (int status = session.Connect()) return status;
     const int model = App().PrinterModel;
     ConfigRecord record;
-    if (!ReadPrinterRecord(model, record))
-        return Fail("a impressora parou de responder; nada foi gravado");
+    EditorReadFailure failure;
+    if (!ReadPrinterRecord(model, record, &failure))
+        return Fail(failure.Line() + "; nada foi gravado");
     std::string error;
     if (!WriteConfigFile(args[0], record, &error)) return Fail("erro ao gravar arquivo: " + error);
     std::fprintf(stderr, "orbidexctl: programação da %s gravada em %s\n",
@@ -156,7 +157,9 @@ const std::string kUsage =
         "from-printer: lê toda a programação da impressora conectada, como \"Ler Todos\n"
         "     Impr.\" do editor, e grava o arquivo que \"Salvar Dados\" gravaria (rótulo do\n"
         "     modelo conectado, ECF \"001\"). O arquivo serve para programar as próximas\n"
-        "     impressoras.\n\n"
+        "     impressoras. Uma leitura recusada ou sem resposta termina com código 1,\n"
+        "     nomeando o registro e o erro da impressora; nada é gravado e um ARQUIVO\n"
+        "     existente fica como estava.\n\n"
         "Opções de from-printer:\n") +
     PrinterOptionsHelp();
 

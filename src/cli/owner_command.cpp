@@ -43,6 +43,12 @@ int RunOwner(const std::vector<std::string>& args) {
     return 0;
 }
 
+// A message box text for the terminal: CR LF as plain line ends.
+std::string TerminalLines(std::string text) {
+    for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
+    return text;
+}
+
 int Usage(const std::string& why) {
     std::fprintf(stderr, "orbidexctl: %s\n(orbidexctl register-owner --help explica o uso)\n",
                  why.c_str());
@@ -120,15 +126,15 @@ int RunRegisterOwner(const std::vector<std::string>& args) {
     ConfirmedDialogs dialogs;
     SetDialogs(&dialogs);
     std::optional<WizardStop> stop = CheckOwnerRecording(data, lenient, App().TransportFeatures);
-    RecordingOutcome outcome = RecordingOutcome::OwnerRefused;
-    if (!stop) outcome = RecordOwner(MakeOwnerRecording(data, model, false));
+    RecordingReport report;
+    if (!stop) report = RecordOwner(MakeOwnerRecording(data, model, false));
     SetDialogs(nullptr);
     if (stop) return Fail("dados do arquivo recusados; o usuário não foi gravado");
-    if (outcome != RecordingOutcome::Recorded)
-        return Fail(outcome == RecordingOutcome::OwnerRefused
-                        ? "a impressora recusou a gravação do usuário (FS M 208)"
-                        : "a impressora recusou apagar a programação (FS M 201); o usuário "
-                          "foi gravado, a programação não foi zerada");
+    if (report.ownerRefused)
+        return Fail("a impressora recusou a gravação do usuário (FS M 208): " +
+                    report.failures.back().cause + "; o usuário não foi gravado");
+    if (!report.Complete())
+        return Fail(TerminalLines(RecordingReportText(report, "orbidexctl owner show")));
     const char* reasonText = ReasonText(reason);
     std::printf("Usuário gravado: CNPJ %s%s%s\n", data.cnpj.c_str(), reasonText ? ", motivo " : "",
                 reasonText ? (std::to_string(reason) + " " + reasonText).c_str() : "");
@@ -157,7 +163,11 @@ const std::string kRegisterUsage =
         "                o motivo gravado no arquivo\n"
         "  --uf UF       liga o modo transporte com esta UF (\"SP\", ...)\n"
         "  -CNPJ0        aceita CNPJ de zeros ou de uns, como a chave da aplicação\n") +
-    PrinterOptionsHelp();
+    PrinterOptionsHelp() +
+    "\n\nSaída 0 somente quando todos os passos deram certo. Se um passo depois do FS M 208\n"
+    "falha, a saída é 1 e a mensagem diz que o usuário foi gravado, qual passo falhou e\n"
+    "por quê, e o que falta fazer (não grave o usuário de novo). Sem resposta ao FS M 208,\n"
+    "o usuário pode ter sido gravado: confira com \"orbidexctl owner show\".\n";
 
 CliRegistrar regShow({"owner", "mostra o usuário gravado e o número de série da MFD",
                       kOwnerUsage.c_str(), RunOwner});

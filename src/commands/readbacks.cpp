@@ -71,6 +71,7 @@ ReadFailureLog::~ReadFailureLog() {
 
 void ReadFailureLog::Note(const std::string& reg, const std::string& failure) {
     failures_[reg] = failure;
+    inOrder_.emplace_back(reg, failure);
     if (failure == kNoReplyText) gone_ = true;
 }
 

@@ -76,6 +76,8 @@ class ReadFailureLog {
     ReadFailureLog& operator=(const ReadFailureLog&) = delete;
 
     const std::map<std::string, std::string>& Failures() const { return failures_; }
+    // The same failures in the order they happened.
+    const std::vector<std::pair<std::string, std::string>>& InOrder() const { return inOrder_; }
     void Note(const std::string& reg, const std::string& failure);
     // A read got no reply at all: the printer is gone, and the later reads are noted
     // "sem resposta" without waiting for each one's time-out.
@@ -83,6 +85,7 @@ class ReadFailureLog {
 
   private:
     std::map<std::string, std::string> failures_;
+    std::vector<std::pair<std::string, std::string>> inOrder_;
     bool gone_ = false;
     ReadFailureLog* previous_;
 };

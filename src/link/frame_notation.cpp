@@ -42,18 +42,18 @@ std::optional<std::vector<uint8_t>> ParseFrameNotation(std::string_view line, st
         }
         const size_t close = line.find(']', i);
         if (close == std::string_view::npos)
-            return fail("\"[\" at position " + std::to_string(i + 1) + " is not closed");
+            return fail("o \"[\" da posição " + std::to_string(i + 1) + " não foi fechado");
         const std::string_view name = line.substr(i + 1, close - i - 1);
         const auto byte = NamedByte(name);
         if (!byte)
             return fail("[" + std::string(name) +
-                        "] is neither FS, ESC, GS, CR, LF nor a number from 0 to 255");
+                        "] não é FS, ESC, GS, CR, LF nem um número de 0 a 255");
         flushText();
         frame.push_back(*byte);
         i = close;
     }
     flushText();
-    if (frame.empty()) return fail("the frame is empty");
+    if (frame.empty()) return fail("o comando está vazio");
     if (frame[0] == FS) frame.push_back(CheckByte(frame.data(), frame.size()));
     return frame;
 }

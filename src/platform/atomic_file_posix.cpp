@@ -9,11 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/system_error.h"
+
 namespace orbidex {
 namespace {
 
 std::string SystemMessage(const std::string& path, int err) {
-    return path + ": " + std::strerror(err);
+    return path + ": " + SystemErrorText(err);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -50,7 +52,7 @@ void AtomicFileWriter::Discard() {
 
 bool AtomicFileWriter::Open() {
     if (failed_) return false;
-    if (path_.empty()) return Fail("(empty file name)", ENOENT);
+    if (path_.empty()) return Fail("(nome de arquivo vazio)", ENOENT);
     std::vector<char> name(path_.begin(), path_.end());
     const char kSuffix[] = ".tmp-XXXXXX";
     name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/system_error.h"
 #include "platform/win32_util.h"
 
 namespace orbidex {
@@ -16,7 +17,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 bool AtomicFileWriter::Fail(const std::string& what, int err) {
-    return FailWith(what + ": " + std::strerror(err));
+    return FailWith(what + ": " + SystemErrorText(err));
 }
 
 bool AtomicFileWriter::FailWith(std::string message) {
@@ -34,7 +35,7 @@ void AtomicFileWriter::Discard() {
 
 bool AtomicFileWriter::Open() {
     if (failed_) return false;
-    if (path_.empty()) return Fail("(empty file name)", ENOENT);
+    if (path_.empty()) return Fail("(nome de arquivo vazio)", ENOENT);
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -38,7 +38,7 @@ class SystemFile {
     intptr_t handle_ = -1;  // file descriptor, or HANDLE on Windows
 };
 
-// The system's text for an errno value, as strerror gives it on every platform.
+// The system's text for an errno value, in Portuguese on every platform (SystemErrorText).
 std::string ErrorText(int errnoValue);
 
 }  // namespace orbidex

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system_error.h"
+
 namespace orbidex {
 
 std::string ErrorText(int errnoValue) {
-    return std::strerror(errnoValue);
+    return SystemErrorText(errnoValue);
 }
 
 std::optional<SystemFile> SystemFile::Open(const std::string& path, Mode mode, std::string* error) {

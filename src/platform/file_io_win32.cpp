@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/system_error.h"
 #include "platform/win32_util.h"
 
 namespace orbidex {
@@ -14,7 +15,7 @@ HANDLE H(intptr_t handle) {
 }  // namespace
 
 std::string ErrorText(int errnoValue) {
-    return std::strerror(errnoValue);
+    return SystemErrorText(errnoValue);
 }
 
 std::optional<SystemFile> SystemFile::Open(const std::string& path, Mode mode, std::string* error) {

@@ -36,7 +36,7 @@ HANDLE OpenDevice(const std::string& device, std::string* error, int* errorCode)
     if (h != INVALID_HANDLE_VALUE) return h;
     const DWORD code = ::GetLastError();
     const int err = ErrnoOfOpen(code);
-    if (error) *error = device + ": " + (err ? std::strerror(err) : win32::ErrorMessage(code));
+    if (error) *error = device + ": " + (err ? SystemErrorText(err) : win32::ErrorMessage(code));
     if (errorCode) *errorCode = err ? err : EIO;
     return INVALID_HANDLE_VALUE;
 }

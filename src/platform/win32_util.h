@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/system_error.h"
+
 namespace orbidex::win32 {
 
 inline std::wstring Wide(const std::string& utf8) {
@@ -63,7 +65,7 @@ inline int ErrnoOf(DWORD code) {
 
 // Same words as on Linux where the error has an errno twin; the system's text otherwise.
 inline std::string ErrorMessage(DWORD code) {
-    if (int e = ErrnoOf(code)) return std::strerror(e);
+    if (int e = ErrnoOf(code)) return SystemErrorText(e);
     wchar_t* text = nullptr;
     const DWORD n = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -179,8 +179,9 @@ bool ReadConfigFile(const std::string& path, ConfigRecord& record, std::string* 
     if (!ReadWholeFile(path, bytes, error, 1 << 20)) return false;
     if (!DecodeConfigRecord(bytes, record)) {
         if (error)
-            *error = path + ": not a configuration file (" + std::to_string(bytes.size()) +
-                     " bytes, " + std::to_string(kConfigRecordSize) + " expected)";
+            *error = path + ": não é um arquivo de configuração (" +
+                     std::to_string(bytes.size()) + " bytes, esperados " +
+                     std::to_string(kConfigRecordSize) + ")";
         return false;
     }
     return true;

@@ -40,8 +40,13 @@ LogoUpload PrepareLogoUpload(const std::string& path, bool promotional, int bitm
 }
 
 bool SaveLogoReadBack(const std::string& path, const std::string& readBack, std::string& message) {
+    std::string bmp;
+    if (!LogoReadBackToBitmap(readBack, bmp)) {
+        message = kLogoReadBackIncomplete;
+        return false;
+    }
     std::string error;
-    if (WriteLogoBitmap(path, readBack, &error)) return true;
+    if (WriteFileAtomically(path, bmp, &error)) return true;
     message = "Erro ao gravar arquivo!\r\n" + error;
     return false;
 }

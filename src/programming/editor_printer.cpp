@@ -10,6 +10,7 @@
 #include "link/error_report.h"
 #include "link/exchange.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/text.h"
 
 namespace orbidex {
@@ -21,8 +22,8 @@ std::string TwoDigits(int n) {
     return text;
 }
 
-// Holds the link for a whole page and notes whether the printer stopped answering during it.
-// A read answered with an error decodes blanks (never a value) and the page goes on.
+// Holds the link for a whole page and notes every read that failed (no reply or an error
+// reply): a page with a failed read is not shown at all.
 class PageReads {
   public:
     template <class F>
@@ -39,43 +40,25 @@ class PageReads {
         }
         return r.content.substr(0, length);
     }
-    bool Failed() const { return log_.PrinterGone(); }
-    bool Failed(const char* reg) const { return log_.Failures().count(reg) != 0; }
+    bool Failed() const { return !log_.Failures().empty(); }
+    // The failure to report: a refusal rather than the silence that may follow it.
+    EditorReadFailure First() const {
+        EditorReadFailure first;
+        for (const auto& [reg, failure] : log_.InOrder()) {
+            if (!first.reg.empty() && failure == kNoReplyText) continue;
+            first = {reg, failure};
+            if (failure != kNoReplyText) break;
+        }
+        return first;
+    }
 
   private:
     std::unique_lock<std::recursive_mutex> lock_ = LockLink();
     ReadFailureLog log_;
 };
 
-void ClearPage(EditorPage page, EditorContents& c, const EditorReadContext& context) {
-    switch (page) {
-        case EditorPage::TaxRates:
-            ClearTaxRates(c);
-            break;
-        case EditorPage::Payments:
-            ClearPayments(c);
-            break;
-        case EditorPage::Reports:
-            ClearReports(c);
-            break;
-        case EditorPage::Vouchers:
-            ClearVouchers(c);
-            break;
-        case EditorPage::Header:
-            if (!IsTrainingCnpj(context.ownerCnpj)) ClearHeader(c);
-            break;
-        case EditorPage::Operator:
-            ClearOperator(c);
-            break;
-        case EditorPage::Config1:
-        case EditorPage::Config2:
-            break;  // their reads overwrite every field
-    }
-}
-
-// The reads of one page into a copy; false when the printer did not answer.
-bool ReadInto(EditorPage page, EditorContents& c, EditorReadContext& context) {
-    PageReads read;
+bool ReadPageInto(EditorPage page, EditorContents& c, EditorReadContext& context,
+                  PageReads& read) {
     switch (page) {
         case EditorPage::TaxRates: {
             const std::optional<TaxTable> table = read([] { return ReadTaxRates(); });
@@ -144,7 +127,7 @@ bool ReadInto(EditorPage page, EditorContents& c, EditorReadContext& context) {
                 c.partialCut = options.guillotine.partialCut;
             c.headerInAdvance = options.headerInAdvance;
             c.daylightSaving = options.daylightSaving;
-            if (symbol == "  " && !read.Failed("095")) {
+            if (symbol == "  ") {
                 c.currencySymbolMissing = true;
                 c.currencySymbol.clear();
             }
@@ -175,6 +158,41 @@ bool ReadInto(EditorPage page, EditorContents& c, EditorReadContext& context) {
     return true;
 }
 
+void ClearPage(EditorPage page, EditorContents& c, const EditorReadContext& context) {
+    switch (page) {
+        case EditorPage::TaxRates:
+            ClearTaxRates(c);
+            break;
+        case EditorPage::Payments:
+            ClearPayments(c);
+            break;
+        case EditorPage::Reports:
+            ClearReports(c);
+            break;
+        case EditorPage::Vouchers:
+            ClearVouchers(c);
+            break;
+        case EditorPage::Header:
+            if (!IsTrainingCnpj(context.ownerCnpj)) ClearHeader(c);
+            break;
+        case EditorPage::Operator:
+            ClearOperator(c);
+            break;
+        case EditorPage::Config1:
+        case EditorPage::Config2:
+            break;  // their reads overwrite every field
+    }
+}
+
+// The reads of one page into a copy; false (with the failure) when a read failed.
+bool ReadInto(EditorPage page, EditorContents& c, EditorReadContext& context,
+              EditorReadFailure& failure) {
+    PageReads read;
+    const bool ok = ReadPageInto(page, c, context, read);
+    if (!ok) failure = read.First();
+    return ok;
+}
+
 }  // namespace
 
 std::string ReadOwnerCnpj() {
@@ -182,33 +200,73 @@ std::string ReadOwnerCnpj() {
     return read.Text("090", 18).value_or(std::string());
 }
 
-bool ReadEditorPage(EditorPage page, EditorContents& c, EditorReadContext& context) {
-    if (page == EditorPage::Header && App().connected) context.ownerCnpj = ReadOwnerCnpj();
+bool EditorReadFailure::Silence() const {
+    return failure == kNoReplyText;
+}
+
+std::string EditorReadFailure::Message() const {
+    if (Silence()) return "ERRO DE COMUNICAÇÃO!";
+    // "erro NNN description": the reply CheckReply would have judged.
+    const std::string code = failure.size() >= 8 ? failure.substr(5, 3) : "999";
+    const uint8_t reply[9] = {':', '0', '0', uint8_t(code[0]), uint8_t(code[1]), uint8_t(code[2]),
+                              '0', '0', 200};  // FS R 200
+    return ErrorMessage(reply, true) + "\r\n\nLeitura do registro " + reg + ".";
+}
+
+std::string EditorReadFailure::Line() const {
+    if (Silence()) return "a impressora não respondeu à leitura do registro " + reg;
+    return "a impressora recusou a leitura do registro " + reg + ": " + failure;
+}
+
+bool ReadEditorPage(EditorPage page, EditorContents& c, EditorReadContext& context,
+                    EditorReadFailure* failure) {
+    EditorReadFailure failed;
+    bool ok = true;
+    if (page == EditorPage::Header && App().connected) {
+        const CheckedRegister cnpj = ReadRegisterChecked("090");
+        if (cnpj.ok) {
+            context.ownerCnpj = cnpj.content.substr(0, 18);
+        } else {
+            ok = false;
+            failed = {"090", cnpj.failure};
+        }
+    }
     ClearPage(page, c, context);
-    EditorContents read = c;
-    bool ok = ReadInto(page, read, context);
-    if (ok)
-        c = read;
-    else
-        CheckReply(0, nullptr, false);  // "ERRO DE COMUNICAÇÃO!", once the link is free
+    if (ok) {
+        EditorContents read = c;
+        ok = ReadInto(page, read, context, failed);
+        if (ok) c = read;
+    }
+    if (!ok) {
+        // Shown once the link is free.
+        if (failure)
+            *failure = failed;
+        else
+            ShowError(failed.Message());
+    }
     return ok;
 }
 
-bool ReadAllEditorPages(EditorContents& c, EditorReadContext& context) {
+bool ReadAllEditorPages(EditorContents& c, EditorReadContext& context,
+                        EditorReadFailure* failure) {
     ClearAllPages(c, context.model, !IsTrainingCnpj(context.ownerCnpj));
     for (EditorPage page :
          {EditorPage::TaxRates, EditorPage::Payments, EditorPage::Reports, EditorPage::Vouchers,
           EditorPage::Config1, EditorPage::Config2, EditorPage::Header, EditorPage::Operator})
-        if (!ReadEditorPage(page, c, context)) return false;
+        if (!ReadEditorPage(page, c, context, failure)) return false;
     return true;
 }
 
-bool ReadPrinterRecord(int model, ConfigRecord& record) {
+bool ReadPrinterRecord(int model, ConfigRecord& record, EditorReadFailure* failure) {
     EditorContents c = FreshEditorContents(model);
     EditorReadContext context;
     context.model = model;
     context.calculationPanel = CalculationPanelVisible(model);
-    if (!ReadAllEditorPages(c, context)) return false;
+    EditorReadFailure failed;
+    if (!ReadAllEditorPages(c, context, &failed)) {
+        if (failure) *failure = failed;
+        return false;
+    }
     record = RecordFromEditor(c, model);
     return true;
 }

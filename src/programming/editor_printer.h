@@ -21,17 +21,33 @@ struct EditorReadContext {
 // Register 090 (owner CNPJ, 18 characters); empty when the printer did not answer.
 std::string ReadOwnerCnpj();
 
-// Clears the page as its "Ler Impr." does and fills it from the printer. False when the printer
-// stopped answering: "ERRO DE COMUNICAÇÃO!" is shown and the page stays cleared rather than
-// showing the time-out filler as values.
-bool ReadEditorPage(EditorPage page, EditorContents& c, EditorReadContext& context);
+// A read the printer refused or did not answer.
+struct EditorReadFailure {
+    std::string reg;      // "131"
+    std::string failure;  // "sem resposta" or "erro NNN description"
+
+    bool Silence() const;
+    // The message box: "ERRO DE COMUNICAÇÃO!" for silence, otherwise the printer's error as
+    // CheckReply shows it, with the register.
+    std::string Message() const;
+    // One line for the command line.
+    std::string Line() const;
+};
+
+// Clears the page as its "Ler Impr." does and fills it from the printer. False when a read
+// failed: the failure is shown (or, with `failure`, handed back unshown) and the page stays
+// cleared rather than showing blanks or the time-out filler as values.
+bool ReadEditorPage(EditorPage page, EditorContents& c, EditorReadContext& context,
+                    EditorReadFailure* failure = nullptr);
 
 // "Ler Todos Impr.": "Limpar Telas", then every page in the button's order; stops at the first
-// page the printer did not answer.
-bool ReadAllEditorPages(EditorContents& c, EditorReadContext& context);
+// failed read.
+bool ReadAllEditorPages(EditorContents& c, EditorReadContext& context,
+                        EditorReadFailure* failure = nullptr);
 
 // "c2k from-printer": the record "Salvar Dados" writes after "Ler Todos Impr." on this printer.
-bool ReadPrinterRecord(int model, ConfigRecord& record);
+// False, with the failed read, when any read failed.
+bool ReadPrinterRecord(int model, ConfigRecord& record, EditorReadFailure* failure = nullptr);
 
 // ---- Sends of more than one command (true when every command the send made succeeded)
 // btAdicionaFP: without "-FP" the first bound method is set to 2 first unless the printer

@@ -245,7 +245,7 @@ bool LogoReadBackToBitmap(std::string_view readBack, std::string& bmp) {
 bool WriteLogoBitmap(const std::string& fileName, std::string_view readBack, std::string* error) {
     std::string bmp;
     if (!LogoReadBackToBitmap(readBack, bmp)) {
-        if (error) *error = fileName + ": logo data incomplete";
+        if (error) *error = kLogoReadBackIncomplete;
         return false;
     }
     return WriteFileAtomically(fileName, bmp, error);

@@ -48,6 +48,10 @@ int CheckLogoStream(const std::string& fileName);
 // the rows from the top) as a monochrome bitmap file. False when the data is shorter than the
 // head and rows it announces, or the size is zero.
 bool LogoReadBackToBitmap(std::string_view readBack, std::string& bmp);
+// Why a logo read back from the printer cannot be saved: a reading problem, not a file one.
+constexpr const char* kLogoReadBackIncomplete =
+    "Logotipo lido da impressora incompleto: os dados recebidos não formam uma imagem.\r\n"
+    "Nada foi gravado; leia o logotipo novamente.";
 // write bitmap: converts and writes atomically.
 bool WriteLogoBitmap(const std::string& fileName, std::string_view readBack,
                      std::string* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 
 #include "shared/app_state.h"
@@ -11,6 +12,7 @@
 #include "commands/readbacks.h"
 #include "commands/registers.h"
 #include "commands/bank_table.h"
+#include "commands/transact.h"
 #include "link/exchange.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
@@ -27,11 +29,6 @@ bool Blank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// The first ten characters decide whether a table entry is in use.
-bool EntryUsed(std::string_view name) {
-    return !Blank(name.substr(0, std::min<size_t>(10, name.size())));
-}
-
 bool Contains(std::string_view name, std::string_view extension) {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -46,6 +43,11 @@ int Number(std::string_view digits) {
         n = n * 10 + (c - '0');
     }
     return digits.empty() ? -1 : n;
+}
+
+// What ReceiveReply leaves in a reply area after a time-out.
+bool TimeoutFiller(const uint8_t* reply) {
+    return std::memcmp(reply, "999999", 6) == 0 && reply[6] == 0;
 }
 
 // The run's message boxes.
@@ -255,6 +257,15 @@ SendResult SendRun::Start() {
             return Stop(kStepFile, kErro,
                         "Arquivo de configuração inválido: " + std::to_string(bytes.size()) +
                             " bytes (esperados " + std::to_string(kConfigRecordSize) + ").");
+        // Every field is checked and every frame built now: the printer loses its programming
+        // at step 7, and a file it would refuse half-way must not get that far.
+        SendChoices choices;
+        choices.sendHeader = options_.sendHeader;
+        choices.model = app.PrinterModel;
+        choices.fpSwitch = app.switches.FP;
+        choices.ecfNumber = NormalizeEcfField(options_.ecfNumber);
+        if (std::optional<RecordFault> fault = PrepareSendFrames(record_, choices, frames_))
+            return Stop(kStepFile, kErro, RecordFaultText(*fault));
     }
 
     if (!Step(kStepMit)) return Stop(kStepMit);
@@ -263,9 +274,14 @@ SendResult SendRun::Start() {
         // refuse before clearing.
         auto lock = LockLink();
         const bool mit = InMit();
+        const bool silent = !mit && TimeoutFiller(app.ResponseBuffer);
         ownerKnown_ = mit;
         ownerRecorded_ = mit && (NibbleValue(app.ResponseBuffer[3]) & 8) == 0;
         lock.unlock();
+        if (silent)
+            return Stop(kStepMit, kErro,
+                        "ERRO DE COMUNICAÇÃO!\r\nA impressora não respondeu ao pedido de estado "
+                        "(GS 6). Nada foi enviado.");
         if (!mit) return Stop(kStepMit, kErro, "Coloque a impressora em MIT!");
     }
 
@@ -301,7 +317,20 @@ SendResult SendRun::Start() {
     if (!ClearProgramming("ZZZZZZ")) return Stop(kStepClear);
 
     if (!Step(kStepOwner)) return Stop(kStepOwner);
-    if (!UserProgrammed()) {
+    uint8_t status[kStatusNibbles];
+    auto statusLock = LockLink();
+    const bool answered = QueryStatus(status);
+    const bool silent = !answered && TimeoutFiller(app.ResponseBuffer);
+    statusLock.unlock();
+    if (!answered)
+        return Stop(kStepOwner, kErro,
+                    std::string(silent ? "ERRO DE COMUNICAÇÃO!\r\nA impressora não respondeu ao "
+                                         "pedido de estado (GS 6)"
+                                       : "Resposta inválida ao pedido de estado (GS 6)") +
+                        " depois de apagar a programação: não se sabe se há usuário gravado.\r\n"
+                        "A programação da impressora foi apagada e nada mais foi enviado: repita "
+                        "a programação.");
+    if ((status[2] & 8) != 0) {
         if (!observer_.CanRecordOwner())
             return Stop(kStepOwner, kErro,
                         "A impressora não tem usuário gravado. Grave o usuário primeiro e repita "
@@ -330,17 +359,9 @@ SendResult SendRun::RunWhole() {
 
 SendResult SendRun::Rest() {
     AppState& app = App();
-    const int model = app.PrinterModel;
-    const ConfigRecord& r = record_;
 
     if (!Step(kStepHeader)) return Stop(kStepHeader);
-    if (options_.sendHeader) {
-        HeaderText header;
-        header.companyName = FromWire(TrimTrailingBlanks(r.companyName));
-        header.tradeName = FromWire(TrimTrailingBlanks(r.tradeName));
-        header.address = FromWire(TrimTrailingBlanks(r.addressBlock));
-        SetHeaderText(header);  // the run goes on whatever the result
-    }
+    if (frames_.header) Execute(frames_.header);  // the run goes on whatever the result
     Advance();
 
     if (!Step(kStepLogo)) return Stop(kStepLogo);
@@ -348,87 +369,55 @@ SendResult SendRun::Rest() {
         UploadLogo(reinterpret_cast<const uint8_t*>(logoStream_.data()), logoStream_.size());
     Advance();
 
+    // Each table stops at its first refusal.
+    auto table = [](const std::vector<Frame>& frames) {
+        for (const Frame& frame : frames)
+            if (!Execute(frame)) return false;
+        return true;
+    };
     if (!Step(kStepTaxRates)) return Stop(kStepTaxRates);
-    for (size_t i = 0; i < r.taxRates.size(); ++i) {
-        const TaxRateEntry& e = r.taxRates[i];
-        if (!SetTaxRate(static_cast<int>(i + 1), e.kind == 'S', e.rate)) return Stop(kStepTaxRates);
-    }
+    if (!table(frames_.taxRates)) return Stop(kStepTaxRates);
     Advance();
 
     if (!Step(kStepPayments)) return Stop(kStepPayments);
-    if (const std::optional<int> first = FirstBoundMethod(r, app.switches.FP))
-        SetFirstBoundPaymentMethod(*first);  // the result is not checked
-    for (size_t i = 1; i < r.payments.size(); ++i) {
-        const std::string& d = r.payments[i].description;
-        if (!EntryUsed(d)) continue;
-        if (!SetPaymentMethodName(static_cast<int>(i + 1), FromWire(d))) return Stop(kStepPayments);
-    }
+    if (frames_.firstBound) Execute(frames_.firstBound);  // the result is not checked
+    if (!table(frames_.payments)) return Stop(kStepPayments);
     Advance();
 
+    const std::pair<int, const Frame*> singles[] = {
+        {kStepApplication, &frames_.application},
+        {kStepCurrency, &frames_.currency},
+        {kStepIssDiscount, &frames_.issDiscount},
+        {kStepDocumentOptions, &frames_.documentOptions},
+        {kStepOneLine, &frames_.oneLine},
+        {kStepDecimalPrinting, &frames_.decimalPrinting},
+        {kStepStore, &frames_.store},
+    };
     if (!Step(kStepReports)) return Stop(kStepReports);
-    for (size_t i = 1; i < r.managementReports.size(); ++i) {
-        const std::string& name = r.managementReports[i];
-        if (!EntryUsed(name)) continue;
-        if (!SetReportName(static_cast<int>(i + 1), FromWire(name))) return Stop(kStepReports);
-    }
+    if (!table(frames_.reports)) return Stop(kStepReports);
     Advance();
 
     if (!Step(kStepVouchers)) return Stop(kStepVouchers);
-    for (size_t i = 2; i < r.vouchers.size(); ++i) {
-        const std::string& name = r.vouchers[i];
-        if (!EntryUsed(name)) continue;
-        if (!SetVoucherName(static_cast<int>(i + 1), FromWire(name))) return Stop(kStepVouchers);
+    if (!table(frames_.vouchers)) return Stop(kStepVouchers);
+    Advance();
+
+    for (const auto& [step, frame] : singles) {
+        if (!Step(step)) return Stop(step);
+        if (!Execute(*frame)) return Stop(step);
+        Advance();
     }
-    Advance();
-
-    if (!Step(kStepApplication)) return Stop(kStepApplication);
-    if (!SetApplicationName(FromWire(r.applicationName))) return Stop(kStepApplication);
-    Advance();
-
-    if (!Step(kStepCurrency)) return Stop(kStepCurrency);
-    if (!SetCurrencyNames({FromWire(r.currencySingular), FromWire(r.currencyPlural),
-                           FromWire(r.fractionSingular), FromWire(r.fractionPlural)}))
-        return Stop(kStepCurrency);
-    Advance();
-
-    if (!Step(kStepIssDiscount)) return Stop(kStepIssDiscount);
-    if (!SetIssDiscount(r.discountOnIssqn == '1')) return Stop(kStepIssDiscount);
-    Advance();
-
-    if (!Step(kStepDocumentOptions)) return Stop(kStepDocumentOptions);
-    {
-        const int separation = Number(r.documentSeparation);
-        const int lines = Number(r.linesBeforeCut);
-        if (separation < 0 || lines < 0)
-            return Stop(kStepDocumentOptions, kErro,
-                        "Separação entre documentos ou linhas até a guilhotina inválidas no "
-                        "arquivo de configuração.");
-        if (!SetDocumentOptions(separation, lines, RecordGuillotineByte(r, model),
-                                r.headerInAdvance == '1' ? '0' : '1'))
-            return Stop(kStepDocumentOptions);
-    }
-    Advance();
-
-    if (!Step(kStepOneLine)) return Stop(kStepOneLine);
-    if (!SetOneLineDescription(r.descriptionOneLine == '1')) return Stop(kStepOneLine);
-    Advance();
-
-    if (!Step(kStepDecimalPrinting)) return Stop(kStepDecimalPrinting);
-    if (!SetDecimalPrinting(r.quantityZeros == '1', r.valueThirdZero == '1'))
-        return Stop(kStepDecimalPrinting);
-    Advance();
-
-    if (!Step(kStepStore)) return Stop(kStepStore);
-    if (!SetStoreIdentification(FromWire(r.storeId))) return Stop(kStepStore);
-    Advance();
 
     if (!Step(kStepDaylightSaving)) return Stop(kStepDaylightSaving);
     {
-        const bool printerFlag = ReadDaylightSaving();
-        if (options_.daylightSaving && !printerFlag)
-            SetDaylightSaving(true);
-        else if (!options_.daylightSaving && printerFlag)
-            SetDaylightSaving(false);
+        const CheckedRegister flag = ReadRegisterChecked("108");
+        if (!flag.ok)
+            return Stop(kStepDaylightSaving, kErro,
+                        "Não foi possível ler o horário de verão da impressora (registro 108): " +
+                            flag.failure);
+        const bool printerFlag = !flag.content.empty() && (flag.content[0] & 1) != 0;
+        if (options_.daylightSaving != printerFlag &&
+            !SetDaylightSaving(options_.daylightSaving))
+            return Stop(kStepDaylightSaving);
     }
     Advance();
 
@@ -438,14 +427,8 @@ SendResult SendRun::Rest() {
     Advance();
 
     if (!Step(kStepEcfNumber)) return Stop(kStepEcfNumber);
-    {
-        const std::string digits = NormalizeEcfField(options_.ecfNumber);
-        const int number = Number(digits);
-        if (digits.size() != 3 || number < 0)
-            return Stop(kStepEcfNumber, kErro, "Número do ECF inválido: \"" + digits + "\".");
-        if (!SetEcfNumber(number)) return Stop(kStepEcfNumber);
-        record_.ecfNumber = digits;
-    }
+    if (!Execute(frames_.ecfNumber)) return Stop(kStepEcfNumber);
+    record_.ecfNumber = NormalizeEcfField(options_.ecfNumber);
     Advance();
 
     if (!Step(kStepFirmware)) return Stop(kStepFirmware);

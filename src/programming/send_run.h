@@ -13,6 +13,7 @@
 
 #include "platform/dialogs.h"
 #include "programming/config_record.h"
+#include "programming/send_check.h"
 
 namespace orbidex {
 
@@ -159,6 +160,7 @@ class SendRun {
     SendOptions options_;
     SendObserver& observer_;
     ConfigRecord record_;
+    SendFrames frames_;  // built and checked before anything is sent
     std::string logoStream_;
     bool started_ = false;  // past step 5
     bool ownerKnown_ = false;

@@ -20,17 +20,7 @@ void ClearMfdStep1(MfdData& d) {
 }
 
 void ClearMfdStep2(MfdData& d) {
-    d.autName.clear();
-    d.autAttestation.clear();
-    d.autAddress.clear();
-    d.autNumber.clear();
-    d.autCity.clear();
-    d.autUf.clear();
-    d.autCep = kEmptyCep;
-    d.autPhone.clear();
-    d.autCnpj.clear();
-    d.autResponsible.clear();
-    d.autEmail.clear();
+    ClearAuthorisedCompany(d);
     d.technicianCpf = kEmptyCpf;
 }
 
@@ -47,19 +37,8 @@ RegistrationRecord BuildMfdRecord(const MfdData& d, int model, std::string_view 
     r.SetByte(reg::MfdReason.offset, static_cast<uint8_t>(reasonCode));
     set(reg::FirmwareVersion, firmware);
     set(reg::MfdSeal, d.mfdSeal);
-    set(reg::AutName, d.autName);
-    set(reg::AutAttestation, d.autAttestation);
-    set(reg::AutAddress, d.autAddress);
-    set(reg::AutNumber, d.autNumber);
-    set(reg::AutCity, d.autCity);
-    set(reg::AutUf, d.autUf);
-    set(reg::AutCep, d.autCep);
-    set(reg::AutPhone, d.autPhone);
-    set(reg::AutEmail, d.autEmail);
-    set(reg::AutCnpj, d.autCnpj);
-    set(reg::AutResponsible, d.autResponsible);
+    PutAuthorisedCompany(d, r);
     set(reg::TechnicianCpf, d.technicianCpf);
-    set(reg::StateAttestation, d.stateAttestation);
     r.SetWriterVersion(writerVersion);
     return r;
 }
@@ -85,17 +64,7 @@ ImportResult ImportMfdRecord(std::string_view fileBytes, MfdData& data) {
     d.ie = FieldText(r, reg::OwnerIe);
     d.cnpj = FromWire(r.Get(reg::OwnerCnpj).substr(0, 18));
     d.mfdSeal = std::string(7 - seal.size(), '0') + seal;
-    d.autName = FieldText(r, reg::AutName);
-    d.autAttestation = attestation;
-    d.autAddress = FieldText(r, reg::AutAddress);
-    d.autNumber = FieldText(r, reg::AutNumber);
-    d.autCity = FieldText(r, reg::AutCity);
-    d.autUf = FieldText(r, reg::AutUf);
-    d.autCep = FieldText(r, reg::AutCep);
-    d.autPhone = FieldText(r, reg::AutPhone);
-    d.autEmail = FieldText(r, reg::AutEmail);
-    d.autCnpj = FromWire(RightTrimmed(r.Get(reg::AutCnpj).substr(0, 18)));
-    d.autResponsible = FieldText(r, reg::AutResponsible);
+    TakeAuthorisedCompany(r, d);
     if (technician) d.technicianCpf = FieldText(r, cpfField);
     data = std::move(d);
     return ImportResult::Ok;

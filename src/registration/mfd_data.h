@@ -9,7 +9,7 @@
 
 namespace orbidex {
 
-struct MfdData {
+struct MfdData : AuthorisedCompanyData {
     // Step 1 (CNPJ, IE and the serials come from the printer).
     std::string cnpj{kEmptyCnpj};
     std::string ie;
@@ -17,9 +17,6 @@ struct MfdData {
     std::string mfdSerial = std::string(20, '0');
     std::string mfdSeal{kEmptySeal};
     // Step 2.
-    std::string autName, autAttestation, autAddress, autNumber, autCity, autUf;
-    std::string autCep{kEmptyCep};
-    std::string autPhone, stateAttestation, autCnpj, autResponsible, autEmail;
     std::string technicianCpf{kEmptyCpf};
 };
 

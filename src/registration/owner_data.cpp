@@ -1,8 +1,8 @@
 #include "registration/owner_data.h"
 
-#include "shared/printer_model.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 
@@ -70,6 +70,50 @@ bool InvoiceValueFits(const RegistrationRecord& record) {
 
 }  // namespace
 
+void ClearAuthorisedCompany(AuthorisedCompanyData& d) {
+    d.autName.clear();
+    d.autAttestation.clear();
+    d.autAddress.clear();
+    d.autNumber.clear();
+    d.autCity.clear();
+    d.autUf.clear();
+    d.autCep = kEmptyCep;
+    d.autPhone.clear();
+    d.autCnpj.clear();
+    d.autResponsible.clear();
+    d.autEmail.clear();
+}
+
+void PutAuthorisedCompany(const AuthorisedCompanyData& d, RegistrationRecord& r) {
+    auto set = [&](const RegField& field, std::string_view text) { r.Set(field, ToWire(text)); };
+    set(reg::AutName, d.autName);
+    set(reg::AutAttestation, d.autAttestation);
+    set(reg::AutAddress, d.autAddress);
+    set(reg::AutNumber, d.autNumber);
+    set(reg::AutCity, d.autCity);
+    set(reg::AutUf, d.autUf);
+    set(reg::AutCep, d.autCep);
+    set(reg::AutPhone, d.autPhone);
+    set(reg::AutEmail, d.autEmail);
+    set(reg::AutCnpj, d.autCnpj);
+    set(reg::AutResponsible, d.autResponsible);
+    set(reg::StateAttestation, d.stateAttestation);
+}
+
+void TakeAuthorisedCompany(const RegistrationRecord& r, AuthorisedCompanyData& d) {
+    d.autName = FieldText(r, reg::AutName);
+    d.autAttestation = FieldText(r, reg::AutAttestation);
+    d.autAddress = FieldText(r, reg::AutAddress);
+    d.autNumber = FieldText(r, reg::AutNumber);
+    d.autCity = FieldText(r, reg::AutCity);
+    d.autUf = FieldText(r, reg::AutUf);
+    d.autCep = FieldText(r, reg::AutCep);
+    d.autPhone = FieldText(r, reg::AutPhone);
+    d.autEmail = FieldText(r, reg::AutEmail);
+    d.autCnpj = FromWire(RightTrimmed(r.Get(reg::AutCnpj).substr(0, 18)));
+    d.autResponsible = FieldText(r, reg::AutResponsible);
+}
+
 void ClearOwnerStep1(OwnerData& d) {
     d.cnpj = kEmptyCnpj;
     d.ie.clear();
@@ -96,17 +140,7 @@ void ClearOwnerStep2(OwnerData& d) {
 }
 
 void ClearOwnerStep3(OwnerData& d) {
-    d.autName.clear();
-    d.autAttestation.clear();
-    d.autAddress.clear();
-    d.autNumber.clear();
-    d.autCity.clear();
-    d.autUf.clear();
-    d.autCep = kEmptyCep;
-    d.autPhone.clear();
-    d.autCnpj.clear();
-    d.autResponsible.clear();
-    d.autEmail.clear();
+    ClearAuthorisedCompany(d);
 }
 
 void ClearOwnerStep4(OwnerData& d) {
@@ -184,18 +218,7 @@ RegistrationRecord BuildOwnerRecord(const OwnerData& d, int model, std::string_v
     set(reg::ExternalSeal, d.externalSeal);
     set(reg::FirmwareSeal, d.firmwareSeal);
     set(reg::MfdSeal, d.mfdSeal);
-    set(reg::AutName, d.autName);
-    set(reg::AutAttestation, d.autAttestation);
-    set(reg::AutAddress, d.autAddress);
-    set(reg::AutNumber, d.autNumber);
-    set(reg::AutCity, d.autCity);
-    set(reg::AutUf, d.autUf);
-    set(reg::AutCep, d.autCep);
-    set(reg::AutPhone, d.autPhone);
-    set(reg::AutEmail, d.autEmail);
-    set(reg::AutCnpj, d.autCnpj);
-    set(reg::AutResponsible, d.autResponsible);
-    set(reg::StateAttestation, d.stateAttestation);
+    PutAuthorisedCompany(d, r);
     set(reg::DealerName, d.dealerName);
     set(reg::InvoiceNumber, d.invoiceNumber);
     set(reg::InvoiceSeries, d.invoiceSeries);
@@ -252,17 +275,7 @@ ImportResult ImportOwnerRecord(std::string_view fileBytes, int model, OwnerData&
     d.externalSeal = SealText(r, reg::ExternalSeal);
     d.firmwareSeal = SealText(r, reg::FirmwareSeal);
     d.mfdSeal = SealText(r, reg::MfdSeal);
-    d.autName = FieldText(r, reg::AutName);
-    d.autAttestation = FieldText(r, reg::AutAttestation);
-    d.autAddress = FieldText(r, reg::AutAddress);
-    d.autNumber = FieldText(r, reg::AutNumber);
-    d.autCity = FieldText(r, reg::AutCity);
-    d.autUf = FieldText(r, reg::AutUf);
-    d.autCep = FieldText(r, reg::AutCep);
-    d.autPhone = FieldText(r, reg::AutPhone);
-    d.autEmail = FieldText(r, reg::AutEmail);
-    d.autCnpj = FromWire(RightTrimmed(r.Get(reg::AutCnpj).substr(0, 18)));
-    d.autResponsible = FieldText(r, reg::AutResponsible);
+    TakeAuthorisedCompany(r, d);
     d.stateAttestation = FieldText(r, reg::StateAttestation);
     d.dealerName = FieldText(r, reg::DealerName);
     d.invoiceNumber = FieldText(r, reg::InvoiceNumber);

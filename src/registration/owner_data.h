@@ -27,7 +27,19 @@ constexpr std::string_view kOwnerCommandBlock = "00000000";
 // The federal states of the transport-mode list, in list order.
 extern const char* const kTransportStates[27];
 
-struct OwnerData {
+// The authorised company (the technical service that installs the printer), asked by both
+// registration wizards and kept at the same place in both registration files.
+struct AuthorisedCompanyData {
+    std::string autName, autAttestation, autAddress, autNumber, autCity, autUf;
+    std::string autCep{kEmptyCep};
+    std::string autPhone, stateAttestation, autCnpj, autResponsible, autEmail;
+};
+void ClearAuthorisedCompany(AuthorisedCompanyData& data);  // keeps stateAttestation
+// Every authorised-company field into / out of a record; reading leaves stateAttestation alone.
+void PutAuthorisedCompany(const AuthorisedCompanyData& data, RegistrationRecord& record);
+void TakeAuthorisedCompany(const RegistrationRecord& record, AuthorisedCompanyData& data);
+
+struct OwnerData : AuthorisedCompanyData {
     // Step 1.
     std::string cnpj{kEmptyCnpj};
     std::string ie;
@@ -50,10 +62,7 @@ struct OwnerData {
     std::string model;  // edModeloImpr
     std::string firmware{kEmptyFirmware};
     std::string externalSeal{kEmptySeal}, firmwareSeal{kEmptySeal}, mfdSeal{kEmptySeal};
-    // Step 3.
-    std::string autName, autAttestation, autAddress, autNumber, autCity, autUf;
-    std::string autCep{kEmptyCep};
-    std::string autPhone, stateAttestation, autCnpj, autResponsible, autEmail;
+    // Step 3: the authorised company.
     // Step 4.
     std::string dealerName, invoiceNumber, invoiceDate;
     std::string invoiceSeries = "0";

@@ -4,6 +4,7 @@
 // FS M 206). The desktop screen and `orbidexctl register-owner` share both.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/registration.h"
 #include "registration/owner_data.h"
@@ -30,15 +31,41 @@ OwnerRecording MakeOwnerRecording(const OwnerData& data, int model, bool dayligh
 std::optional<WizardStop> CheckOwnerRecording(const OwnerData& data, bool lenient,
                                               bool transportFeatures);
 
-enum class RecordingOutcome {
-    Recorded,      // every step ran; "Usuário gravado!..." was shown
-    OwnerRefused,  // FS M 208 failed (error shown); nothing more was sent
-    ClearRefused,  // FS M 201 failed (error shown); nothing more was sent
+// The commands of the recording, in their order (their number is index + 1).
+enum class OwnerStep { Clock, Owner, Clear, Decimals, Criterion, CurrencySymbol, FirstBound };
+
+struct OwnerStepFailure {
+    OwnerStep step;
+    std::string cause;  // "sem resposta", "erro NNN ...", "registro 095: erro NNN ..."
 };
 
-// The recording sequence, on a printer job (it sleeps between commands and the printer's
-// errors are shown as they come). Failures after FS M 201 are shown and the sequence goes on.
-RecordingOutcome RecordOwner(const OwnerRecording& recording);
+// What the recording did. FS M 208 is permanent, so a failure after it must say that the
+// owner is recorded and what is still to be done.
+struct RecordingReport {
+    bool ownerSent = false;      // FS M 208 went out
+    bool ownerRecorded = false;  // and was accepted
+    bool ownerRefused = false;   // and was refused (the printer's error was shown)
+    std::vector<OwnerStepFailure> failures;
+    std::vector<OwnerStep> notDone;  // never sent: the sequence stopped or the printer went quiet
+
+    // The owner is unknown: FS M 208 got no answer.
+    bool OwnerUnknown() const { return ownerSent && !ownerRecorded && !ownerRefused; }
+    bool Complete() const { return ownerRecorded && failures.empty() && notDone.empty(); }
+};
+
+// "acerto do relógio (FS M 200)" and so on.
+std::string OwnerStepName(OwnerStep step);
+
+// The recording sequence, on a printer job (it sleeps between commands). Printer errors are
+// shown as they come (except the clock's, which the sequence does not wait on); FS M 208 or
+// FS M 201 refused, or the printer silent, end the sequence. "Usuário gravado!..." is shown
+// only when every step succeeded.
+RecordingReport RecordOwner(const OwnerRecording& recording);
+
+// What to tell the operator when the report is not complete (empty when it is, and after a
+// refused FS M 208, whose error box says it all). `checkOwner` says where the operator sees
+// whether an owner is recorded ("orbidexctl owner show", the status screen).
+std::string RecordingReportText(const RecordingReport& report, const std::string& checkOwner);
 
 constexpr const char* kOwnerRecordedText =
     "Usuário gravado!\r\nTodas as configurações da impressora (alíquotas, FP,\r\nclichê, etc.) "

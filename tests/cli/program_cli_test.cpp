@@ -89,5 +89,22 @@ TEST_F(ProgramCli, ProgramsThePrinterOrNamesTheStepThatFailed) {
     EXPECT_EQ(failed.out.find("Número do ECF"), std::string::npos);
 }
 
+// "head -c1582 /dev/urandom > r.c2k; orbidexctl program r.c2k --yes" must leave the printer as
+// it was: refused naming the field, with neither the clock nor FS M 201 sent.
+TEST_F(ProgramCli, DamagedFileIsRefusedBeforeThePrinterHearsOfIt) {
+    std::string bytes(kConfigRecordSize, '\0');
+    unsigned seed = 7;
+    for (char& b : bytes) b = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::string path = (folder / "r.c2k").string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    const Outcome o = Run("program '" + path + "' --yes --port COM1 --speed 9600");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("passo 2 (Arquivo de configuração)"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Campo: "), std::string::npos) << o.err;
+    // Detection talked to it; nothing was written to it (no FS M: no clock, no FS M 201).
+    for (const std::string& frame : printer.Frames())
+        EXPECT_NE(frame.substr(0, 2), std::string("\x1CM"));
+}
+
 }  // namespace
 }  // namespace orbidex

@@ -116,4 +116,9 @@ TEST(FrameNotation, RejectsMalformedLines) {
         EXPECT_FALSE(ParseFrameNotation(line, &error)) << line;
         EXPECT_FALSE(error.empty()) << line;
     }
+    std::string error;
+    ParseFrameNotation("[FS", &error);
+    EXPECT_EQ(error, "o \"[\" da posição 1 não foi fechado");
+    ParseFrameNotation("[XYZ]", &error);
+    EXPECT_EQ(error, "[XYZ] não é FS, ESC, GS, CR, LF nem um número de 0 a 255");
 }

@@ -61,12 +61,13 @@ TEST_F(AtomicFileTest, UncommittedWriteLeavesTheOldFile) {
 TEST_F(AtomicFileTest, FailuresCarryTheSystemMessage) {
     std::string error;
     EXPECT_FALSE(WriteFileAtomically(dir_ + "/missing/x.c2k", "x", &error));
-    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_EQ(error, dir_ + "/missing/x.c2k: arquivo ou pasta inexistente");
 
     std::string data;
     EXPECT_FALSE(ReadWholeFile(dir_ + "/nothing", data, &error));
-    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_EQ(error, dir_ + "/nothing: arquivo ou pasta inexistente");
     EXPECT_FALSE(ReadWholeFile(dir_, data, &error));
+    EXPECT_EQ(error, dir_ + ": é uma pasta, não um arquivo");
 
     ASSERT_TRUE(WriteFileAtomically(dir_ + "/big", std::string(100, 'x')));
     EXPECT_FALSE(ReadWholeFile(dir_ + "/big", data, &error, 99));
@@ -87,7 +88,7 @@ TEST_F(AtomicFileTest, FailedWriteIsReportedAndTheOldFileStays) {
     bool ok = WriteFileAtomically(path, std::string(5000, 'x'), &error);
     ::setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(ok);
-    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    EXPECT_NE(error.find("arquivo grande demais"), std::string::npos) << error;
     std::string back;
     ASSERT_TRUE(ReadWholeFile(path, back));
     EXPECT_EQ(back, "previous");

@@ -69,5 +69,53 @@ TEST_F(EditorPrinter, ASilentPrinterLeavesThePageClearedAndSaysSo) {
     EXPECT_EQ(c.applicationName, "Antigo");
 }
 
+// Any read refused on the way fails the whole record, naming the register and the printer's
+// error; nothing made of blanks comes back as the printer's programming.
+TEST_F(EditorPrinter, ARefusedReadAnywhereFailsTheRecordNamingIt) {
+    const size_t start = printer->Frames().size();
+    ConfigRecord r;
+    ASSERT_TRUE(ReadPrinterRecord(ModelVEGA3, r));
+    const std::vector<std::string> all = printer->Frames();
+    const std::vector<std::string> reads(all.begin() + static_cast<long>(start), all.end());
+    ASSERT_GE(reads.size(), 20u);
+    for (size_t k = 1; k <= reads.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::string reg = reads[k - 1].substr(3, 3);
+        printer->FailAt(k, vprinter::Faults::FailKind::Error, "088");
+        ConfigRecord got;
+        got.applicationName = "intocado";
+        EditorReadFailure failure;
+        EXPECT_FALSE(ReadPrinterRecord(ModelVEGA3, got, &failure));
+        EXPECT_EQ(got.applicationName, "intocado");
+        EXPECT_EQ(failure.reg, reg);
+        EXPECT_EQ(failure.Line(), "a impressora recusou a leitura do registro " + reg +
+                                      ": erro 088 RZ do movimento anterior pendente");
+        printer->FailAt(0, vprinter::Faults::FailKind::Error);
+    }
+    EXPECT_TRUE(dialogs.Messages().empty());  // the command line says it once, itself
+
+    // The editor's own "Ler Impr." shows the printer's error, not a beep over blank fields.
+    EditorContents c = FreshEditorContents(ModelVEGA3);
+    EditorReadContext context;
+    context.model = ModelVEGA3;
+    printer->FailAt(2, vprinter::Faults::FailKind::Error, "088");  // register 126
+    EXPECT_FALSE(ReadEditorPage(EditorPage::Payments, c, context));
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].text,
+              "Erro ao executar comando <200>\r\n\nERRO: 088\r\n\nRZ do movimento anterior "
+              "pendente\r\n\nLeitura do registro 126.");
+    EXPECT_EQ(dialogs.Messages()[0].title, "Erro");
+}
+
+TEST_F(EditorPrinter, SilenceInTheMiddleIsNamedAsSilence) {
+    printer->FailAt(3, vprinter::Faults::FailKind::Silence);
+    ConfigRecord r;
+    EditorReadFailure failure;
+    EXPECT_FALSE(ReadPrinterRecord(ModelVEGA3, r, &failure));
+    EXPECT_TRUE(failure.Silence());
+    EXPECT_EQ(failure.reg, "126");  // 125 and 133 answered, 126 did not
+    EXPECT_EQ(failure.Message(), "ERRO DE COMUNICAÇÃO!");
+}
+
 }  // namespace
 }  // namespace orbidex

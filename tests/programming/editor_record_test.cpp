@@ -274,7 +274,7 @@ TEST(EditorRecord, ReadingAFileRefusesShortAndUnreadableOnes) {
     EXPECT_FALSE(ReadEditorConfigFile(dir + "missing.c2k", read, message));
     EXPECT_EQ(message.rfind("Erro ao ler arquivo!\r\n" + dir + "missing.c2k: ", 0), 0u);
     EXPECT_FALSE(ReadEditorConfigFile(dir, read, message));
-    EXPECT_NE(message.find("directory"), std::string::npos);
+    EXPECT_NE(message.find("é uma pasta, não um arquivo"), std::string::npos) << message;
     EXPECT_EQ(read.storeId, "ABCD");  // untouched by the refusals
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
+#include "programming/editor_logo.h"
 #include "programming/logo.h"
 #include "support/bitmaps.h"
 
@@ -182,6 +183,21 @@ TEST(Logo, ReadBackShorterThanItsHeadIsRefused) {
         LogoReadBackToBitmap(std::string("\xFF\xFF\xFF\xFF\x00", 5) + std::string(100, 'x'), bmp));
     EXPECT_FALSE(LogoReadBackToBitmap(std::string("\x00\x00\x00\x01\x00", 5), bmp));  // zero width
     EXPECT_TRUE(LogoReadBackToBitmap(std::string("\x00\x08\x00\x01\x00\x81", 6), bmp));
+}
+
+// A logo that came back short from the printer is a reading problem: said so, in Portuguese,
+// and no file is written (not "Erro ao gravar arquivo!").
+TEST(Logo, IncompleteReadBackIsNotAFileError) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("orbidex-logo-" + std::to_string(::getpid()) + ".bmp"))
+            .string();
+    std::string message;
+    EXPECT_FALSE(SaveLogoReadBack(path, std::string("\x00\xC8\x00\x64\x00", 5), message));
+    EXPECT_EQ(message, kLogoReadBackIncomplete);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::string error;
+    EXPECT_FALSE(WriteLogoBitmap(path, "", &error));
+    EXPECT_EQ(error, kLogoReadBackIncomplete);
 }
 
 class LogoFiles : public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,120 @@ TEST_F(SendRunTest, PerPrinterCopyIsWrittenOrTheRunSaysWhy) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, DialogIcon::Warning);
     EXPECT_EQ(shown[0].text.rfind("Iniciação executada com sucesso!\r\n\nPorém o arquivo", 0), 0u);
+}
+
+// A damaged file is refused before the printer hears anything: no status request, no clock,
+// and above all no FS M 201.
+TEST_F(SendRunTest, RandomBytesAreRefusedWithNothingSent) {
+    std::mt19937 random(20);
+    for (int round = 0; round < 8; ++round) {
+        std::string bytes(kConfigRecordSize, '\0');
+        for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+        const std::string path = (folder / "random.c2k").string();
+        ASSERT_TRUE(WriteFileAtomically(path, bytes));
+        dialogs.Clear();
+        RecordingObserver observer;
+        const SendResult result = SendRun(Options(path), observer).RunWhole();
+        EXPECT_EQ(result.status, SendResult::Status::Failed);
+        EXPECT_EQ(result.failedStep, kStepFile);
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts()[0].rfind("Arquivo de configuração com dado inválido!", 0), 0u)
+            << Texts()[0];
+    }
+    EXPECT_TRUE(printer.Frames().empty());
+}
+
+TEST_F(SendRunTest, EachBadFieldIsNamedWithItsOffset) {
+    const std::string good = EncodeConfigRecord(SmallRecord());
+    struct Case {
+        size_t at;
+        std::string bytes;
+        std::string field;
+        size_t offset;
+    } cases[] = {
+        {16, "X", "Alíquota 01, tipo", 16},
+        {30, "A", "Alíquota 03, valor", 29},
+        {130, "X", "Forma de pagamento 02, vinculação", 130},
+        {133, "\x07", "Forma de pagamento 02, descrição", 131},
+        {480, "\x81", "Relatório gerencial 02", 470},
+        {807, std::string(1, '\0'), "Comprovante não fiscal 03", 807},
+        {1100, "\n", "Nome do aplicativo", 1096},
+        {1210, "\x7F", "Moeda, nome no plural", 1206},
+        {1283, "\x1B", "Identificação da loja", 1282},
+        {1288, "2", "Descrição em 1 linha", 1288},
+        {1291, " ", "Impressão antecipada do clichê", 1291},
+        {1293, "x", "Separação entre documentos", 1292},
+        {1294, "S", "Guilhotina habilitada", 1294},
+        {1295, " ", "Linhas até a guilhotina", 1295},
+        {1297, "3", "Tipo de corte", 1297},
+        {1320, "\xFF", "Clichê, razão social", 1318},
+        {1440, "\t", "Clichê, endereço", 1438},
+        {1580, "A", "Número do ECF", 1579},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string bytes = good;
+        bytes.replace(c.at, c.bytes.size(), c.bytes);
+        const std::string path = (folder / "bad.c2k").string();
+        ASSERT_TRUE(WriteFileAtomically(path, bytes));
+        dialogs.Clear();
+        RecordingObserver observer;
+        const SendResult result = SendRun(Options(path), observer).RunWhole();
+        EXPECT_EQ(result.failedStep, kStepFile);
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_NE(Texts()[0].find("Campo: " + c.field + " (byte " + std::to_string(c.offset) +
+                                  " do registro de 1582 bytes)"),
+                  std::string::npos)
+            << Texts()[0];
+        EXPECT_NE(Texts()[0].find("Nada foi enviado à impressora"), std::string::npos);
+    }
+    EXPECT_TRUE(printer.Frames().empty());
+
+    // A header that is not sent is not held against the file.
+    std::string bytes = good;
+    bytes[1320] = '\x07';
+    const std::string path = (folder / "header.c2k").string();
+    ASSERT_TRUE(WriteFileAtomically(path, bytes));
+    SendOptions options = Options(path);
+    options.sendHeader = false;
+    RecordingObserver observer;
+    EXPECT_EQ(SendRun(options, observer).RunWhole().status, SendResult::Status::Success)
+        << ::testing::PrintToString(Texts());
+}
+
+// A status request that went unanswered after FS M 201 is a communication failure, never a
+// status saying the printer has no owner.
+TEST_F(SendRunTest, UnansweredStatusAfterClearingIsACommunicationError) {
+    const std::string path = WriteRecord(SmallRecord());
+    for (auto kind : {vprinter::Faults::FailKind::Silence, vprinter::Faults::FailKind::PowerOff}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        dialogs.Clear();
+        printer.SwitchOn();
+        ClosePort();
+        std::string error;
+        ASSERT_EQ(OpenPort(printer.Device(), 9600, false, &error), 0) << error;
+        // GS 6, register 108, FS M 200, FS M 201, then the status of step 8.
+        printer.FailAt(5, kind);
+        RecordingObserver observer;
+        observer.canRecordOwner = true;
+        const SendResult result = SendRun(Options(path), observer).RunWhole();
+        EXPECT_EQ(result.status, SendResult::Status::Failed);
+        EXPECT_EQ(result.failedStep, kStepOwner);
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts()[0].rfind("ERRO DE COMUNICAÇÃO!", 0), 0u) << Texts()[0];
+        EXPECT_EQ(Texts()[0].find("não tem usuário"), std::string::npos);
+        printer.Faults([](vprinter::Faults& f) { f.silent = false; });
+    }
+}
+
+// Silence at the first status request is not "put the printer in MIT".
+TEST_F(SendRunTest, PrinterOffAtTheStartIsACommunicationError) {
+    printer.FailAt(1, vprinter::Faults::FailKind::PowerOff);
+    RecordingObserver observer;
+    const SendResult result = SendRun(Options(WriteRecord(SmallRecord())), observer).RunWhole();
+    EXPECT_EQ(result.failedStep, kStepMit);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].rfind("ERRO DE COMUNICAÇÃO!", 0), 0u) << Texts()[0];
 }
 
 }  // namespace

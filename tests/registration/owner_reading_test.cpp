@@ -44,8 +44,7 @@ TEST_F(OwnerOnPrinter, RecordedOwnerReadsBack) {
 
     // Outside MIT the printer refuses FS M 208: shown, and nothing more is sent.
     const size_t frames = printer.Frames().size();
-    EXPECT_EQ(RecordOwner(MakeOwnerRecording(Owner(), ModelTR30M, false)),
-              RecordingOutcome::OwnerRefused);
+    EXPECT_TRUE(RecordOwner(MakeOwnerRecording(Owner(), ModelTR30M, false)).ownerRefused);
     EXPECT_EQ(printer.Frames().size(), frames + 2);  // FS M 200, FS M 208
     ASSERT_FALSE(dialogs.Messages().empty());
     EXPECT_EQ(
@@ -53,8 +52,7 @@ TEST_F(OwnerOnPrinter, RecordedOwnerReadsBack) {
         "Erro ao executar comando <208>\r\n\nERRO: 017\r\n\nOperação habilitada apenas em MIT");
 
     printer.State([](vprinter::PrinterState& s) { s.mit = true; });
-    ASSERT_EQ(RecordOwner(MakeOwnerRecording(Owner(), ModelTR30M, false)),
-              RecordingOutcome::Recorded);
+    ASSERT_TRUE(RecordOwner(MakeOwnerRecording(Owner(), ModelTR30M, false)).Complete());
     OwnerReading after = ReadOwner();
     EXPECT_TRUE(after.programmed);
     EXPECT_EQ(after.cnpj, "11.222.333/0001-81");
@@ -73,6 +71,79 @@ TEST_F(OwnerOnPrinter, RefusedOrSilentPrinter) {
     // Silence: one status time-out, and `owner show` fails.
     printer.Faults([](vprinter::Faults& f) { f.silent = true; });
     EXPECT_FALSE(ReadOwner().answered);
+}
+
+// Every way the sequence can break after the checks, and what the operator is told. The k-th
+// frame of the sequence: 1 FS M 200, 2 FS M 208, 3 FS M 201, 4 FS M 204, 5 register 095,
+// 6 FS M 205, 7 FS M 206.
+TEST(OwnerRecordingFailures, SayWhatWasRecordedAndWhatIsLeft) {
+    using Kind = vprinter::Faults::FailKind;
+    struct Case {
+        uint64_t k;
+        Kind kind;
+        const char* code;
+        bool ownerRecorded;
+        std::vector<std::string> says;
+        size_t framesSent;
+    } cases[] = {
+        {1, Kind::Error, "069", true,
+         {"Usuário gravado (FS M 208 aceito)", "passo 1, acerto do relógio (FS M 200): erro 069",
+          "acerte o relógio", "Não grave o usuário de novo"},
+         7},
+        {1, Kind::PowerOff, "", false, {"O usuário NÃO foi gravado", "sem resposta"}, 1},
+        {2, Kind::PowerOff, "", false,
+         {"não respondeu à gravação do usuário (FS M 208)", "PODE ter sido gravado",
+          "confira (orbidexctl owner show)", "apague a programação", "casas decimais"},
+         2},
+        {3, Kind::Error, "088", true,
+         {"passo 3, limpeza da programação (FS M 201): erro 088 RZ do movimento anterior pendente",
+          "apague a programação", "envie as casas decimais", "símbolo da moeda",
+          "forma de pagamento vinculada"},
+         3},
+        {4, Kind::Error, "026", true,
+         {"passo 4, casas decimais (FS M 204): erro 026", "Falta:\r\n- envie as casas decimais"},
+         7},
+        {4, Kind::PowerOff, "", true,
+         {"passo 4, casas decimais (FS M 204): sem resposta", "símbolo da moeda",
+          "forma de pagamento vinculada"},
+         4},
+        {5, Kind::Error, "088", true,
+         {"passo 6, símbolo da moeda (FS M 205): registro 095: erro 088"}, 6},
+        {7, Kind::Error, "041", true,
+         {"passo 7, 1a. forma de pagamento vinculada (FS M 206): erro 041"}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.k) + " " + std::to_string(static_cast<int>(c.kind)));
+        ResetAppState();
+        vprinter::PrinterState state;
+        state.model = ModelTR30M;
+        state.mit = true;
+        test::VirtualPrinter printer(state);
+        RecordingDialogs dialogs;
+        ScopedDialogs scoped(dialogs);
+        ASSERT_EQ(OpenPort(printer.Device(), 9600, false), 0);
+        App().connected = true;
+        App().PrinterModel = ModelTR30M;
+        const size_t before = printer.Frames().size();
+        printer.FailAt(c.k, c.kind, c.code);
+
+        OwnerData owner;
+        owner.cnpj = "11.222.333/0001-81";
+        owner.ie = "4455";
+        owner.gtCode = "ABCDEFGHIJ";
+        const RecordingReport report = RecordOwner(MakeOwnerRecording(owner, ModelTR30M, false));
+        ClosePort();
+
+        EXPECT_FALSE(report.Complete());
+        EXPECT_EQ(report.ownerRecorded, c.ownerRecorded);
+        const std::string text = RecordingReportText(report, "orbidexctl owner show");
+        for (const std::string& piece : c.says) EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+        if (c.ownerRecorded) {
+            EXPECT_EQ(printer.StateCopy().ownerCnpj, "11.222.333/0001-81");
+        }
+        for (const auto& m : dialogs.Messages()) EXPECT_NE(m.text, kOwnerRecordedText);
+        EXPECT_EQ(printer.Frames().size() - before, c.framesSent);
+    }
 }
 
 }  // namespace

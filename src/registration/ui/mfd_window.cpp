@@ -4,27 +4,17 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "shared/app_state.h"
 #include "commands/registration.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
+#include "shared/app_state.h"
 #include "shell/ui/printer_job.h"
 
 namespace orbidex {
 namespace {
 
 FileDialogRequest CmfdDialog(const std::string& fileName) {
-    FileDialogRequest request;
-    request.title = "Configurações";
-    request.filter = "Arquivo de configuração (*.cmfd)|*.cmfd";
-    request.defaultExtension = "cmfd";
-    request.initialFolder = App().applicationFolder + "cmfd";
-    request.fileName = fileName;
-    return request;
-}
-
-bool Lenient() {
-    return App().switches.CNPJ0;
+    return RegistrationFileDialog("Arquivo de configuração (*.cmfd)|*.cmfd", "cmfd", fileName);
 }
 
 }  // namespace
@@ -74,47 +64,7 @@ TfmCadastroMFD::TfmCadastroMFD(QWidget* mainWindow)
     PanelAutorizada = p2.panel;
     w = p2.panel;
     g = p2.grid;
-    edRazaoSocialAut = MakeEdit(w, "edRazaoSocialAut", 50);
-    AddField(g, 0, 0, QStringLiteral("Razão Social"), edRazaoSocialAut, 3);
-    edNumAtestadoAut = MakeEdit(w, "edNumAtestadoAut", 15);
-    AddField(g, 1, 0,
-             QStringLiteral("Núm. Atestado de Responsabilidade\nde Capacitação Técnica Kestra"),
-             edNumAtestadoAut);
-    edEnderecoComAut = MakeEdit(w, "edEnderecoComAut", 50);
-    AddField(g, 2, 0, QStringLiteral("Endereço Com."), edEnderecoComAut, 3);
-    edNumComplAut = MakeEdit(w, "edNumComplAut", 20);
-    AddField(g, 3, 0, QStringLiteral("Núm./Compl."), edNumComplAut);
-    edMunicipioAut = MakeEdit(w, "edMunicipioAut", 30);
-    AddField(g, 4, 0, QStringLiteral("Município"), edMunicipioAut);
-    edUFAut = MakeEdit(w, "edUFAut", 2, true);
-    AddField(g, 4, 2, QStringLiteral("UF"), edUFAut);
-    meCEPAut =
-        MakeMaskEdit(w, "meCEPAut", "00000-000;1;_", QString::fromLatin1(kEmptyCep.data()), 9);
-    AddField(g, 5, 0, QStringLiteral("CEP"), meCEPAut);
-    meTelefoneAut = MakeMaskEdit(w, "meTelefoneAut", "(00)#########;1; ", QString(), 13);
-    AddField(g, 5, 2, QStringLiteral("DDD/Telefone"), meTelefoneAut);
-    edNumAtestadoInterv = MakeEdit(w, "edNumAtestadoInterv", 20);
-    auto* interv = new QHBoxLayout;
-    interv->setContentsMargins(0, 0, 0, 0);
-    interv->addWidget(edNumAtestadoInterv);
-    interv->addWidget(new QLabel(QStringLiteral("Opcional (exceto SC)"), w));
-    auto* intervBox = new QWidget(w);
-    intervBox->setLayout(interv);
-    AddField(g, 6, 0, QStringLiteral("Núm Atestado Capacit. Estadual"), intervBox, 3);
-    meCNPJAut = MakeMaskEdit(w, "meCNPJAut", "00.000.000/0000-00;1;_", QString(), 18);
-    btVerificaCNPJ2 = MakeButton(w, "btVerificaCNPJ2", QStringLiteral("✔"));
-    btVerificaCNPJ2->setToolTip(QStringLiteral("Verificar CNPJ"));
-    auto* cnpj = new QHBoxLayout;
-    cnpj->setContentsMargins(0, 0, 0, 0);
-    cnpj->addWidget(meCNPJAut);
-    cnpj->addWidget(btVerificaCNPJ2);
-    auto* cnpjBox = new QWidget(w);
-    cnpjBox->setLayout(cnpj);
-    AddField(g, 7, 0, QStringLiteral("CNPJ"), cnpjBox);
-    edNomeRespAut = MakeEdit(w, "edNomeRespAut", 50);
-    AddField(g, 8, 0, QStringLiteral("Nome (Resp./\nProcurador)"), edNomeRespAut, 3);
-    edEMAILAut = MakeEdit(w, "edEMAILAut", 50);
-    AddField(g, 9, 0, QStringLiteral("e-mail"), edEMAILAut, 3);
+    BuildAuthorisedCompanyFields(w, g);
     meCPFTecnico = MakeMaskEdit(w, "meCPFTecnico", "000.000.000-00;1;_",
                                 QString::fromLatin1(kEmptyCpf.data()), 14);
     LabelCPF = AddField(g, 10, 0, QStringLiteral("CPF (Técn. Resp.)"), meCPFTecnico);
@@ -130,21 +80,12 @@ TfmCadastroMFD::TfmCadastroMFD(QWidget* mainWindow)
 
     layout->addWidget(PanelGravaUSR);
     layout->addWidget(PanelAutorizada);
-    auto* bottom = new QHBoxLayout;
-    btImportar = MakeButton(this, "btImportar", QStringLiteral("Importar Dados"));
-    lbAguarde = new QLabel(QStringLiteral("Aguarde..."), this);
-    lbAguarde->setObjectName(QStringLiteral("lbAguarde"));
-    lbAguarde->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    lbAguarde->hide();
-    btGravar = MakeButton(this, "btGravar", QStringLiteral("Cadastrar"));
-    btSair = MakeButton(this, "btSair", QStringLiteral("Sair"));
-    bottom->addWidget(btImportar);
-    bottom->addStretch();
-    bottom->addWidget(lbAguarde);
-    bottom->addStretch();
-    bottom->addWidget(btGravar);
-    bottom->addWidget(btSair);
-    layout->addLayout(bottom);
+    const WizardBottom bottom =
+        AddWizardBottom(this, layout, QStringLiteral("Cadastrar"), QStringLiteral("Sair"));
+    btImportar = bottom.btImportar;
+    lbAguarde = bottom.lbAguarde;
+    btGravar = bottom.btGravar;
+    btSair = bottom.btSair;
 
     fmCadastroMFD_motivo = new ReasonDialog(QStringLiteral("fmCadastroMFD_motivo"),
                                             QStringLiteral("MOTIVO DA TROCA DA MFD"),
@@ -195,18 +136,7 @@ MfdData TfmCadastroMFD::Collect() const {
     d.printerSerial = S(meNSImpr->Text());
     d.mfdSerial = S(meNSMFD->Text());
     d.mfdSeal = S(edNumLacreMFD->Text());
-    d.autName = S(edRazaoSocialAut->text());
-    d.autAttestation = S(edNumAtestadoAut->text());
-    d.autAddress = S(edEnderecoComAut->text());
-    d.autNumber = S(edNumComplAut->text());
-    d.autCity = S(edMunicipioAut->text());
-    d.autUf = S(edUFAut->text());
-    d.autCep = S(meCEPAut->Text());
-    d.autPhone = S(meTelefoneAut->Text());
-    d.stateAttestation = S(edNumAtestadoInterv->text());
-    d.autCnpj = S(meCNPJAut->Text());
-    d.autResponsible = S(edNomeRespAut->text());
-    d.autEmail = S(edEMAILAut->text());
+    CollectAuthorisedCompany(d);
     d.technicianCpf = S(meCPFTecnico->Text());
     return d;
 }
@@ -217,18 +147,7 @@ void TfmCadastroMFD::ShowData(const MfdData& d) {
     meNSImpr->SetText(Q(d.printerSerial));
     meNSMFD->SetText(Q(d.mfdSerial));
     edNumLacreMFD->SetText(Q(d.mfdSeal));
-    edRazaoSocialAut->setText(Q(d.autName));
-    edNumAtestadoAut->setText(Q(d.autAttestation));
-    edEnderecoComAut->setText(Q(d.autAddress));
-    edNumComplAut->setText(Q(d.autNumber));
-    edMunicipioAut->setText(Q(d.autCity));
-    edUFAut->setText(Q(d.autUf));
-    meCEPAut->SetText(Q(d.autCep));
-    meTelefoneAut->SetText(Q(d.autPhone));
-    edNumAtestadoInterv->setText(Q(d.stateAttestation));
-    meCNPJAut->SetText(Q(d.autCnpj));
-    edNomeRespAut->setText(Q(d.autResponsible));
-    edEMAILAut->setText(Q(d.autEmail));
+    ShowAuthorisedCompany(d);
     meCPFTecnico->SetText(Q(d.technicianCpf));
 }
 
@@ -280,7 +199,7 @@ void TfmCadastroMFD::btSairClick() {
 
 void TfmCadastroMFD::btSalvarDadosClick() {
     const MfdData data = Collect();
-    if (auto stop = CheckMfdSave(data, Lenient(), !meCPFTecnico->isHidden())) {
+    if (auto stop = CheckMfdSave(data, LenientCnpj(), !meCPFTecnico->isHidden())) {
         ShowStep(stop->step, findChild<QWidget*>(
                                  QString::fromLatin1(stop->control.data(), stop->control.size())));
         return;
@@ -336,7 +255,7 @@ void TfmCadastroMFD::btLimpar2Click() {
 }
 
 void TfmCadastroMFD::btVerificaCNPJ2Click() {
-    const bool valid = CheckCnpj(DigitsOf(S(meCNPJAut->Text())), Lenient());
+    const bool valid = CheckCnpj(DigitsOf(S(meCNPJAut->Text())), LenientCnpj());
     GetDialogs().Message("AVISO", valid ? "CNPJ correto!" : "CNPJ inválido!",
                          valid ? DialogIcon::Warning : DialogIcon::Error);
 }

@@ -11,7 +11,7 @@
 
 namespace orbidex {
 
-class TfmCadastroMFD : public WizardWindow {
+class TfmCadastroMFD : public WizardWindow, public AuthorisedCompanyFields {
     Q_OBJECT
   public:
     explicit TfmCadastroMFD(QWidget* mainWindow);
@@ -46,19 +46,7 @@ class TfmCadastroMFD : public WizardWindow {
     QPushButton* btContinuar1;
     // Step 2.
     QWidget* PanelAutorizada;
-    QLineEdit* edRazaoSocialAut;
-    QLineEdit* edNumAtestadoAut;
-    QLineEdit* edEnderecoComAut;
-    QLineEdit* edNumComplAut;
-    QLineEdit* edMunicipioAut;
-    QLineEdit* edUFAut;
-    MaskEdit* meCEPAut;
-    MaskEdit* meTelefoneAut;
-    QLineEdit* edNumAtestadoInterv;
-    MaskEdit* meCNPJAut;
-    QPushButton* btVerificaCNPJ2;
-    QLineEdit* edNomeRespAut;
-    QLineEdit* edEMAILAut;
+    // The authorised company's fields: AuthorisedCompanyFields.
     QLabel* LabelCPF;
     MaskEdit* meCPFTecnico;
     QPushButton* btSalvarDados;

@@ -4,14 +4,14 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "commands/registration.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
-#include "shell/ui/printer_job.h"
 #include "registration/owner_recording.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
+#include "shell/ui/printer_job.h"
 
 namespace orbidex {
 namespace {
@@ -19,17 +19,7 @@ namespace {
 const char* const kUsrFilter = "Arquivo de configuração (*.usr)|*.usr";
 
 FileDialogRequest UsrDialog(const std::string& fileName) {
-    FileDialogRequest request;
-    request.title = "Configurações";
-    request.filter = kUsrFilter;
-    request.defaultExtension = "usr";
-    request.initialFolder = App().applicationFolder + "usr";
-    request.fileName = fileName;
-    return request;
-}
-
-bool Lenient() {
-    return App().switches.CNPJ0;
+    return RegistrationFileDialog(kUsrFilter, "usr", fileName);
 }
 
 }  // namespace
@@ -45,21 +35,12 @@ TfmGravaUSR::TfmGravaUSR(QWidget* mainWindow)
     BuildStep4();
     for (QWidget* panel : {PanelGravaUSR, PanelUsuario, PanelAutorizada, PanelEmitente})
         layout->addWidget(panel);
-    auto* bottom = new QHBoxLayout;
-    btImportar = MakeButton(this, "btImportar", QStringLiteral("Importar Dados"));
-    lbAguarde = new QLabel(QStringLiteral("Aguarde..."), this);
-    lbAguarde->setObjectName(QStringLiteral("lbAguarde"));
-    lbAguarde->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    lbAguarde->hide();
-    btGravar = MakeButton(this, "btGravar", QStringLiteral("  Gravar"));
-    btSair = MakeButton(this, "btSair", QStringLiteral(" Sair"));
-    bottom->addWidget(btImportar);
-    bottom->addStretch();
-    bottom->addWidget(lbAguarde);
-    bottom->addStretch();
-    bottom->addWidget(btGravar);
-    bottom->addWidget(btSair);
-    layout->addLayout(bottom);
+    const WizardBottom bottom =
+        AddWizardBottom(this, layout, QStringLiteral("  Gravar"), QStringLiteral(" Sair"));
+    btImportar = bottom.btImportar;
+    lbAguarde = bottom.lbAguarde;
+    btGravar = bottom.btGravar;
+    btSair = bottom.btSair;
 
     fmGravaUSR_motivo = new ReasonDialog(
         QStringLiteral("fmGravaUSR_motivo"), QStringLiteral("MOTIVO DA GRAVAÇÃO DE USUÁRIO"),
@@ -290,47 +271,7 @@ void TfmGravaUSR::BuildStep3() {
     PanelAutorizada = p.panel;
     QWidget* w = p.panel;
     QGridLayout* g = p.grid;
-    edRazaoSocialAut = MakeEdit(w, "edRazaoSocialAut", 50);
-    AddField(g, 0, 0, QStringLiteral("Razão Social"), edRazaoSocialAut, 3);
-    edNumAtestadoAut = MakeEdit(w, "edNumAtestadoAut", 15);
-    AddField(g, 1, 0,
-             QStringLiteral("Núm. Atestado de Responsabilidade\nde Capacitação Técnica Kestra"),
-             edNumAtestadoAut);
-    edEnderecoComAut = MakeEdit(w, "edEnderecoComAut", 50);
-    AddField(g, 2, 0, QStringLiteral("Endereço Com."), edEnderecoComAut, 3);
-    edNumComplAut = MakeEdit(w, "edNumComplAut", 20);
-    AddField(g, 3, 0, QStringLiteral("Núm./Compl."), edNumComplAut);
-    edMunicipioAut = MakeEdit(w, "edMunicipioAut", 30);
-    AddField(g, 4, 0, QStringLiteral("Município"), edMunicipioAut);
-    edUFAut = MakeEdit(w, "edUFAut", 2, true);
-    AddField(g, 4, 2, QStringLiteral("UF"), edUFAut);
-    meCEPAut =
-        MakeMaskEdit(w, "meCEPAut", "00000-000;1;_", QString::fromLatin1(kEmptyCep.data()), 9);
-    AddField(g, 5, 0, QStringLiteral("CEP"), meCEPAut);
-    meTelefoneAut = MakeMaskEdit(w, "meTelefoneAut", "(00)#########;1; ", QString(), 13);
-    AddField(g, 5, 2, QStringLiteral("DDD/Telefone"), meTelefoneAut);
-    edNumAtestadoInterv = MakeEdit(w, "edNumAtestadoInterv", 20);
-    auto* interv = new QHBoxLayout;
-    interv->setContentsMargins(0, 0, 0, 0);
-    interv->addWidget(edNumAtestadoInterv);
-    interv->addWidget(new QLabel(QStringLiteral("Opcional (exceto SC)"), w));
-    auto* intervBox = new QWidget(w);
-    intervBox->setLayout(interv);
-    AddField(g, 6, 0, QStringLiteral("Núm Atestado Capacit. Estadual"), intervBox, 3);
-    meCNPJAut = MakeMaskEdit(w, "meCNPJAut", "00.000.000/0000-00;1;_", QString(), 18);
-    btVerificaCNPJ2 = MakeButton(w, "btVerificaCNPJ2", QStringLiteral("✔"));
-    btVerificaCNPJ2->setToolTip(QStringLiteral("Verificar CNPJ"));
-    auto* cnpj = new QHBoxLayout;
-    cnpj->setContentsMargins(0, 0, 0, 0);
-    cnpj->addWidget(meCNPJAut);
-    cnpj->addWidget(btVerificaCNPJ2);
-    auto* cnpjBox = new QWidget(w);
-    cnpjBox->setLayout(cnpj);
-    AddField(g, 7, 0, QStringLiteral("CNPJ"), cnpjBox);
-    edNomeRespAut = MakeEdit(w, "edNomeRespAut", 50);
-    AddField(g, 8, 0, QStringLiteral("Nome (Resp./\nProcurador)"), edNomeRespAut, 3);
-    edEMAILAut = MakeEdit(w, "edEMAILAut", 50);
-    AddField(g, 9, 0, QStringLiteral("e-mail"), edEMAILAut, 3);
+    BuildAuthorisedCompanyFields(w, g);
     g->setColumnStretch(4, 1);
 
     btLimpar4 = MakeButton(w, "btLimpar4", QStringLiteral("Limpar"));
@@ -433,18 +374,7 @@ OwnerData TfmGravaUSR::Collect() const {
     d.externalSeal = S(edNumLacreExt->Text());
     d.firmwareSeal = S(edNumLacreFW->Text());
     d.mfdSeal = S(edNumLacreMFD->Text());
-    d.autName = S(edRazaoSocialAut->text());
-    d.autAttestation = S(edNumAtestadoAut->text());
-    d.autAddress = S(edEnderecoComAut->text());
-    d.autNumber = S(edNumComplAut->text());
-    d.autCity = S(edMunicipioAut->text());
-    d.autUf = S(edUFAut->text());
-    d.autCep = S(meCEPAut->Text());
-    d.autPhone = S(meTelefoneAut->Text());
-    d.stateAttestation = S(edNumAtestadoInterv->text());
-    d.autCnpj = S(meCNPJAut->Text());
-    d.autResponsible = S(edNomeRespAut->text());
-    d.autEmail = S(edEMAILAut->text());
+    CollectAuthorisedCompany(d);
     d.dealerName = S(edRazaoSocialEmit->text());
     d.invoiceNumber = S(edNumNF->text());
     d.invoiceDate = S(meDataEmissao->Text());
@@ -478,18 +408,7 @@ void TfmGravaUSR::ShowData(const OwnerData& d) {
     edNumLacreExt->SetText(Q(d.externalSeal));
     edNumLacreFW->SetText(Q(d.firmwareSeal));
     edNumLacreMFD->SetText(Q(d.mfdSeal));
-    edRazaoSocialAut->setText(Q(d.autName));
-    edNumAtestadoAut->setText(Q(d.autAttestation));
-    edEnderecoComAut->setText(Q(d.autAddress));
-    edNumComplAut->setText(Q(d.autNumber));
-    edMunicipioAut->setText(Q(d.autCity));
-    edUFAut->setText(Q(d.autUf));
-    meCEPAut->SetText(Q(d.autCep));
-    meTelefoneAut->SetText(Q(d.autPhone));
-    edNumAtestadoInterv->setText(Q(d.stateAttestation));
-    meCNPJAut->SetText(Q(d.autCnpj));
-    edNomeRespAut->setText(Q(d.autResponsible));
-    edEMAILAut->setText(Q(d.autEmail));
+    ShowAuthorisedCompany(d);
     edRazaoSocialEmit->setText(Q(d.dealerName));
     edNumNF->setText(Q(d.invoiceNumber));
     meDataEmissao->SetText(Q(d.invoiceDate));
@@ -602,7 +521,7 @@ void TfmGravaUSR::meCNPJExit() {
 }
 
 void TfmGravaUSR::btVerificaCNPJClick(MaskEdit* field) {
-    const bool lenient = field == meCNPJ && Lenient();
+    const bool lenient = field == meCNPJ && LenientCnpj();
     const bool valid = CheckCnpj(DigitsOf(S(field->Text())), lenient);
     GetDialogs().Message("AVISO", valid ? "CNPJ correto!" : "CNPJ inválido!",
                          valid ? DialogIcon::Warning : DialogIcon::Error);
@@ -657,7 +576,7 @@ void TfmGravaUSR::btGravarClick() {
     if (manualEntry_ || Busy()) return;
     if (!RequirePrinter()) return;
     const OwnerData data = Collect();
-    if (auto stop = CheckOwnerRecording(data, Lenient(), App().TransportFeatures)) {
+    if (auto stop = CheckOwnerRecording(data, LenientCnpj(), App().TransportFeatures)) {
         GoTo(*stop);
         return;
     }
@@ -666,9 +585,13 @@ void TfmGravaUSR::btGravarClick() {
     SetWorking(true);
     RunPrinterJob(
         this, [recording] { return RecordOwner(recording); },
-        [this](RecordingOutcome outcome) {
+        [this](const RecordingReport& report) {
             SetWorking(false);
-            Close(outcome == RecordingOutcome::Recorded);
+            const std::string text = RecordingReportText(
+                report, "tela Status: \"Nenhum usuário prog.\"");
+            if (!text.empty()) GetDialogs().Message("Erro", text, DialogIcon::Error);
+            // Only a complete recording lets a waiting send run go on.
+            Close(report.Complete());
         });
 }
 
@@ -678,7 +601,7 @@ void TfmGravaUSR::btSairClick() {
 
 void TfmGravaUSR::btSalvarDadosClick() {
     const OwnerData data = Collect();
-    if (auto stop = CheckOwnerSave(data, Lenient(), manualEntry_)) {
+    if (auto stop = CheckOwnerSave(data, LenientCnpj(), manualEntry_)) {
         GoTo(*stop);
         return;
     }
@@ -719,7 +642,7 @@ void TfmGravaUSR::btImportarClick() {
     const bool ones = meCNPJ->Text() == QString::fromLatin1(kOnesCnpj.data());
     edIE->setEnabled(!ones);
     edIM->setEnabled(!ones);
-    if (!CheckCnpj(DigitsOf(data.cnpj), Lenient()))
+    if (!CheckCnpj(DigitsOf(data.cnpj), LenientCnpj()))
         GetDialogs().Message("AVISO", "CNPJ inválido!", DialogIcon::Error);
 }
 

@@ -15,7 +15,7 @@
 
 namespace orbidex {
 
-class TfmGravaUSR : public WizardWindow {
+class TfmGravaUSR : public WizardWindow, public AuthorisedCompanyFields {
     Q_OBJECT
   public:
     explicit TfmGravaUSR(QWidget* mainWindow);
@@ -96,19 +96,7 @@ class TfmGravaUSR : public WizardWindow {
     QPushButton* btContinuar2;
     // Step 3.
     QWidget* PanelAutorizada;
-    QLineEdit* edRazaoSocialAut;
-    QLineEdit* edNumAtestadoAut;
-    QLineEdit* edEnderecoComAut;
-    QLineEdit* edNumComplAut;
-    QLineEdit* edMunicipioAut;
-    QLineEdit* edUFAut;
-    MaskEdit* meCEPAut;
-    MaskEdit* meTelefoneAut;
-    QLineEdit* edNumAtestadoInterv;
-    MaskEdit* meCNPJAut;
-    QPushButton* btVerificaCNPJ2;
-    QLineEdit* edNomeRespAut;
-    QLineEdit* edEMAILAut;
+    // The authorised company's fields: AuthorisedCompanyFields.
     QPushButton* btLimpar4;
     QPushButton* btVoltar3;
     QPushButton* btContinuar3;

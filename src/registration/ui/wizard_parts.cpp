@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 
@@ -175,6 +176,116 @@ void WizardWindow::closeEvent(QCloseEvent* event) {
 void WizardWindow::ReportHide() {
     // A hide that did not come through Close() still ends the wizard, without OK.
     if (!reported_) emit finished(false);
+}
+
+void AuthorisedCompanyFields::BuildAuthorisedCompanyFields(QWidget* page, QGridLayout* grid) {
+    edRazaoSocialAut = MakeEdit(page, "edRazaoSocialAut", 50);
+    AddField(grid, 0, 0, QStringLiteral("Razão Social"), edRazaoSocialAut, 3);
+    edNumAtestadoAut = MakeEdit(page, "edNumAtestadoAut", 15);
+    AddField(grid, 1, 0,
+             QStringLiteral("Núm. Atestado de Responsabilidade\nde Capacitação Técnica Kestra"),
+             edNumAtestadoAut);
+    edEnderecoComAut = MakeEdit(page, "edEnderecoComAut", 50);
+    AddField(grid, 2, 0, QStringLiteral("Endereço Com."), edEnderecoComAut, 3);
+    edNumComplAut = MakeEdit(page, "edNumComplAut", 20);
+    AddField(grid, 3, 0, QStringLiteral("Núm./Compl."), edNumComplAut);
+    edMunicipioAut = MakeEdit(page, "edMunicipioAut", 30);
+    AddField(grid, 4, 0, QStringLiteral("Município"), edMunicipioAut);
+    edUFAut = MakeEdit(page, "edUFAut", 2, true);
+    AddField(grid, 4, 2, QStringLiteral("UF"), edUFAut);
+    meCEPAut =
+        MakeMaskEdit(page, "meCEPAut", "00000-000;1;_", QString::fromLatin1(kEmptyCep.data()), 9);
+    AddField(grid, 5, 0, QStringLiteral("CEP"), meCEPAut);
+    meTelefoneAut = MakeMaskEdit(page, "meTelefoneAut", "(00)#########;1; ", QString(), 13);
+    AddField(grid, 5, 2, QStringLiteral("DDD/Telefone"), meTelefoneAut);
+    edNumAtestadoInterv = MakeEdit(page, "edNumAtestadoInterv", 20);
+    auto* interv = new QHBoxLayout;
+    interv->setContentsMargins(0, 0, 0, 0);
+    interv->addWidget(edNumAtestadoInterv);
+    interv->addWidget(new QLabel(QStringLiteral("Opcional (exceto SC)"), page));
+    auto* intervBox = new QWidget(page);
+    intervBox->setLayout(interv);
+    AddField(grid, 6, 0, QStringLiteral("Núm Atestado Capacit. Estadual"), intervBox, 3);
+    meCNPJAut = MakeMaskEdit(page, "meCNPJAut", "00.000.000/0000-00;1;_", QString(), 18);
+    btVerificaCNPJ2 = MakeButton(page, "btVerificaCNPJ2", QStringLiteral("✔"));
+    btVerificaCNPJ2->setToolTip(QStringLiteral("Verificar CNPJ"));
+    auto* cnpj = new QHBoxLayout;
+    cnpj->setContentsMargins(0, 0, 0, 0);
+    cnpj->addWidget(meCNPJAut);
+    cnpj->addWidget(btVerificaCNPJ2);
+    auto* cnpjBox = new QWidget(page);
+    cnpjBox->setLayout(cnpj);
+    AddField(grid, 7, 0, QStringLiteral("CNPJ"), cnpjBox);
+    edNomeRespAut = MakeEdit(page, "edNomeRespAut", 50);
+    AddField(grid, 8, 0, QStringLiteral("Nome (Resp./\nProcurador)"), edNomeRespAut, 3);
+    edEMAILAut = MakeEdit(page, "edEMAILAut", 50);
+    AddField(grid, 9, 0, QStringLiteral("e-mail"), edEMAILAut, 3);
+}
+
+void AuthorisedCompanyFields::CollectAuthorisedCompany(AuthorisedCompanyData& d) const {
+    d.autName = S(edRazaoSocialAut->text());
+    d.autAttestation = S(edNumAtestadoAut->text());
+    d.autAddress = S(edEnderecoComAut->text());
+    d.autNumber = S(edNumComplAut->text());
+    d.autCity = S(edMunicipioAut->text());
+    d.autUf = S(edUFAut->text());
+    d.autCep = S(meCEPAut->Text());
+    d.autPhone = S(meTelefoneAut->Text());
+    d.stateAttestation = S(edNumAtestadoInterv->text());
+    d.autCnpj = S(meCNPJAut->Text());
+    d.autResponsible = S(edNomeRespAut->text());
+    d.autEmail = S(edEMAILAut->text());
+}
+
+void AuthorisedCompanyFields::ShowAuthorisedCompany(const AuthorisedCompanyData& d) {
+    edRazaoSocialAut->setText(Q(d.autName));
+    edNumAtestadoAut->setText(Q(d.autAttestation));
+    edEnderecoComAut->setText(Q(d.autAddress));
+    edNumComplAut->setText(Q(d.autNumber));
+    edMunicipioAut->setText(Q(d.autCity));
+    edUFAut->setText(Q(d.autUf));
+    meCEPAut->SetText(Q(d.autCep));
+    meTelefoneAut->SetText(Q(d.autPhone));
+    edNumAtestadoInterv->setText(Q(d.stateAttestation));
+    meCNPJAut->SetText(Q(d.autCnpj));
+    edNomeRespAut->setText(Q(d.autResponsible));
+    edEMAILAut->setText(Q(d.autEmail));
+}
+
+FileDialogRequest RegistrationFileDialog(const char* filter, const char* extension,
+                                         const std::string& fileName) {
+    FileDialogRequest request;
+    request.title = "Configurações";
+    request.filter = filter;
+    request.defaultExtension = extension;
+    request.initialFolder = App().applicationFolder + extension;
+    request.fileName = fileName;
+    return request;
+}
+
+bool LenientCnpj() {
+    return App().switches.CNPJ0;
+}
+
+WizardBottom AddWizardBottom(QWidget* window, QBoxLayout* layout, const QString& recordCaption,
+                             const QString& exitCaption) {
+    WizardBottom b;
+    auto* row = new QHBoxLayout;
+    b.btImportar = MakeButton(window, "btImportar", QStringLiteral("Importar Dados"));
+    b.lbAguarde = new QLabel(QStringLiteral("Aguarde..."), window);
+    b.lbAguarde->setObjectName(QStringLiteral("lbAguarde"));
+    b.lbAguarde->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    b.lbAguarde->hide();
+    b.btGravar = MakeButton(window, "btGravar", recordCaption);
+    b.btSair = MakeButton(window, "btSair", exitCaption);
+    row->addWidget(b.btImportar);
+    row->addStretch();
+    row->addWidget(b.lbAguarde);
+    row->addStretch();
+    row->addWidget(b.btGravar);
+    row->addWidget(b.btSair);
+    layout->addLayout(row);
+    return b;
 }
 
 }  // namespace orbidex

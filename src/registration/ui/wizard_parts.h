@@ -12,8 +12,10 @@
 #include <QString>
 #include <vector>
 
-#include "shell/ui/screen_window.h"
+#include "platform/dialogs.h"
 #include "platform/ui/mask_edit.h"
+#include "registration/owner_data.h"
+#include "shell/ui/screen_window.h"
 
 namespace orbidex {
 
@@ -66,6 +68,39 @@ QLabel* AddField(QGridLayout* grid, int row, int column, const QString& label, Q
                  int span = 1);
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text);
 
+// The row under the steps: "Importar Dados", the "Aguarde..." label, the record button and
+// "Sair", added to `layout` of `window`.
+struct WizardBottom {
+    QPushButton* btImportar;
+    QLabel* lbAguarde;
+    QPushButton* btGravar;
+    QPushButton* btSair;
+};
+WizardBottom AddWizardBottom(QWidget* window, QBoxLayout* layout, const QString& recordCaption,
+                             const QString& exitCaption);
+
+// The "Dados da Autorizada" fields both wizards ask for, under their control names.
+struct AuthorisedCompanyFields {
+    QLineEdit* edRazaoSocialAut = nullptr;
+    QLineEdit* edNumAtestadoAut = nullptr;
+    QLineEdit* edEnderecoComAut = nullptr;
+    QLineEdit* edNumComplAut = nullptr;
+    QLineEdit* edMunicipioAut = nullptr;
+    QLineEdit* edUFAut = nullptr;
+    MaskEdit* meCEPAut = nullptr;
+    MaskEdit* meTelefoneAut = nullptr;
+    QLineEdit* edNumAtestadoInterv = nullptr;
+    MaskEdit* meCNPJAut = nullptr;
+    QPushButton* btVerificaCNPJ2 = nullptr;
+    QLineEdit* edNomeRespAut = nullptr;
+    QLineEdit* edEMAILAut = nullptr;
+
+    // Rows 0 to 9 of `grid` on the wizard page `page`.
+    void BuildAuthorisedCompanyFields(QWidget* page, QGridLayout* grid);
+    void CollectAuthorisedCompany(AuthorisedCompanyData& data) const;
+    void ShowAuthorisedCompany(const AuthorisedCompanyData& data);
+};
+
 // Every way a wizard closes reports once through finished(ok): Close(ok) by its own buttons,
 // the window's close button as not OK, and any other hide as not OK.
 class WizardWindow : public ScreenWindow {
@@ -87,6 +122,12 @@ class WizardWindow : public ScreenWindow {
     bool reported_ = false;
     bool busy_ = false;
 };
+
+// The file dialog of a registration file ("usr", "cmfd"), in the working folder of that name.
+FileDialogRequest RegistrationFileDialog(const char* filter, const char* extension,
+                                         const std::string& fileName);
+// "-CNPJ0": the CNPJ checks take a CNPJ of zeros.
+bool LenientCnpj();
 
 // Std text <-> QString (UTF-8).
 inline QString Q(const std::string& text) {

@@ -196,6 +196,27 @@ TEST_F(Wizards, RecordsTheOwnerAndClosesWithOk) {
     EXPECT_NE(dialogs.Messages().back().text.find("Usuário já programado"), std::string::npos);
 }
 
+// A step refused after FS M 208: the wizard says the owner is recorded and what is left, never
+// "Usuário gravado!", and closes without OK so a waiting send run does not carry on.
+TEST_F(Wizards, AStepRefusedAfterTheOwnerIsReportedAndClosesWithoutOk) {
+    printer.Faults([](vprinter::Faults& f) { f.errorFor[205] = "043"; });
+    Open(*screen);
+    FillStep1();
+    screen->btGravar->click();
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(ends, std::vector<bool>{false});
+    ASSERT_FALSE(dialogs.Messages().empty());
+    for (const auto& m : dialogs.Messages()) EXPECT_NE(m.text, kOwnerRecordedText);
+    const auto last = dialogs.Messages().back();
+    EXPECT_EQ(last.icon, DialogIcon::Error);
+    EXPECT_EQ(last.text.rfind("Usuário gravado (FS M 208 aceito), mas a gravação não terminou:\r\n"
+                              "- passo 6, símbolo da moeda (FS M 205): erro 043",
+                              0),
+              0u)
+        << last.text;
+    EXPECT_EQ(printer.StateCopy().ownerCnpj, "11.222.333/0001-81");
+}
+
 struct WizardsTr30L : Wizards {
     WizardsTr30L() : Wizards(ModelTR30L) {}
 };
