@@ -17,6 +17,7 @@
 #include "fiscal/macro_player.h"
 #include "link/exchange.h"
 #include "link/port.h"
+#include "overhead.h"
 #include "vprinter/pty_printer.h"
 
 using namespace orbidex;
@@ -84,7 +85,9 @@ void MacroPlayback(benchmark::State& state) {
     while (read(toParent[0], &c, 1) == 1 && c != '\n') device += c;
 
     std::atomic<long> bytes{0}, replies{0};
+    bench::Overhead overhead;
     SetTrafficHook([&](TrafficDirection direction, const uint8_t*, size_t n) {
+        if (direction == TrafficDirection::Sent) overhead.Sent();
         bytes += static_cast<long>(n);
         if (direction == TrafficDirection::Received) ++replies;
     });
@@ -95,6 +98,7 @@ void MacroPlayback(benchmark::State& state) {
         for (auto _ : state) {
             bytes = 0;
             replies = 0;
+            overhead.Clear();
             Quiet events;
             MacroStop stop;
             MacroPlayOptions options;
@@ -111,6 +115,8 @@ void MacroPlayback(benchmark::State& state) {
             state.counters["wire_ms"] = wire * 1000.0;
             state.counters["interval_ms"] = intervals * 1000.0;
             state.counters["ratio"] = seconds / (wire + intervals);
+            state.counters["ours_median_ms"] = overhead.Quantile(0.5);
+            state.counters["ours_p99_ms"] = overhead.Quantile(0.99);
         }
         ClosePort();
     }

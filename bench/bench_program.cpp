@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
@@ -25,6 +27,7 @@
 #include "platform/dialogs.h"
 #include "programming/config_record.h"
 #include "programming/send_run.h"
+#include "overhead.h"
 #include "vprinter/pty_printer.h"
 
 using namespace orbidex;
@@ -123,7 +126,9 @@ void SendRunAt115200(benchmark::State& state) {
         for (auto _ : state) {
             std::mutex mutex;
             size_t bytes = 0, chunks = 0, quietFrames = 0;
+            bench::Overhead overhead;
             SetTrafficHook([&](TrafficDirection d, const uint8_t* data, size_t n) {
+                if (d == TrafficDirection::Sent) overhead.Sent();
                 std::lock_guard lock(mutex);
                 bytes += n;
                 if (d == TrafficDirection::Received) ++chunks;
@@ -150,6 +155,8 @@ void SendRunAt115200(benchmark::State& state) {
             state.counters["ratio"] = seconds / floor;
             state.counters["bytes"] = static_cast<double>(bytes);
             state.counters["replies"] = static_cast<double>(chunks);
+            state.counters["ours_median_ms"] = overhead.Quantile(0.5);
+            state.counters["ours_p99_ms"] = overhead.Quantile(0.99);
         }
         ClosePort();
     }
@@ -159,7 +166,88 @@ void SendRunAt115200(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 
+// A virtual printer of the bench in its own process.
+struct BenchPrinter {
+    pid_t pid = -1;
+    int toChild = -1;
+    std::string device;
+    BenchPrinter() {
+        int toParent[2], down[2];
+        if (pipe(toParent) != 0 || pipe(down) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(toParent[0]);
+            close(down[1]);
+            RunPrinter(toParent[1], down[0]);
+        }
+        close(toParent[1]);
+        close(down[0]);
+        toChild = down[1];
+        char c;
+        while (read(toParent[0], &c, 1) == 1 && c != '\n') device += c;
+        close(toParent[0]);
+    }
+    ~BenchPrinter() {
+        if (toChild >= 0) close(toChild);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+};
+
+// orbidexctl program on one printer, then "program --all" on `state.range(0)` printers, each
+// paced at 115200 bit/s: the bench's total against one printer's run (goal 1.15 or less).
+void ProgramAllPrinters(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<BenchPrinter>> printers;
+    std::string ports;
+    for (int i = 0; i < count; ++i) {
+        printers.push_back(std::make_unique<BenchPrinter>());
+        if (printers.back()->device.empty()) {
+            state.SkipWithError("a virtual printer did not start");
+            while (!printers.empty()) printers.pop_back();
+            return;
+        }
+        ports += (i ? ";COM" : "COM") + std::to_string(i + 1) + "=" + printers.back()->device;
+    }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("orbidex_bench_all_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string config = (folder / "full.c2k").string();
+    if (!WriteConfigFile(config, FullRecord())) {
+        state.SkipWithError("config");
+        while (!printers.empty()) printers.pop_back();
+        return;
+    }
+    auto run = [&](const std::string& args) {
+        const std::string command = "XDG_CONFIG_HOME='" + folder.string() + "' ORBIDEX_PORTS='" +
+                                    ports + "' '" + ORBIDEXCTL + "' program '" + config +
+                                    "' --yes " + args + " >/dev/null 2>&1";
+        const auto start = std::chrono::steady_clock::now();
+        const int status = std::system(command.c_str());
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return status == 0 ? seconds : -1.0;
+    };
+    for (auto _ : state) {
+        // One printer as a technician runs it: found by the scan (its own speed is the fourth).
+        std::filesystem::remove(folder / "KESTRA" / "VORNA.conf");
+        const std::string only = ports;
+        ports = ports.substr(0, ports.find(';'));
+        const double one = run("");
+        ports = only;
+        const double all = run("--all --ecf-from 001");
+        if (one < 0 || all < 0) state.SkipWithError("a run failed");
+        state.SetIterationTime(all);
+        state.counters["one_s"] = one;
+        state.counters["all_s"] = all;
+        state.counters["ratio"] = all / one;
+    }
+    std::filesystem::remove_all(folder);
+    // Last started first: each child holds the pipes of the printers started before it.
+    while (!printers.empty()) printers.pop_back();
+}
+
 }  // namespace
 
+BENCHMARK(ProgramAllPrinters)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(SendRunAt115200)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

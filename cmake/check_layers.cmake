@@ -55,7 +55,7 @@ endforeach()
 
 # Operating-system headers only in platform/ (a POSIX and a Win32 file side by side) and in
 # the virtual printer's pseudo-terminal front end, a Linux program of its own.
-set(system_headers "^#include <(unistd|fcntl|poll|termios|signal|pthread|dirent|pwd|dlfcn|windows|winbase|shellapi|io|sys/[a-z_]+|linux/[a-z_]+)\\.h>")
+set(system_headers "^#include <(unistd|fcntl|poll|termios|signal|spawn|pthread|dirent|pwd|dlfcn|windows|winbase|shellapi|io|sys/[a-z_]+|linux/[a-z_]+)\\.h>")
 file(GLOB_RECURSE sources ${SRC}/*.h ${SRC}/*.cpp)
 foreach(source IN LISTS sources)
   file(RELATIVE_PATH shown ${SRC} ${source})

@@ -19,6 +19,8 @@ install(FILES ${_packaging}/orbidex.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/orbidex)
 install(FILES ${_packaging}/copyright DESTINATION ${_docdir})
+install(FILES ${_packaging}/completion/orbidexctl
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # Manual pages and the changelog go compressed, as Debian wants them (gzip -9n: no name, no
 # time stamp, so the package is reproducible).
@@ -61,6 +63,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Shared-library dependencies come from dpkg-shlibdeps, not from a hand-kept list.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own dialogs (file dialogs, the standard buttons) speak Portuguese with Qt's translation.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

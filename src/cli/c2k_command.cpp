@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "cli/cli.h"
 #include "cli/file_tools.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
 #include "platform/atomic_file.h"
 #include "platform/encoding.h"
@@ -75,11 +77,69 @@ int RunFromPrinter(std::vector<std::string> args) {
     EditorReadFailure failure;
     if (!ReadPrinterRecord(model, record, &failure))
         return Fail(failure.Line() + "; nada foi gravado");
+    // A folder gets the printer's own copy name, NS<serial>.c2k (what --all gives each one).
+    std::string path = args[0];
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        path = (std::filesystem::path(path) /
+                ("NS" + SafeFileNamePart(TrimTrailingBlanks(App().PrinterSerial())) + ".c2k"))
+                   .string();
     std::string error;
-    if (!WriteConfigFile(args[0], record, &error)) return Fail("erro ao gravar arquivo: " + error);
+    if (!WriteConfigFile(path, record, &error)) return Fail("erro ao gravar arquivo: " + error);
     std::fprintf(stderr, "orbidexctl: programação da %s gravada em %s\n",
-                 std::string(ModelText(model)).c_str(), args[0].c_str());
+                 std::string(ModelText(model)).c_str(), path.c_str());
     return 0;
+}
+
+void ShowJson(const std::string& file, const ConfigRecord& r) {
+    using nlohmann::json;
+    auto listed = [](const auto& list) {
+        json items = json::array();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (!TrimTrailingBlanks(list[i]).empty())
+                items.push_back({{"index", i + 1}, {"name", Text(list[i])}});
+        return items;
+    };
+    auto flag = [](char c) { return std::string(1, c); };
+    json& doc = JsonDocument();
+    doc["file"] = file;
+    doc["format_version"] = Text(r.version);
+    doc["model_label"] = Text(r.modelLabel);
+    json rates = json::array();
+    for (size_t i = 0; i < r.taxRates.size(); ++i)
+        rates.push_back({{"index", i + 1},
+                         {"kind", r.taxRates[i].kind == 'S' ? "ISS" : "ICMS"},
+                         {"rate", FromWire(DecodeRateCell(r.taxRates[i].rate))}});
+    doc["tax_rates"] = rates;
+    json payments = json::array();
+    for (size_t i = 0; i < r.payments.size(); ++i) {
+        const auto& p = r.payments[i];
+        if (TrimTrailingBlanks(p.description).empty()) continue;
+        payments.push_back(
+            {{"index", i + 1}, {"name", Text(p.description)}, {"bound", p.bound == 'V'}});
+    }
+    doc["payment_methods"] = payments;
+    doc["management_reports"] = listed(r.managementReports);
+    doc["vouchers"] = listed(r.vouchers);
+    doc["application_name"] = Text(r.applicationName);
+    doc["currency_singular"] = Text(r.currencySingular);
+    doc["currency_plural"] = Text(r.currencyPlural);
+    doc["fraction_singular"] = Text(r.fractionSingular);
+    doc["fraction_plural"] = Text(r.fractionPlural);
+    doc["store_id"] = Text(r.storeId);
+    doc["discount_on_issqn"] = flag(r.discountOnIssqn);
+    doc["description_one_line"] = flag(r.descriptionOneLine);
+    doc["quantity_zeros"] = flag(r.quantityZeros);
+    doc["value_third_zero"] = flag(r.valueThirdZero);
+    doc["header_in_advance"] = flag(r.headerInAdvance);
+    doc["document_separation"] = Text(r.documentSeparation);
+    doc["guillotine"] = flag(r.guillotine);
+    doc["lines_before_cut"] = Text(r.linesBeforeCut);
+    doc["cut_type"] = flag(r.cutType);
+    doc["company_name"] = Text(r.companyName);
+    doc["trade_name"] = Text(r.tradeName);
+    doc["address"] = Text(r.addressBlock);
+    doc["ecf_number"] = Text(r.ecfNumber);
 }
 
 int RunC2k(const std::vector<std::string>& args) {
@@ -96,6 +156,10 @@ int RunC2k(const std::vector<std::string>& args) {
         return Fail(args[1] + ": " + problem);
     ConfigRecord r;
     DecodeConfigRecord(bytes, r);
+    if (JsonMode()) {
+        ShowJson(args[1], r);
+        return 0;
+    }
     Line("Versão do formato:", Text(r.version));
     Line("Modelo:", Text(r.modelLabel));
     std::printf("Alíquotas:\n");
@@ -157,9 +221,9 @@ const std::string kUsage =
         "from-printer: lê toda a programação da impressora conectada, como \"Ler Todos\n"
         "     Impr.\" do editor, e grava o arquivo que \"Salvar Dados\" gravaria (rótulo do\n"
         "     modelo conectado, ECF \"001\"). O arquivo serve para programar as próximas\n"
-        "     impressoras. Uma leitura recusada ou sem resposta termina com código 1,\n"
-        "     nomeando o registro e o erro da impressora; nada é gravado e um ARQUIVO\n"
-        "     existente fica como estava.\n\n"
+        "     impressoras. Se ARQUIVO é uma pasta, grava nela NS<série>.c2k. Uma leitura\n"
+        "     recusada ou sem resposta termina com código 1, nomeando o registro e o erro\n"
+        "     da impressora; nada é gravado e um ARQUIVO existente fica como estava.\n\n"
         "Opções de from-printer:\n") +
     PrinterOptionsHelp();
 

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "shared/app_state.h"
 #include "session/clock_display.h"
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
 #include "programming/intervencao.h"
+#include "shared/app_state.h"
 
 namespace orbidex::cli {
 namespace {
@@ -22,6 +23,19 @@ void PrintClocks() {
     AppState& app = App();
     const double pc = LocalWallSeconds(std::chrono::system_clock::now());
     const int64_t printer = app.printerClock;
+    if (JsonMode()) {
+        nlohmann::json& doc = JsonDocument();
+        doc["pc_clock"] = FormatWallClock(static_cast<int64_t>(pc));
+        doc["printer_clock"] =
+            printer == 0 ? nlohmann::json() : nlohmann::json(FormatWallClock(printer));
+        doc["printer_daylight_saving"] =
+            printer == 0 ? nlohmann::json() : nlohmann::json(app.printerDaylightSaving.load());
+        doc["difference_text"] = ClockDifferenceText(true, printer, pc);
+        doc["difference_seconds"] =
+            printer == 0 ? nlohmann::json()
+                         : nlohmann::json(static_cast<int64_t>(static_cast<double>(printer) - pc));
+        return;
+    }
     std::printf("Relógio PC:     %s\n", FormatWallClock(static_cast<int64_t>(pc)).c_str());
     std::printf("Relógio Impr.:  %s%s\n", printer == 0 ? "----" : FormatWallClock(printer).c_str(),
                 printer != 0 && app.printerDaylightSaving ? " (horário de verão)" : "");
@@ -46,9 +60,10 @@ int RunClock(const std::vector<std::string>& args) {
     }
     if (int status = session.Connect()) return status;
 
-    if (!ReadPrinterClockReading()) {
+    std::string failure;
+    if (!ReadPrinterClockReading(&failure)) {
         PrintClocks();
-        return Fail("não foi possível ler o relógio da impressora");
+        return FailWith("leitura do relógio da impressora", failure);
     }
     if (!set) {
         PrintClocks();
@@ -56,6 +71,7 @@ int RunClock(const std::vector<std::string>& args) {
     }
     const ClockAdjustment adjustment = AdjustPrinterClock(daylightInForce);
     PrintClocks();
+    if (JsonMode()) JsonDocument()["adjusted"] = adjustment == ClockAdjustment::Adjusted;
     return adjustment == ClockAdjustment::Adjusted ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
 #include "link/port.h"
 #include "platform/port_map.h"
@@ -12,32 +13,16 @@
 namespace orbidex::cli {
 namespace {
 
-// "COM1 (/dev/ttyUSB0), COM2 (...)".
-std::string PortsWithDevices(const std::vector<std::string>& names) {
-    std::string text;
-    for (const auto& name : names)
-        text += (text.empty() ? "" : ", ") + name + " (" + PortDevice(name).value_or("?") + ")";
-    return text;
-}
+template <class Field>
+void PrintIdentity(const PrinterIdentity& id, Field field);
 
 int RunDetect(const std::vector<std::string>& args) {
     std::vector<std::string> rest = args;
-    const bool portGiven = std::find(args.begin(), args.end(), "--port") != args.end();
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
     if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
-    // Detection skips ports that another program holds; name them rather than report no port
-    // or no printer.
-    std::vector<std::string> busy;
-    if (!portGiven && ListPorts(&busy) == 0 && !busy.empty())
-        return Fail("porta ocupada por outro programa: " + PortsWithDevices(busy) +
-                    "; nenhuma outra porta para procurar");
-    if (int status = session.Connect(true)) {
-        if (!busy.empty())
-            std::fprintf(stderr, "orbidexctl: não testada, ocupada por outro programa: %s\n",
-                         PortsWithDevices(busy).c_str());
-        return status;
-    }
+    // Ports that another program holds are named by Connect, never taken for no printer.
+    if (int status = session.Connect(true)) return status;
     const PrinterIdentity id = App().Identity();
     // A field whose read failed says so instead of showing a value.
     auto field = [&](const char* reg, const std::string& value) {
@@ -46,6 +31,19 @@ int RunDetect(const std::vector<std::string>& args) {
             if (failure.rfind(prefix, 0) == 0) return failure.substr(prefix.size());
         return value;
     };
+    if (JsonMode()) {
+        // The identity is in the document's "printer"; the failed reads beside it.
+        JsonDocument()["identity_failures"] = session.notes().failures;
+    } else {
+        PrintIdentity(id, field);
+    }
+    for (const std::string& failure : session.notes().failures)
+        Fail("identificação incompleta: " + failure);
+    return session.notes().failures.empty() ? kExitOk : kExitFailed;
+}
+
+template <class Field>
+void PrintIdentity(const PrinterIdentity& id, Field field) {
     std::printf("porta:           %s\n", id.portName.c_str());
     std::printf("velocidade:      %d\n", id.speed);
     std::printf("modelo:          %s\n", std::string(ModelText(App().PrinterModel)).c_str());
@@ -54,9 +52,6 @@ int RunDetect(const std::vector<std::string>& args) {
     std::printf("número do ECF:   %s\n", field("107", id.printerNumber).c_str());
     std::printf("rótulo da porta: %s\n", field("144", id.portLabel).c_str());
     std::fflush(stdout);
-    for (const std::string& failure : session.notes().failures)
-        Fail("identificação incompleta: " + failure);
-    return session.notes().failures.empty() ? kExitOk : kExitFailed;
 }
 
 const std::string kUsage =

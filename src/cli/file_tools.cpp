@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "registration/check_digits.h"
 
 namespace orbidex::cli {
@@ -34,7 +35,16 @@ int RunDigitCheck(const std::vector<std::string>& args, const char* name,
     if (texts.size() != 1)
         return UsageError(std::string("informe um ") + name + " (e, se quiser, --lenient)");
     bool ok = check(DigitsOf(texts[0]), lenient);
-    std::printf("%s %s\n", name, ok ? "correto!" : "inválido!");
+    const std::string verdict = std::string(name) + (ok ? " correto!" : " inválido!");
+    if (JsonMode()) {
+        JsonDocument() = {{"input", texts[0]},
+                          {"digits", std::string(DigitsOf(texts[0]))},
+                          {"lenient", lenient},
+                          {"valid", ok}};
+        if (!ok) detail::NoteJsonError(verdict);
+        return ok ? 0 : 1;
+    }
+    std::printf("%s\n", verdict.c_str());
     return ok ? 0 : 1;
 }
 

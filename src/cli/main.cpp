@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/all_printers.h"
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "orbidex_version.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
+#include "platform/settings.h"
 
 namespace orbidex::cli {
 
@@ -20,6 +23,18 @@ std::vector<CliCommand>& Table() {
 
 // The command being run, for UsageError's pointer to its help.
 std::string gRunning;
+
+// Commands that write a JSON document with --json.
+const std::vector<std::string> kJsonCommands = {
+    "detect",  "status",           "owner", "mfd-info", "clock",      "register",
+    "sensors", "read-programming", "c2k",   "usr",      "check-cnpj", "check-cpf"};
+
+bool Take(std::vector<std::string>& args, const char* option) {
+    auto it = std::find(args.begin(), args.end(), option);
+    if (it == args.end()) return false;
+    args.erase(std::remove(args.begin(), args.end(), option), args.end());
+    return true;
+}
 }  // namespace
 
 void RegisterCliCommand(const CliCommand& command) {
@@ -32,11 +47,13 @@ const std::vector<CliCommand>& CliCommands() {
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "orbidexctl: %s\n", message.c_str());
+    detail::NoteJsonError(message);
     return kExitFailed;
 }
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "orbidexctl: %s\n", message.c_str());
+    detail::NoteJsonError(message);
     if (gRunning.empty())
         std::fprintf(stderr, "Veja orbidexctl --help.\n");
     else
@@ -77,6 +94,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments = orbidex::CommandLineArguments(argc, argv);
     static orbidex::StderrDialogs dialogs;
     orbidex::SetDialogs(&dialogs);
+    // The desktop application's settings file: where the last printer was found.
+    static orbidex::IniFileSettings settings(orbidex::DefaultSettingsPath());
+    orbidex::SetSettings(&settings);
     if (arguments.size() < 2) {
         PrintHelp(stderr);
         return kExitUsage;
@@ -99,7 +119,25 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
         gRunning = c.name;
-        return c.run(args);
+        const bool all = Take(args, "--all");
+        const bool json = Take(args, "--json");
+        // Of the commands with subcommands, "show" writes the document.
+        const std::string name = c.name;
+        const bool listed =
+            std::find(kJsonCommands.begin(), kJsonCommands.end(), name) != kJsonCommands.end();
+        const bool showOnly = name == "c2k" || name == "usr" || name == "owner";
+        const bool jsonAllowed =
+            all || (listed && (!showOnly || (!args.empty() && args[0] == "show")));
+        if (json && jsonAllowed) detail::BeginJson();
+        int status;
+        if (json && !jsonAllowed)
+            status = UsageError(std::string("--json não se aplica ao comando ") + c.name);
+        else if (all)
+            status = RunOnAllPrinters(c.name, args);
+        else
+            status = c.run(args);
+        detail::EndJson(status);
+        return status;
     }
     return UsageError(std::string("comando desconhecido \"") + command + "\"");
 }

@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <string>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
 #include "commands/registration.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "registration/owner_reading.h"
 #include "registration/owner_recording.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex::cli {
 namespace {
@@ -36,11 +37,24 @@ int RunOwner(const std::vector<std::string>& args) {
     }
     if (int status = session.Connect()) return status;
     const OwnerReading reading = ReadOwner();
-    if (!reading.answered) return Fail("a impressora não respondeu (ERRO DE COMUNICAÇÃO!)");
+    if (!reading.answered) return FailWith("pedido de status", reading.statusFailure);
+    if (JsonMode()) {
+        nlohmann::json& doc = JsonDocument();
+        doc["programmed"] = reading.programmed;
+        doc["cnpj"] = reading.cnpj;
+        doc["ie"] = reading.ie;
+        doc["im"] = reading.im;
+        doc["transport_mode"] = reading.transportMode;
+        doc["mfd_serial"] = reading.mfdSerial ? nlohmann::json(*reading.mfdSerial) : nlohmann::json();
+        for (const std::string& failure : reading.failures) Fail("leitura incompleta: " + failure);
+        return reading.failures.empty() ? kExitOk : kExitFailed;
+    }
     std::printf("Modelo: %s\nNúm. Série Impr.: %s\n%s",
                 std::string(ModelText(App().PrinterModel)).c_str(),
                 RightTrimmed(App().PrinterSerial()).c_str(), OwnerReadingText(reading).c_str());
-    return 0;
+    std::fflush(stdout);
+    for (const std::string& failure : reading.failures) Fail("leitura incompleta: " + failure);
+    return reading.failures.empty() ? kExitOk : kExitFailed;
 }
 
 // A message box text for the terminal: CR LF as plain line ends.
@@ -119,10 +133,10 @@ int RunRegisterOwner(const std::vector<std::string>& args) {
     data.transportState = state;
 
     // Without the MFD serial the wizard stays in manual entry and does not record.
-    if (!ReadMfdSerial(nullptr))
-        return Fail(
-            "a impressora não informou o número de série da MFD (digitação manual): o "
-            "usuário não é gravado");
+    std::string mfdFailure;
+    if (!ReadMfdSerial(nullptr, &mfdFailure))
+        return Fail("a impressora não informou o número de série da MFD (" + mfdFailure +
+                    "; digitação manual): o usuário não é gravado");
     ConfirmedDialogs dialogs;
     SetDialogs(&dialogs);
     std::optional<WizardStop> stop = CheckOwnerRecording(data, lenient, App().TransportFeatures);

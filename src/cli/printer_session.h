@@ -11,6 +11,7 @@
 //       if (int status = session.Connect()) return status;
 //       ...  // App().PrinterModel, App().Identity() and the open port are ready
 //   }
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,26 @@ class PrinterSession {
     // read that failed fails the command unless `incompleteIdentityOk` (then see notes()).
     int Connect(bool incompleteIdentityOk = false);
     const DetectionNotes& notes() const { return notes_; }
+    // After a failed Connect(): the ports left out because another program holds them.
+    const std::vector<std::string>& busyPorts() const { return busy_; }
+    // "porta ocupada por outro programa: COM2 (/dev/...)".
+    std::string BusyText() const;
 
   private:
+    std::vector<std::string> busy_;
     std::string port_;
     int speed_ = 0;
     DetectionNotes notes_;
 };
+
+// Reports a read or command that failed and returns kExitFailed: `what` failed, and why in
+// the printer's words: "sem resposta" for silence only, otherwise its error code and text
+// (`failure` as ReplyFailure gives it).
+int FailWith(const std::string& what, const std::string& failure);
+
+// The connected printer's identity for a JSON document: port, speed, model, serial, firmware,
+// ECF number, port type; a field whose read failed (in `notes`) is null.
+nlohmann::json PrinterJson(const DetectionNotes& notes);
 
 // Bytes as hexadecimal pairs separated by blanks ("1C 52 C8").
 std::string HexText(const unsigned char* bytes, size_t count);

@@ -136,8 +136,10 @@ int RunProgram(const std::vector<std::string>& args) {
     ProgramDialogs dialogs;
     ScopedDialogs scoped(dialogs);
     if (int status = session.Connect()) {
+        const std::string why =
+            session.busyPorts().empty() ? "Não existe impressora!" : session.BusyText();
         std::fprintf(stderr, "orbidexctl: a programação parou no passo %d (%s): %s\n", kStepPrinter,
-                     SendStepName(kStepPrinter), "Não existe impressora!");
+                     SendStepName(kStepPrinter), why.c_str());
         return status;
     }
 

@@ -6,6 +6,7 @@
 #include "cli/reading_text.h"
 #include "cli/transfer_progress.h"
 #include "commands/downloads.h"
+#include "platform/regular_file.h"
 
 namespace orbidex::cli {
 namespace {
@@ -34,12 +35,15 @@ int RunReadMf(const std::vector<std::string>& args) {
         last = "00" + last.substr(2);
     }
     if (date && !ParseDateRange(*date, first, last)) return UsageError("--date pede DDMMAA-DDMMAA");
-    if (int status = session.Connect()) return status;
-
-    // With --raw the stream goes to its own file and the text to -o.
+    // The files first: a FIFO, a folder or an unwritable place is refused before the printer
+    // is asked anything. With --raw the stream goes to its own file and the text to -o.
     const std::string downloaded = textOptions.raw.empty() ? *output : textOptions.raw;
+    if (std::string error; textOptions.text && !CheckRegularTarget(*output, &error))
+        return Fail("não foi possível criar " + error);
     auto file = CreateOutput(downloaded);
     if (!file) return kExitFailed;
+    if (int status = session.Connect()) return status;
+
     DownloadControl control;
     ShowProgressOnStderr(control);
     {
@@ -49,8 +53,9 @@ int RunReadMf(const std::vector<std::string>& args) {
     if (!file->Finish())
         return Fail("não foi possível gravar " + downloaded + ": " + file->error());
     // The failure itself (printer error, time-out, line dropped) has been printed; what
-    // arrived stays.
+    // arrived replaced the file, and nothing arrived (a refusal) left it as it was.
     if (int status = DownloadExitStatus(control)) return status;
+    if (!file->placed()) return NothingInRange(downloaded);
     return textOptions.text ? ConvertReading(downloaded, *output) : 0;
 }
 
@@ -60,12 +65,13 @@ const std::string kUsage =
         "                        -o ARQUIVO [--text [--raw ARQUIVO]] [--port COMn] [--speed N]\n\n"
         "Grava em ARQUIVO a leitura da memória fiscal recebida pela linha, como a impressora a\n"
         "envia (sem o cabeçalho e o marcador de fim; em texto somente com --text). Mostra os\n"
-        "bytes recebidos e a taxa durante a transferência. Numa falha o arquivo guarda o que\n"
-        "chegou.\n\nOpções:\n"
+        "bytes recebidos e a taxa durante a transferência. O arquivo só é substituído quando\n"
+        "chegam dados: numa falha guarda o que chegou; uma recusa da impressora ou um\n"
+        "intervalo sem dados deixa o arquivo anterior como estava.\n\nOpções:\n"
         "  --crz I-F          faixa de contadores de redução Z, por exemplo 1-2029\n"
         "  --date D1-D2       faixa de datas, por exemplo 010311-310311\n"
         "  --summary          Leitura Resumida em vez da completa\n"
-        "  -o ARQUIVO         o arquivo a gravar (criado ou truncado)\n") +
+        "  -o ARQUIVO         o arquivo a gravar (substituído só quando chegam dados)\n") +
     kTextOptionsHelp + PrinterOptionsHelp(21);
 
 CliRegistrar reg({"read-mf", "grava a leitura da memória fiscal num arquivo", kUsage.c_str(),

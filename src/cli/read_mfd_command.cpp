@@ -6,6 +6,7 @@
 #include "cli/reading_text.h"
 #include "cli/transfer_progress.h"
 #include "commands/downloads.h"
+#include "platform/regular_file.h"
 #include "shared/app_state.h"
 
 namespace orbidex::cli {
@@ -51,6 +52,13 @@ int RunReadMfd(const std::vector<std::string>& args) {
             return UsageError("tipo de documento desconhecido \"" + bad + "\" em --filter");
         filter = *parsed;
     }
+    // The files first: a FIFO, a folder or an unwritable place is refused before the printer
+    // is asked anything. With --raw the stream goes to its own file and the text to -o.
+    const std::string downloaded = textOptions.raw.empty() ? *output : textOptions.raw;
+    if (std::string error; textOptions.text && !CheckRegularTarget(*output, &error))
+        return Fail("não foi possível criar " + error);
+    auto file = CreateOutput(downloaded);
+    if (!file) return kExitFailed;
     if (int status = session.Connect()) return status;
     DetailTapeVariant variant =
         ChooseDetailTapeVariant(App().PrinterModel.load(), App().FirmwareVersion.load());
@@ -60,10 +68,6 @@ int RunReadMfd(const std::vector<std::string>& args) {
         std::fprintf(stderr,
                      "orbidexctl: este firmware não aceita filtro; vêm todos os documentos\n");
 
-    // With --raw the stream goes to its own file and the text to -o.
-    const std::string downloaded = textOptions.raw.empty() ? *output : textOptions.raw;
-    auto file = CreateOutput(downloaded);
-    if (!file) return kExitFailed;
     DownloadControl control;
     ShowProgressOnStderr(control);
     {
@@ -72,8 +76,10 @@ int RunReadMfd(const std::vector<std::string>& args) {
     }
     if (!file->Finish())
         return Fail("não foi possível gravar " + downloaded + ": " + file->error());
-    // The download has said why it failed; what arrived stays in the file.
+    // The download has said why it failed; what arrived replaced the file, and nothing
+    // arrived (a refusal) left it as it was.
     if (int status = DownloadExitStatus(control)) return status;
+    if (!file->placed()) return NothingInRange(downloaded);
     return textOptions.text ? ConvertReading(downloaded, *output) : 0;
 }
 
@@ -87,14 +93,15 @@ const std::string kUsage =
         "firmware da impressora aceitam:\n"
         "TR-10 e TR-20T com firmware 01.00.00 um COO por vez, com 01.01.00 e 01.02.00 uma\n"
         "faixa de COO, todas as outras uma faixa de COO ou de datas com filtro de documentos.\n"
-        "Mostra os bytes recebidos e a taxa durante a transferência; numa falha o arquivo\n"
-        "guarda o que chegou.\n\nOpções:\n"
+        "Mostra os bytes recebidos e a taxa durante a transferência. O arquivo só é\n"
+        "substituído quando chegam dados: numa falha guarda o que chegou; uma recusa da\n"
+        "impressora deixa o arquivo anterior como estava.\n\nOpções:\n"
         "  --coo I-F          faixa de contadores de documento, por exemplo 1-250\n"
         "  --date D1-D2       faixa de datas, por exemplo 010311-310311\n"
         "  --filter NOMES     tipos de documento separados por vírgula (padrão: a escolha\n"
         "                     inicial do diálogo de filtro: cf, cfbp, cf-canc, ccd, cnf,\n"
         "                     cnf-canc, sangria, suprimento, estorno-pag, rg):\n") +
-    FilterNames() + "  -o ARQUIVO         o arquivo a gravar (criado ou truncado)\n" +
+    FilterNames() + "  -o ARQUIVO         o arquivo a gravar (substituído só quando chegam dados)\n" +
     kTextOptionsHelp + PrinterOptionsHelp(21);
 
 CliRegistrar reg({"read-mfd", "baixa a fita-detalhe para um arquivo", kUsage.c_str(), RunReadMfd});

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
+#include "commands/registers.h"
 #include "link/exchange.h"
 #include "platform/encoding.h"
 
@@ -56,9 +58,21 @@ int RunRegister(const std::vector<std::string>& args) {
     for (char c : rest[0]) frame.push_back(static_cast<unsigned char>(c));
     frame.push_back(CheckByte(frame.data(), frame.size()));
     const std::vector<unsigned char> reply = Exchange(frame);
-    if (reply.empty()) return Fail("a impressora não respondeu (tempo esgotado)");
+    const std::string what = "leitura do registrador " + rest[0];
+    if (reply.empty()) return FailWith(what, kNoReplyText);
+    // A refusal (":00014" ... and the command code) is no content.
+    if (auto code = RegisterErrorCode(reply.data(), reply.size()))
+        return FailWith(what, ErrorReplyText(*code));
     // The content starts at reply byte 5.
     const size_t start = reply.size() > 5 ? 5 : reply.size();
+    if (JsonMode()) {
+        JsonDocument()["register"] = rest[0];
+        JsonDocument()["reply_hex"] = HexText(reply.data(), reply.size());
+        JsonDocument()["content"] = FromWire(std::string_view(
+            reinterpret_cast<const char*>(reply.data()) + start, reply.size() - start));
+        JsonDocument()["content_escaped"] = Escaped(reply.data() + start, reply.size() - start);
+        return 0;
+    }
     std::printf("%s\n", Escaped(reply.data() + start, reply.size() - start).c_str());
     return 0;
 }

@@ -6,14 +6,15 @@
 #include <mutex>
 #include <string>
 
-#include "shared/app_state.h"
 #include "cli/cli.h"
+#include "cli/json_output.h"
 #include "cli/printer_session.h"
 #include "platform/local_time.h"
 #include "platform/process.h"
 #include "commands/registers.h"
 #include "fiscal/sensors.h"
 #include "platform/clock.h"
+#include "shared/app_state.h"
 
 namespace orbidex::cli {
 namespace {
@@ -47,6 +48,7 @@ int RunSensors(const std::vector<std::string>& args) {
             ++it;
         }
     }
+    if (watch && JsonMode()) return UsageError("--json lê os sensores uma vez; sem --watch");
     PrinterSession session;
     if (int status = session.TakeOptions(rest)) return status;
     if (!rest.empty()) return Fail("argumento inesperado \"" + rest[0] + "\"");
@@ -55,10 +57,20 @@ int RunSensors(const std::vector<std::string>& args) {
 
     if (!watch) {
         uint8_t nibbles[kStatusNibbles];
-        if (!QueryStatus(nibbles)) return Fail("a impressora não respondeu ao pedido de status");
+        std::string failure;
+        if (!QueryStatus(nibbles, WaitNormal, &failure))
+            return FailWith("pedido de status", failure);
         const auto lit = SensorStates(nibbles);
-        for (size_t i = 0; i < kSensorCount; ++i)
-            if (SensorPresent(i, model)) std::printf("%s\n", Line(i, lit[i]).c_str());
+        nlohmann::json sensors = nlohmann::json::array();
+        for (size_t i = 0; i < kSensorCount; ++i) {
+            if (!SensorPresent(i, model)) continue;
+            if (JsonMode())
+                sensors.push_back(
+                    {{"name", kSensors[i].led}, {"label", kSensors[i].label}, {"on", lit[i]}});
+            else
+                std::printf("%s\n", Line(i, lit[i]).c_str());
+        }
+        if (JsonMode()) JsonDocument()["sensors"] = sensors;
         return 0;
     }
 
@@ -108,7 +120,8 @@ int RunDrawer(const std::vector<std::string>& args) {
     if (int status = session.TakeOptions(rest)) return status;
     if (!rest.empty()) return Fail("argumento inesperado \"" + rest[0] + "\"");
     if (int status = session.Connect()) return status;
-    if (!OpenDrawer()) return Fail("a impressora não respondeu ao comando da gaveta");
+    std::string failure;
+    if (!OpenDrawer(&failure)) return FailWith("comando da gaveta", failure);
     std::printf("Gaveta acionada.\n");
     return 0;
 }

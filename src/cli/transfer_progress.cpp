@@ -63,6 +63,14 @@ int DownloadExitStatus(const DownloadControl& control) {
     return control.End() == DownloadEnd::Completed ? kExitOk : kExitFailed;
 }
 
+int NothingInRange(const std::string& path) {
+    std::fprintf(stderr,
+                 "orbidexctl: a impressora não tem dados no intervalo pedido; %s não foi "
+                 "gravado\n",
+                 path.c_str());
+    return kExitOk;
+}
+
 namespace {
 
 bool Digits(const std::string& text, size_t maxDigits) {

@@ -19,6 +19,8 @@ class ProgressFile : public ByteSink {
     // Closes the file; false when closing failed.
     bool Finish() { return file_.Close(); }
     uint64_t written() const { return file_.written(); }
+    // Finish() put the file in place (bytes arrived).
+    bool placed() const { return file_.placed(); }
 
   private:
     FileSink file_;
@@ -40,6 +42,9 @@ class CancelOnInterrupt {
 
 // The exit status of a finished download: 0 when it completed, 1 otherwise.
 int DownloadExitStatus(const DownloadControl& control);
+// A completed download that brought nothing: says so on stderr (the file was not written, an
+// existing one is left as it was); exit status 0.
+int NothingInRange(const std::string& path);
 
 // "FIRST-LAST" of numbers of at most `digits` digits each; both widened to six characters
 // with `prefix` and zeros ("00" + 4 digits for a CRZ, 6 digits for a COO).

@@ -3,6 +3,7 @@
 
 #include "cli/cli.h"
 #include "cli/file_tools.h"
+#include "cli/json_output.h"
 #include "platform/atomic_file.h"
 #include "platform/encoding.h"
 #include "registration/registration_record.h"
@@ -36,6 +37,26 @@ int RunUsr(const std::vector<std::string>& args) {
     if (!ReadWholeFile(args[1], bytes, &error, 1 << 20)) return Fail(error);
     RecordReadResult result = ReadRegistrationRecord(bytes);
     if (!result.sizeOk) return Fail(args[1] + ": " + kRecordFormatInvalid);
+    if (JsonMode()) {
+        nlohmann::json& doc = JsonDocument();
+        doc["file"] = args[1];
+        doc["layout_bytes"] = result.layout == RecordLayout::Current  ? 1932
+                              : result.layout == RecordLayout::Old992 ? 992
+                                                                      : 987;
+        doc["crc_ok"] = result.valid;
+        doc["usr_label_accepted"] = UsrLabelAccepted(result.record);
+        doc["cmfd_label_accepted"] = CmfdLabelAccepted(result.record);
+        nlohmann::json fields = nlohmann::json::array();
+        for (const RegField& field : kRegistrationFields) {
+            if (field.offset == reg::Reserved130.offset) continue;
+            fields.push_back({{"name", field.name},
+                              {"offset", field.offset},
+                              {"value", FieldText(result.record, field)}});
+        }
+        doc["fields"] = fields;
+        if (!result.valid) return Fail(args[1] + ": " + kRecordInconsistent);
+        return 0;
+    }
     const char* layout = result.layout == RecordLayout::Current ? "1932 bytes"
                          : result.layout == RecordLayout::Old992
                              ? "992 bytes (formato antigo)"

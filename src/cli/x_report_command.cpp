@@ -17,8 +17,8 @@ int RunXReport(const std::vector<std::string>& args) {
     if (int status = session.Connect()) return status;
     // The printer's error has been printed by the command itself.
     if (!PrintXReport()) return kExitFailed;
-    if (!WaitIdle())
-        return Fail("a impressora parou de responder durante a Leitura X (sem resposta)");
+    std::string failure;
+    if (!WaitIdle(&failure)) return FailWith("espera do fim da Leitura X", failure);
     SleepMs(1000);
     return kExitOk;
 }

@@ -25,7 +25,8 @@ int RunZReport(const std::vector<std::string>& args) {
     if (int status = session.Connect()) return status;
     // The PC's date and time, as the desktop window sends them.
     if (!PrintZReport(ZReportDateTimeNow())) return 1;
-    WaitIdle();
+    std::string failure;
+    if (!WaitIdle(&failure)) return FailWith("espera do fim da Redução Z", failure);
     SleepMs(1000);
     return 0;
 }

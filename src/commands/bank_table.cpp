@@ -4,6 +4,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
+#include "platform/regular_file.h"
 
 namespace orbidex {
 
@@ -24,6 +25,8 @@ std::optional<std::string> CheckBankTableFile(const std::string& path) {
     if (path.empty() || !fs::exists(file, ec)) return std::string("Arquivo de Cheques Inexistente");
     if (fs::is_directory(file, ec))
         return "Arquivo de Cheques inválido: \"" + path + "\" é uma pasta.";
+    if (std::string why; !fs::is_regular_file(file, ec) && !CheckRegularTarget(path, &why))
+        return "Arquivo de Cheques inválido: " + why;
     const auto size = fs::file_size(file, ec);
     if (ec) return "Arquivo de Cheques ilegível: " + ec.message();
     if (size == 0) return "Arquivo de Cheques vazio: \"" + path + "\".";

@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
+#include "platform/regular_file.h"
+#include "platform/system_error.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 
@@ -222,35 +224,53 @@ Outcome SendAndStream(const Frame& frame, std::string_view subRegister, ByteSink
 // ---- FileSink
 
 std::optional<FileSink> FileSink::Create(const std::string& path, std::string* error) {
-    std::optional<SystemFile> file = SystemFile::Open(path, SystemFile::Mode::Replace, error);
-    if (!file) return std::nullopt;
-    return FileSink(std::move(*file));
+    if (!CheckRegularTarget(path, error)) return std::nullopt;
+    // The download goes into a file beside the target, which it replaces only once bytes came.
+    auto file = std::make_unique<AtomicFileWriter>(path, ".parcial-");
+    if (!file->Open()) {
+        if (error) *error = file->Error();
+        return std::nullopt;
+    }
+    FileSink sink(std::move(file));
+    sink.path_ = path;
+    return sink;
 }
 
 FileSink::FileSink(FileSink&& other) noexcept
-    : file_(std::move(other.file_)), written_(other.written_), error_(std::move(other.error_)) {
-    other.file_.reset();
-}
+    : file_(std::move(other.file_)),
+      path_(std::move(other.path_)),
+      written_(other.written_),
+      placed_(other.placed_),
+      error_(std::move(other.error_)) {}
 
-FileSink::~FileSink() = default;
+FileSink::~FileSink() = default;  // an uncommitted temporary file is removed
 
 bool FileSink::Write(const uint8_t* data, size_t length) {
     if (!file_) {
         error_ = "arquivo fechado";
         return false;
     }
-    if (!file_->Write(data, length, &error_)) return false;
+    if (!file_->Write(data, length)) {
+        error_ = file_->Reason();
+        return false;
+    }
     written_ += length;
     return true;
 }
 
 bool FileSink::Close() {
     if (!file_) return error_.empty();
-    std::string reason;
-    const bool ok = file_->Close(&reason);
-    file_.reset();
-    if (!ok) error_ = reason;
-    return ok;
+    std::unique_ptr<AtomicFileWriter> file = std::move(file_);
+    // Nothing arrived (a refusal, an empty range): the target stays as it was.
+    if (written_ == 0) return error_.empty();
+    // What arrived takes the target's place, a partial reading too; a file that could not be
+    // flushed is removed, so the old file is not replaced by a damaged one.
+    if (!file->Commit()) {
+        error_ = file->Reason();
+        return false;
+    }
+    placed_ = true;
+    return true;
 }
 
 // ---- DocumentFilter
@@ -399,10 +419,8 @@ StreamStep FiscalMemoryAnswer::Add(const uint8_t* chunk, size_t length,
             refusal_ = ErrorMessage(reply, true);
             return StreamStep::Refused;
         }
-        if (ended && header_.size() < kFiscalMemoryHeaderSize) {
-            refusal_ = "Erro ao ler Memória Fiscal: resposta incompleta.";
-            return StreamStep::Refused;
-        }
+        // A whole answer shorter than the header: nothing in the range, nothing to write.
+        if (ended && header_.size() < kFiscalMemoryHeaderSize) return StreamStep::Ended;
     }
     // The end marker never reaches the file: the last two bytes of the stream, or a CR alone
     // after a chunk that ended with 0xFF (held back until then).

@@ -26,13 +26,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/file_io.h"
 #include "commands/frame_writer.h"
+#include "platform/atomic_file.h"
 
 namespace orbidex {
 
@@ -45,25 +46,34 @@ class ByteSink {
     virtual std::string error() const { return {}; }
 };
 
-// A file written with checked, unbuffered writes.
+// A download's file: checked, unbuffered writes into a temporary file beside the target, which
+// takes the target's place on Close() only when bytes arrived. A refused download (or one with
+// nothing in its range) leaves an existing file as it was; a partial one still replaces it with
+// what arrived.
 class FileSink : public ByteSink {
   public:
-    // Creates or truncates the file; nullopt (and the reason in *error) when it cannot.
+    // Refuses a target that exists and is not a regular file (a FIFO, a folder, a device);
+    // nullopt (and "<path>: <reason>" in *error) when the file cannot be made.
     static std::optional<FileSink> Create(const std::string& path, std::string* error = nullptr);
     FileSink(FileSink&& other) noexcept;
     FileSink& operator=(FileSink&&) = delete;
-    ~FileSink() override;
+    ~FileSink() override;  // without Close(), the target is left as it was
 
     bool Write(const uint8_t* data, size_t length) override;
     std::string error() const override { return error_; }
-    // Flushes to the disk and closes; false when that fails.
+    // Flushes, closes and puts the file in place when bytes arrived; false when that fails.
     bool Close();
     uint64_t written() const { return written_; }
+    // Close() replaced (or created) the target.
+    bool placed() const { return placed_; }
+    const std::string& path() const { return path_; }
 
   private:
-    explicit FileSink(SystemFile file) : file_(std::move(file)) {}
-    std::optional<SystemFile> file_;
+    explicit FileSink(std::unique_ptr<AtomicFileWriter> file) : file_(std::move(file)) {}
+    std::unique_ptr<AtomicFileWriter> file_;
+    std::string path_;
     uint64_t written_ = 0;
+    bool placed_ = false;
     std::string error_;
 };
 

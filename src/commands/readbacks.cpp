@@ -4,6 +4,7 @@
 
 #include "commands/register_text.h"
 #include "commands/registers.h"
+#include "link/error_report.h"
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -22,6 +23,7 @@ thread_local ReadFailureLog* tFailureLog = nullptr;
 struct RegisterReply {
     uint16_t length = 0;
     bool failed = false;
+    std::string failure;  // failed: kNoReplyText or the printer's error
     std::string content;
 
     char First() const { return content[0]; }
@@ -36,12 +38,14 @@ RegisterReply Read(std::string_view reg, ReplyWait wait = WaitNormal) {
     r.content.assign(kResponseBufferSize - 5, ' ');
     if (tFailureLog && tFailureLog->PrinterGone()) {
         r.failed = true;
+        r.failure = kNoReplyText;
         tFailureLog->Note(std::string(reg), kNoReplyText);
         return r;
     }
     CheckedRegister checked = ReadRegisterChecked(reg, wait);
     if (!checked.ok) {
         r.failed = true;
+        r.failure = checked.failure;
         if (tFailureLog) tFailureLog->Note(std::string(reg), checked.failure);
         return r;
     }
@@ -180,7 +184,11 @@ LogoReadBack ReadLogo() {
     {
         auto lock = LockLink();
         RegisterReply hasLogo = Read("146");
-        if (hasLogo.failed) {
+        if (hasLogo.failed && hasLogo.failure != kNoReplyText) {
+            // The printer refused: its error, as every refused command shows it.
+            result.status = LogoReadBack::Status::Refused;
+            result.failure = ErrorMessage(App().ResponseBuffer, true);
+        } else if (hasLogo.failed) {
             result.status = LogoReadBack::Status::LineDown;
         } else if (hasLogo.First() == '0') {
             result.status = LogoReadBack::Status::NoLogo;
@@ -219,6 +227,8 @@ LogoReadBack ReadLogo() {
         ShowWarning("Impressora não possui logotipo.");
     else if (result.status == LogoReadBack::Status::Timeout)
         ShowError("Erro ao ler Logotipo (TIMEOUT)");
+    else if (result.status == LogoReadBack::Status::Refused)
+        ShowError(result.failure);
     return result;
 }
 

@@ -128,13 +128,16 @@ constexpr size_t kLogoBufferSize = 7500;
 constexpr int kLogoEmptyPollLimit = 200;
 
 struct LogoReadBack {
-    enum class Status { Ok, NoLogo, Timeout, LineDown };
+    // Refused: register "146" was answered with an error (`failure`, shown already).
+    enum class Status { Ok, NoLogo, Timeout, LineDown, Refused };
     Status status = Status::NoLogo;
+    std::string failure;
     std::vector<uint8_t> data;  // 5-byte head and the rows, at most kLogoBufferSize bytes
     bool truncated = false;     // the printer announced more than the buffer holds: the read
                                 // stopped at the buffer's end
 };
-// Shows "Impressora não possui logotipo." or "Erro ao ler Logotipo (TIMEOUT)" as they happen.
+// Shows "Impressora não possui logotipo.", "Erro ao ler Logotipo (TIMEOUT)" or the printer's
+// error as they happen (not a line that went silent: the caller tells that).
 LogoReadBack ReadLogo();
 
 }  // namespace orbidex

@@ -23,7 +23,7 @@ std::string PrintableText(std::string_view wire) {
 }
 
 RegisterValue ReadRegisterValue(const char* number, ReplyWait wait, size_t length) {
-    CheckedRegister read = ReadRegisterChecked(number, wait);
+    CheckedRegister read = ReadRegisterChecked(number, wait, length);
     RegisterValue value;
     value.ok = read.ok;
     if (!read.ok) {

@@ -25,13 +25,24 @@ void SendStatusRequest() {
     SendFrame(cmd, 2);
 }
 
+// The GS 6 answer, joined when it arrives in pieces.
+uint16_t ReceiveStatus(ReplyWait wait) {
+    return ReceiveReplyOfLength(App().ResponseBuffer, wait, kStatusReplyLength, 6);
+}
+
+// Why a GS 6 reply of `length` bytes (in ResponseBuffer) is no status.
+std::string StatusFailure(uint16_t length) {
+    std::string failure = ReplyFailure(App().ResponseBuffer, length);
+    return failure.empty() ? "resposta incompleta" : failure;
+}
+
 // GS 6 then one reply; a slow printer gets a second wait of its own.
 uint16_t StatusWithSecondWait() {
     SendStatusRequest();
-    uint16_t n = ReceiveReply(App().ResponseBuffer, WaitNormal);
+    uint16_t n = ReceiveStatus(WaitNormal);
     if (n == 0) {
         SleepMs(1000);
-        n = ReceiveReply(App().ResponseBuffer, WaitNormal);
+        n = ReceiveStatus(WaitNormal);
     }
     return n;
 }
@@ -51,12 +62,15 @@ void SendRegisterRead(std::string_view reg) {
     SendFrame(cmd, FinishFsFrame(cmd, 6));
 }
 
-const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait, uint16_t* replyLength) {
+const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait, uint16_t* replyLength,
+                            size_t contentLength) {
     auto lock = LockLink();
     AppState& app = App();
     SendRegisterRead(reg);
     if (wait == WaitShort) SleepMs(100);
-    const uint16_t n = ReceiveReply(app.ResponseBuffer, wait);
+    const uint16_t n = contentLength == 0 ? ReceiveReply(app.ResponseBuffer, wait)
+                                          : ReceiveReplyOfLength(app.ResponseBuffer, wait,
+                                                                 5 + contentLength, kRegisterRead);
     if (replyLength) *replyLength = n;
     return app.ResponseBuffer + 5;
 }
@@ -65,6 +79,14 @@ const char* const kNoReplyText = "sem resposta";
 
 std::string ErrorReplyText(const std::string& code) {
     return "erro " + code + " " + ErrorDescription(code);
+}
+
+std::string ReplyFailure(const uint8_t* reply, size_t length) {
+    if (length == 0) return kNoReplyText;
+    if (length < 6) return "resposta incompleta";
+    std::string code(reinterpret_cast<const char*>(reply) + 3, 3);
+    if (code == "000") return {};
+    return ErrorReplyText(code);
 }
 
 std::optional<std::string> RegisterErrorCode(const uint8_t* reply, size_t length) {
@@ -77,10 +99,10 @@ std::optional<std::string> RegisterErrorCode(const uint8_t* reply, size_t length
     return code;
 }
 
-CheckedRegister ReadRegisterChecked(std::string_view reg, ReplyWait wait) {
+CheckedRegister ReadRegisterChecked(std::string_view reg, ReplyWait wait, size_t contentLength) {
     auto lock = LockLink();
     uint16_t n = 0;
-    ReadRegister(reg, wait, &n);
+    ReadRegister(reg, wait, &n, contentLength);
     const uint8_t* reply = App().ResponseBuffer;
     CheckedRegister r;
     if (n == 0) {
@@ -95,10 +117,11 @@ CheckedRegister ReadRegisterChecked(std::string_view reg, ReplyWait wait) {
 }
 
 std::string ReadRegisterText(std::string_view reg, size_t length, ReplyWait wait) {
-    auto lock = LockLink();
-    const uint8_t* content = ReadRegister(reg, wait);
-    length = std::min(length, kResponseBufferSize - 5);
-    return std::string(reinterpret_cast<const char*>(content), length);
+    // Neither an error reply nor the time-out filler is content.
+    CheckedRegister read = ReadRegisterChecked(reg, wait);
+    if (!read.ok) return {};
+    read.content.resize(length, '\0');
+    return read.content;
 }
 
 bool LongReplyGatherer::Add(const uint8_t* chunk, size_t length) {
@@ -165,12 +188,16 @@ uint8_t NibbleValue(uint8_t digit) {
     return static_cast<uint8_t>(digit > '9' ? digit - 55 : digit - '0');
 }
 
-bool QueryStatus(uint8_t destination[kStatusNibbles], ReplyWait wait) {
+bool QueryStatus(uint8_t destination[kStatusNibbles], ReplyWait wait, std::string* failure) {
     auto lock = LockLink();
     AppState& app = App();
     SendStatusRequest();
     // Fourteen digits after the lead byte; an error reply is shorter and is no status.
-    if (ReceiveReply(app.ResponseBuffer, wait) < kStatusNibbles + 1) return false;
+    const uint16_t n = ReceiveStatus(wait);
+    if (n < kStatusReplyLength) {
+        if (failure) *failure = StatusFailure(n);
+        return false;
+    }
     for (size_t i = 0; i < kStatusNibbles; ++i) {
         app.ResponseBuffer[i + 1] = NibbleValue(app.ResponseBuffer[i + 1]);
         destination[i] = app.ResponseBuffer[i + 1];
@@ -178,33 +205,36 @@ bool QueryStatus(uint8_t destination[kStatusNibbles], ReplyWait wait) {
     return true;
 }
 
-bool WaitIdle() {
+bool WaitIdle(std::string* failure) {
     for (;;) {
         SleepMs(500);
         auto lock = LockLink();
         SendStatusRequest();
         SleepMs(500);
-        uint16_t n = ReceiveReply(App().ResponseBuffer, WaitNormal);
+        uint16_t n = ReceiveStatus(WaitNormal);
         if (n == 0) {
             SleepMs(1000);
-            n = ReceiveReply(App().ResponseBuffer, WaitNormal);
-            if (n == 0) return false;
+            n = ReceiveStatus(WaitNormal);
         }
-        if (n < kStatusNibbles + 1) return false;  // an error reply, not a status
+        if (n < kStatusReplyLength) {  // silence, or an error reply: not a status
+            if (failure) *failure = StatusFailure(n);
+            return false;
+        }
         if ((NibbleValue(App().ResponseBuffer[6]) & 1) == 0) return true;
     }
 }
 
 bool InMit() {
     auto lock = LockLink();
-    if (StatusWithSecondWait() == 0) return false;
+    if (StatusWithSecondWait() < kStatusReplyLength) return false;
     return (NibbleValue(App().ResponseBuffer[1]) & 8) != 0;
 }
 
 bool UserProgrammed() {
     auto lock = LockLink();
     SendStatusRequest();
-    ReceiveReply(App().ResponseBuffer, WaitNormal);
+    // An error reply is no status: like silence, it does not tell an owner is there.
+    if (ReceiveStatus(WaitNormal) < kStatusReplyLength) return false;
     return (NibbleValue(App().ResponseBuffer[3]) & 8) == 0;
 }
 

@@ -14,12 +14,16 @@
 namespace orbidex {
 
 constexpr size_t kStatusNibbles = 14;
+// A GS 6 answer: the lead byte and the fourteen digits.
+constexpr size_t kStatusReplyLength = kStatusNibbles + 1;
 
 // FS R 200 for a three-digit register; returns the content, App().ResponseBuffer + 5. Never
 // reports an error: after a time-out the content reads "9" followed by zero bytes.
-// `replyLength` (optional) gets what ReceiveReply returned (0 on time-out).
+// `replyLength` (optional) gets what ReceiveReply returned (0 on time-out). With
+// `contentLength` the reply is joined across chunks until it holds that many content bytes
+// (or is an error reply): a reply that a slow line or an adapter delivers in pieces.
 const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait = WaitNormal,
-                            uint16_t* replyLength = nullptr);
+                            uint16_t* replyLength = nullptr, size_t contentLength = 0);
 // A register read that tells a value from a missing reply or an error reply, so neither the
 // time-out filler nor an error is ever taken for the register's content.
 struct CheckedRegister {
@@ -27,18 +31,24 @@ struct CheckedRegister {
     std::string content;  // from reply byte 5 to the reply's end (ok only)
     std::string failure;  // "sem resposta", or "erro NNN description" (not ok)
 };
-CheckedRegister ReadRegisterChecked(std::string_view reg, ReplyWait wait = WaitNormal);
+CheckedRegister ReadRegisterChecked(std::string_view reg, ReplyWait wait = WaitNormal,
+                                    size_t contentLength = 0);
 // The error code when a register read was answered with an error reply (":00NNN00" and the
 // command code 200, nine bytes), nullopt for a register's content.
 std::optional<std::string> RegisterErrorCode(const uint8_t* reply, size_t length);
 // What a failed read shows instead of a value.
-extern const char* const kNoReplyText;  // "sem resposta"
+extern const char* const kNoReplyText;                // "sem resposta"
 std::string ErrorReplyText(const std::string& code);  // "erro 088 ..."
+// Why a reply is not a success: empty when its code (bytes 3-5) is "000", kNoReplyText for
+// a time-out (length 0), the error text for an error reply, "resposta incompleta" for a reply
+// too short to hold a code.
+std::string ReplyFailure(const uint8_t* reply, size_t length);
 
 // Only sends FS R 200; the caller holds the link lock and takes the reply (a long register
 // read in pieces).
 void SendRegisterRead(std::string_view reg);
-// The first `length` content bytes of a register, copied under the link lock.
+// The first `length` content bytes of a register (zero bytes past the reply's end), copied
+// under the link lock; empty when the read failed (no reply, or an error reply).
 std::string ReadRegisterText(std::string_view reg, size_t length, ReplyWait wait = WaitNormal);
 
 // Joins a long register that arrives in several chunks: the first chunk's bytes 5-8 give the
@@ -82,11 +92,13 @@ uint16_t ReadBlock(std::string_view parameter, int pauseMs, uint8_t* destination
 // Value of one GS 6 status digit: '0'-'9' give 0-9, anything above '9' the character minus 55.
 uint8_t NibbleValue(uint8_t digit);
 
-// GS 6; on success the fourteen nibble values are in `destination`.
-bool QueryStatus(uint8_t destination[kStatusNibbles], ReplyWait wait = WaitNormal);
+// GS 6; on success the fourteen nibble values are in `destination`. `failure` (optional)
+// gets why there is no status: kNoReplyText, or the printer's error reply.
+bool QueryStatus(uint8_t destination[kStatusNibbles], ReplyWait wait = WaitNormal,
+                 std::string* failure = nullptr);
 // Repeats GS 6 until the busy bit (nibble 5, value 1) is clear; false when the printer stops
-// answering.
-bool WaitIdle();
+// answering or answers with an error (`failure` says which, as QueryStatus).
+bool WaitIdle(std::string* failure = nullptr);
 // In technical intervention mode (nibble 0, value 8).
 bool InMit();
 // An owner is programmed (nibble 2, value 8 clear); false on a time-out.

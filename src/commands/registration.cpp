@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/registers.h"
 #include "commands/transact.h"
 #include "platform/dialogs.h"
 #include "shared/app_state.h"
@@ -50,14 +51,18 @@ std::optional<Frame> ReadMfdSerialFrame() {
     return FrameWriter(FS, 'R', 201).Bytes("0020000000").Finish();
 }
 
-bool ReadMfdSerial(std::string* serial) {
+bool ReadMfdSerial(std::string* serial, std::string* failure) {
     TransactOptions options;
     options.pauseMs = 1500;
     options.wait = WaitShort;
     Reply reply = Transact(*ReadMfdSerialFrame(), options);
-    if (reply.length == 0) return false;
-    // A refusal or a cut reply carries no serial: the caller treats it as no answer.
-    if (reply.length < 32 || reply.Text(3, 3) != "000") return false;
+    // A refusal or a cut reply carries no serial.
+    std::string why = ReplyFailure(reply.bytes.data(), reply.length);
+    if (why.empty() && reply.length < 32) why = "resposta incompleta";
+    if (!why.empty()) {
+        if (failure) *failure = why;
+        return false;
+    }
     if (serial) *serial = reply.Text(12, 20);
     return true;
 }

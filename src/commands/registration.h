@@ -34,7 +34,8 @@ bool RegisterMfd(std::string_view block);
 
 std::optional<Frame> ReadMfdSerialFrame();
 // False (silently, serial untouched) when nothing arrived within the pause and short wait, or
-// when the reply is an error or too short to hold the serial.
-bool ReadMfdSerial(std::string* serial);
+// when the reply is an error or too short to hold the serial; `failure` (optional) then says
+// which ("sem resposta", the printer's error, "resposta incompleta").
+bool ReadMfdSerial(std::string* serial, std::string* failure = nullptr);
 
 }  // namespace orbidex

@@ -25,10 +25,19 @@ Reply Transact(const Frame& frame, TransactOptions options) {
     std::memcpy(app.CommandBuffer, frame.data(), frame.size());
     SendFrame(app.CommandBuffer, frame.size());
     SleepMs(options.pauseMs);
-    reply.length = ReceiveReply(app.ResponseBuffer, options.wait);
+    // The code an error reply names: after the letter of an FS frame, else after the control.
+    const uint8_t code = frame.size() > 2 && frame[0] == FS ? frame[2]
+                         : frame.size() > 1                 ? frame[1]
+                                                            : 0;
+    auto receive = [&] {
+        return options.replyLength == 0 ? ReceiveReply(app.ResponseBuffer, options.wait)
+                                        : ReceiveReplyOfLength(app.ResponseBuffer, options.wait,
+                                                               options.replyLength, code);
+    };
+    reply.length = receive();
     if (reply.length == 0 && options.secondWait) {
         SleepMs(1000);
-        reply.length = ReceiveReply(app.ResponseBuffer, options.wait);
+        reply.length = receive();
     }
     std::memcpy(reply.bytes.data(), app.ResponseBuffer, reply.bytes.size());
     return reply;

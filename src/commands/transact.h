@@ -25,6 +25,8 @@ struct TransactOptions {
     ReplyWait wait = WaitNormal;
     int pauseMs = 0;          // sleep between sending and the first wait
     bool secondWait = false;  // on silence, sleep 1000 ms and wait once more without resending
+    // A reply of known length (GS 6: 15), joined when it arrives in pieces; 0: one chunk.
+    size_t replyLength = 0;
 };
 
 // Fills CommandBuffer with the frame, sends it and takes one reply.

@@ -119,15 +119,18 @@ ConsoleTables BuildConsoleTables(const TaxTable& rates, const PaymentMethods& me
     return t;
 }
 
+std::string DecimalsReadFailedText(const std::string& failure, std::string_view inForce) {
+    const std::string q(1, inForce.size() > 0 ? inForce[0] : '?');
+    const std::string v(1, inForce.size() > 1 ? inForce[1] : '?');
+    return "Erro ao ler as casas decimais da IF (registrador 139): " + failure +
+           "\r\nMantidas as casas decimais em uso: " + q + " na quantidade e " + v +
+           " no valor.";
+}
+
 bool ReadConsoleLists(ConsoleTables& tables) {
-    AppState& app = App();
-    // The reads of the list reading never go into a macro being recorded.
-    const int saved = app.MacroState.exchange(2);
-    struct Restore {
-        AppState& app;
-        int saved;
-        ~Restore() { app.MacroState = saved; }
-    } restore{app, saved};
+    // The reads of the list reading never go into a macro being recorded; the recorder's
+    // buttons stay the only ones to change its state, even while the lists are read.
+    NotRecorded notRecorded;
 
     std::optional<TaxTable> rates = ReadTaxRates();
     if (!rates) {
@@ -138,14 +141,21 @@ bool ReadConsoleLists(ConsoleTables& tables) {
     const PaymentMethods methods = ReadPaymentMethods();
     const NameTable nonFiscal = ReadVoucherNames();
     const NameTable reports = ReadReportNames();
-    // A failed decimals read keeps the decimals in force (no error filler taken for digits).
+    // A failed decimals read keeps the decimals in force (no error filler taken for digits):
+    // values sent with the wrong decimals would go out 10 or 100 times off.
+    const std::string inForce = tables.PrinterDecimals;
     const CheckedRegister decimals = ReadRegisterChecked("139");
     const bool digits = decimals.ok && decimals.content.size() >= 2 &&
                         std::isdigit(static_cast<unsigned char>(decimals.content[0])) &&
                         std::isdigit(static_cast<unsigned char>(decimals.content[1]));
     tables = BuildConsoleTables(*rates, methods, nonFiscal, reports,
                                 digits ? std::string_view(decimals.content).substr(0, 2)
-                                       : std::string_view(tables.PrinterDecimals));
+                                       : std::string_view(inForce));
+    if (!digits) {
+        ShowError(DecimalsReadFailedText(
+            decimals.ok ? "resposta sem as casas decimais" : decimals.failure, inForce));
+        return false;
+    }
     return true;
 }
 

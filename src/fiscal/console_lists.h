@@ -20,9 +20,13 @@ ConsoleTables BuildConsoleTables(const TaxTable& rates, const PaymentMethods& me
 ConsoleTables FixedConsoleTables();
 
 // Reads the lists from the printer (the caller runs it off the user-interface thread); the
-// reads are not recorded into a macro. On a tax-rate read without reply shows "Erro ao ler
-// programação da IF!", leaves `tables` with the fixed entries and returns false.
+// reads are not recorded into a macro. `tables` comes in holding the decimals in force. On a
+// tax-rate read without reply shows "Erro ao ler programação da IF!", leaves `tables` with the
+// fixed entries and returns false. A failed decimals read (register "139") keeps the decimals
+// in force, says so (DecimalsReadFailedText) and returns false, so the lists are read again.
 bool ReadConsoleLists(ConsoleTables& tables);
+// "Erro ao ler as casas decimais da IF (registrador 139): <failure>" and the decimals kept.
+std::string DecimalsReadFailedText(const std::string& failure, std::string_view inForce);
 
 // Masks that follow the printer's decimals (digits as characters).
 std::string CancelQuantityMask(char quantityDigit);  // cancellation screen

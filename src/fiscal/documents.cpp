@@ -13,6 +13,21 @@ std::string LinesWithCrLf(const std::vector<std::string>& lines) {
     return text;
 }
 
+std::vector<std::string> MemoLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        lines.emplace_back(text.substr(start, end - start));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
 std::vector<std::string> SplitDocumentText(std::string_view text, size_t limit) {
     std::vector<std::string> pieces;
     if (limit == 0) limit = 1;

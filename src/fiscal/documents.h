@@ -18,6 +18,11 @@ namespace orbidex {
 // Lines joined, each followed by CR LF (the text boxes' lines as the printer takes them).
 std::string LinesWithCrLf(const std::vector<std::string>& lines);
 
+// The lines of a text box's text, the one rule of every screen: lines end in LF, CR LF or CR;
+// a line break at the very end starts no line of its own (a text that ends with Enter sends
+// no extra empty line), and an empty text has no lines. "a\n\n" is "a" and an empty line.
+std::vector<std::string> MemoLines(std::string_view text);
+
 // Text bytes one FS F 213 / FS F 231 frame carries: CommandBuffer less the frame's own 8 bytes.
 constexpr size_t kDocumentTextChunk = 1016;
 // Splits `text` into pieces of at most `limit` bytes, cutting after a LF where one falls in the

@@ -1,5 +1,6 @@
 #include "fiscal/macro_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -63,10 +64,34 @@ bool MacroHeaderAccepted(std::string_view file) {
     return false;
 }
 
-MacroReader::MacroReader(std::string_view file) : file_(file), pos_(kMacroHeaderSize) {
+namespace {
+
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// The position after the line end at `pos`: CR LF, LF or CR alike (the recorder writes CR LF,
+// an editor on Linux LF).
+size_t SkipLineEnd(std::string_view file, size_t pos) {
+    if (pos >= file.size()) return pos;
+    if (file[pos] == '\n') return pos + 1;
+    if (file[pos] != '\r') return pos;
+    return pos + 1 < file.size() && file[pos + 1] == '\n' ? pos + 2 : pos + 1;
+}
+
+size_t LineEndAt(std::string_view file, size_t pos) {
+    while (pos < file.size() && !IsLineEnd(file[pos])) ++pos;
+    return pos;
+}
+
+}  // namespace
+
+MacroReader::MacroReader(std::string_view file) : file_(file) {
+    // The header is one line (":" and the 10-character label).
+    pos_ = SkipLineEnd(file_, LineEndAt(file_, std::min<size_t>(file_.size(), 11)));
     if (StartsWithAt(file_, pos_, "QV:") && file_.size() >= pos_ + 5) {
         decimals_ = std::string(file_.substr(pos_ + 3, 2));
-        pos_ = 20;
+        pos_ = SkipLineEnd(file_, LineEndAt(file_, pos_ + 5));
         line_ = 2;
     } else {
         decimals_ = "32";
@@ -80,20 +105,18 @@ bool MacroReader::AtEnd() const {
 
 bool MacroReader::Next(std::string& frame) {
     if (AtEnd()) return false;
-    pos_ = DecodeMacroLine(file_, pos_, frame);
-    pos_ += 2;  // CR LF
+    pos_ = SkipLineEnd(file_, DecodeMacroLine(file_, pos_, frame));
     ++line_;
     return true;
 }
 
 MacroReader::Line MacroReader::NextBounded(std::string& frame, size_t maxFrame) {
     if (AtEnd()) return Line::End;
-    size_t cr = file_.find('\r', pos_);
-    if (cr == std::string_view::npos) cr = file_.size();
+    const size_t end = LineEndAt(file_, pos_);
     // No notation is longer than five characters per byte.
-    if ((cr - pos_) / 5 > maxFrame) {
+    if ((end - pos_) / 5 > maxFrame) {
         frame.clear();
-        pos_ = cr + 2;
+        pos_ = SkipLineEnd(file_, end);
         ++line_;
         return Line::TooLong;
     }
@@ -103,7 +126,7 @@ MacroReader::Line MacroReader::NextBounded(std::string& frame, size_t maxFrame) 
 
 size_t DecodeMacroLine(std::string_view file, size_t pos, std::string& frame) {
     frame.clear();
-    while (pos < file.size() && file[pos] != '\r') {
+    while (pos < file.size() && !IsLineEnd(file[pos])) {
         char c = file[pos];
         if (c != '[') {
             frame += c;

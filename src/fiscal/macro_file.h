@@ -20,7 +20,7 @@ std::string MacroDecimalsLine(std::string_view printerDecimals);
 // characters.
 bool MacroHeaderAccepted(std::string_view file);
 
-// Walks the command lines of a macro file held in memory.
+// Walks the command lines of a macro file held in memory. Lines end in CR LF, LF or CR alike.
 class MacroReader {
   public:
     // Starts a pass: after the header, and after the decimals line when there is one.
@@ -49,8 +49,8 @@ class MacroReader {
     size_t line_ = 1;
 };
 
-// Decodes one line starting at `pos` up to its CR (or the end of the data) into `frame`;
-// returns the position of that CR. "[ESC]" 27, "[FS]" 28, "[CR]" 13, "[LF]" 10, "[255]" 255,
+// Decodes one line starting at `pos` up to its line end (CR or LF, or the end of the data) into
+// `frame`; returns the position of that line end. "[ESC]" 27, "[FS]" 28, "[CR]" 13, "[LF]" 10, "[255]" 255,
 // "[nnn]" (three digits, at most 255) the byte nnn; any other '[' is itself.
 size_t DecodeMacroLine(std::string_view file, size_t pos, std::string& frame);
 

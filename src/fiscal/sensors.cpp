@@ -1,8 +1,10 @@
 #include "fiscal/sensors.h"
 
-#include "shared/printer_model.h"
 #include "commands/registers.h"
 #include "commands/transact.h"
+#include "link/exchange.h"
+#include "link/port.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 
@@ -55,8 +57,11 @@ Frame CutFrame(int model, char guillotineSetting) {
     return frame;
 }
 
-bool OpenDrawer() {
-    return Transact(DrawerFrame()).length != 0;
+bool OpenDrawer(std::string* failure) {
+    const Reply reply = Transact(DrawerFrame());
+    std::string why = ReplyFailure(reply.bytes.data(), reply.length);
+    if (failure) *failure = why;
+    return why.empty();
 }
 
 SensorWatch::SensorWatch(int model, char guillotineSetting, Hooks hooks)
@@ -81,7 +86,10 @@ void SensorWatch::Stop() {
 
 void SensorWatch::Execute() {
     while (!stop_.Requested()) {
-        if (drawer_.exchange(false)) Transact(DrawerFrame());
+        if (drawer_.exchange(false)) {
+            const bool answered = Transact(DrawerFrame()).length != 0;
+            if (hooks_.drawer) hooks_.drawer(answered);
+        }
         if (cut_.exchange(false)) {
             auto lock = LockLink();
             const Frame feed = PaperFeedFrame();
@@ -90,8 +98,15 @@ void SensorWatch::Execute() {
             Transact(CutFrame(model_, guillotine_));
         }
         if (!stop_.Sleep(250)) break;
-        const Reply reply = Transact(Frame{GS, 6}, {.wait = WaitShort, .pauseMs = 500});
-        if (reply.length < 15 || stop_.Requested()) continue;
+        const Reply reply = Transact(
+            Frame{GS, 6}, {.wait = WaitShort, .pauseMs = 500, .replyLength = kStatusReplyLength});
+        if (stop_.Requested()) break;
+        if (reply.length < kStatusReplyLength) {
+            if (hooks_.silent) hooks_.silent();
+            auto lock = LockLink();
+            if (PortCameBack()) ReopenPort();
+            continue;
+        }
         std::array<uint8_t, 14> nibbles{};
         for (size_t i = 0; i < nibbles.size(); ++i) nibbles[i] = NibbleValue(reply.bytes[i + 1]);
         if (hooks_.polled) hooks_.polled(nibbles);

@@ -46,16 +46,24 @@ Frame CutFrame(int model, char guillotineSetting);
 // Five LF bytes fed before the cut.
 Frame PaperFeedFrame();
 
-// Opens the drawer (frame and one reply); false without an answer.
-bool OpenDrawer();
+// Opens the drawer (frame and one reply); false without an answer or on an error reply
+// (`failure` says which, as ReplyFailure).
+bool OpenDrawer(std::string* failure = nullptr);
 
-// ThreadSensores: polls GS 6 about every 750 ms and reports each answered poll; acts on the
-// drawer and guillotine requests between polls. (The screen suspends detection around it.)
+// ThreadSensores: polls GS 6 about every 750 ms and reports each poll, answered or not; acts
+// on the drawer and guillotine requests between polls. A printer switched off and on again
+// is reached on its port opened anew, since detection is suspended meanwhile (the screen
+// suspends it around the watch).
 class SensorWatch {
   public:
+    // Called on the worker; they must not wait for the UI thread.
     struct Hooks {
-        // Called on the worker for every answered poll; must not wait for the UI thread.
+        // Every answered poll.
         std::function<void(const std::array<uint8_t, 14>&)> polled;
+        // Every poll the printer did not answer (polling goes on).
+        std::function<void()> silent;
+        // The drawer frame was sent: whether the printer answered it.
+        std::function<void(bool answered)> drawer;
     };
     SensorWatch(int model, char guillotineSetting, Hooks hooks);
     ~SensorWatch();  // Stop()

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
+#include "link/port.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
 #include "shared/app_state.h"
@@ -229,13 +231,44 @@ std::string ErrorMessage(const uint8_t* reply, bool showCommand) {
     return text;
 }
 
+namespace {
+
+std::mutex gCheckedMutex;
+CheckedReply gChecked;
+
+// Noted before the box is shown: the box may wait for the operator.
+void NoteChecked(bool ok, const std::string& error) {
+    std::string line;
+    for (size_t i = 0; i < error.size(); ++i) {
+        if (error[i] == '\r' && i + 1 < error.size() && error[i + 1] == '\n') continue;
+        line += error[i] == '\r' || error[i] == '\n' ? ' ' : error[i];
+    }
+    std::lock_guard lock(gCheckedMutex);
+    ++gChecked.number;
+    gChecked.ok = ok;
+    gChecked.error = std::move(line);
+}
+
+}  // namespace
+
+CheckedReply LastCheckedReply() {
+    std::lock_guard lock(gCheckedMutex);
+    return gChecked;
+}
+
 bool CheckReply(size_t length, const uint8_t* reply, bool showCommand) {
     if (length == 0) {
+        NoteChecked(false, "ERRO DE COMUNICAÇÃO!");
         ShowError("ERRO DE COMUNICAÇÃO!");
         return false;
     }
-    if (std::memcmp(reply + 3, "000", 3) == 0) return true;
-    ShowError(ErrorMessage(reply, showCommand));
+    if (std::memcmp(reply + 3, "000", 3) == 0) {
+        NoteChecked(true, {});
+        return true;
+    }
+    const std::string message = ErrorMessage(reply, showCommand);
+    NoteChecked(false, message);
+    ShowError(message);
     return false;
 }
 
@@ -255,9 +288,18 @@ std::string ModeErrorCode(const uint8_t* reply, size_t length) {
     return text;
 }
 
+std::string NoPrinterText() {
+    std::string text = "Não existe impressora!";
+    const std::vector<std::string> busy = LastBusyPorts();
+    if (!busy.empty())
+        text += std::string("\r\n") + (busy.size() == 1 ? "Porta ocupada" : "Portas ocupadas") +
+                " por outro programa: " + PortsWithDevices(busy) + ".";
+    return text;
+}
+
 bool RequirePrinter() {
     if (App().connected.load()) return true;
-    ShowError("Não existe impressora!");
+    ShowError(NoPrinterText());
     return false;
 }
 

@@ -21,12 +21,24 @@ std::string ErrorMessage(const uint8_t* reply, bool showCommand);
 // titled "Erro" and returns false.
 bool CheckReply(size_t length, const uint8_t* reply, bool showCommand);
 
+// What the last CheckReply decided, numbered so that a screen can tell whether a reply was
+// checked since it looked: accepted, or the error text it showed (on one line).
+struct CheckedReply {
+    uint64_t number = 0;  // 0: none yet
+    bool ok = false;
+    std::string error;
+};
+CheckedReply LastCheckedReply();
+
 // Reply bytes 2 and 3 as the "Código de Erro (Modo n): " messages show them: converted from
 // the wire's encoding, a control byte as <NN> in hexadecimal; "sem resposta" without a reply.
 std::string ModeErrorCode(const uint8_t* reply, size_t length);
 
 // The guard of every screen action that needs a printer: false (after showing
-// "Não existe impressora!") when no printer is connected.
+// NoPrinterText()) when no printer is connected.
 bool RequirePrinter();
+// "Não existe impressora!", and when the last port scan left ports out because another program
+// holds them, a line naming them ("Porta ocupada por outro programa: COM2 (/dev/ttyUSB0).").
+std::string NoPrinterText();
 
 }  // namespace orbidex

@@ -1,9 +1,12 @@
 #include "link/exchange.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "link/link_channel.h"
 #include "link/port.h"
@@ -31,10 +34,12 @@ void Mirror(TrafficDirection direction, const uint8_t* data, size_t length) {
     if (hook) hook(direction, data, length);
 }
 
+thread_local int tNotRecorded = 0;
+
 // While a macro is being recorded, a command the printer accepted becomes one line.
 void RecordMacroLine(const uint8_t* chunk, size_t length) {
     AppState& app = App();
-    if (app.MacroState.load() != 1 || !app.MacroFile) return;
+    if (tNotRecorded > 0 || app.MacroState.load() != 1 || !app.MacroFile) return;
     if (length < 6 || std::memcmp(chunk + 1, "00000", 5) != 0) return;
     std::string frame = LastFrame();
     if (frame.empty() || static_cast<uint8_t>(frame[0]) == GS) return;
@@ -45,6 +50,14 @@ void RecordMacroLine(const uint8_t* chunk, size_t length) {
 }
 
 }  // namespace
+
+NotRecorded::NotRecorded() {
+    ++tNotRecorded;
+}
+
+NotRecorded::~NotRecorded() {
+    --tNotRecorded;
+}
 
 std::recursive_mutex& LinkMutex() {
     static std::recursive_mutex mutex;
@@ -90,38 +103,100 @@ void SendFrame(const uint8_t* frame, size_t length) {
     Write(*channel, frame, length);
 }
 
-uint16_t ReceiveReply(uint8_t* destination, ReplyWait wait) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kNormalWait = std::chrono::milliseconds(6000);
+
+Clock::duration WaitLength(ReplyWait wait) {
+    switch (wait) {
+        case WaitShort:
+            return std::chrono::milliseconds(100);
+        case WaitMedium:
+            return std::chrono::milliseconds(2000);
+        default:
+            return kNormalWait;
+    }
+}
+
+// Takes the next chunk. Waits until `deadline` (none: without limit); a chunk that has begun
+// arriving by then is waited for until it is complete, up to `bound`. False on time-out or a
+// line that hung up (printer switched off, adapter pulled: nothing more comes).
+bool TakeChunk(LinkChannel& channel, std::optional<Clock::time_point> deadline,
+               Clock::time_point bound, std::vector<uint8_t>& chunk) {
+    std::unique_lock lock(channel.mutex);
+    auto taken = [&] { return !channel.chunks.empty() || channel.closing || channel.readerEnded; };
+    if (!deadline) {
+        channel.ready.wait(lock, taken);
+    } else if (!channel.ready.wait_until(lock, *deadline, taken) && channel.receiving) {
+        channel.ready.wait_until(lock, std::max(*deadline, bound), taken);
+    }
+    if (channel.chunks.empty()) return false;
+    chunk = std::move(channel.chunks.front());
+    channel.chunks.pop_front();
+    channel.queuedBytes -= chunk.size();
+    return true;
+}
+
+// A complete error reply to the command `code`: ":", two digits, a code other than "000",
+// two digits and the command code (nine bytes).
+bool IsErrorReply(const std::vector<uint8_t>& reply, uint8_t code) {
+    if (reply.size() < 9 || reply[0] != ':' || reply[8] != code) return false;
+    for (size_t i = 1; i < 8; ++i)
+        if (reply[i] < '0' || reply[i] > '9') return false;
+    return !(reply[3] == '0' && reply[4] == '0' && reply[5] == '0');
+}
+
+// The beginning of a reply as the printer words it: ':' and then digits (hexadecimal in a
+// status). Noise (a line at the wrong speed) is not waited on for more.
+bool LooksLikeReply(const std::vector<uint8_t>& reply) {
+    if (reply.empty() || reply[0] != ':') return false;
+    for (size_t i = 1; i < reply.size() && i < 5; ++i)
+        if (!std::isxdigit(reply[i])) return false;
+    return true;
+}
+
+// One reply: the first chunk within `wait`; with `length` set, later chunks are joined until
+// `length` bytes or an error reply to `code` arrived, waiting for each up to the normal wait
+// counted from the first.
+uint16_t Receive(uint8_t* destination, ReplyWait wait, size_t length, uint8_t code) {
     auto channel = CurrentChannel();
     if (!channel) return 0;
     std::memset(destination, 0, kClearedReplyBytes);
 
-    std::vector<uint8_t> chunk;
-    {
-        std::unique_lock lock(channel->mutex);
-        // A line that hung up (printer switched off, adapter pulled) brings nothing more:
-        // no wait runs out its time on it.
-        auto taken = [&] {
-            return !channel->chunks.empty() || channel->closing || channel->readerEnded;
-        };
-        if (wait == WaitUnlimited) {
-            channel->ready.wait(lock, taken);
-        } else {
-            int ms = wait == WaitShort ? 100 : wait == WaitMedium ? 2000 : 6000;
-            channel->ready.wait_for(lock, std::chrono::milliseconds(ms), taken);
-        }
-        if (channel->chunks.empty()) {
-            std::memcpy(destination, "999999", 6);
-            return 0;
-        }
-        chunk = std::move(channel->chunks.front());
-        channel->chunks.pop_front();
-        channel->queuedBytes -= chunk.size();
+    const Clock::time_point start = Clock::now();
+    std::optional<Clock::time_point> deadline;
+    if (wait != WaitUnlimited) deadline = start + WaitLength(wait);
+    std::vector<uint8_t> reply;
+    if (!TakeChunk(*channel, deadline, start + kNormalWait, reply)) {
+        std::memcpy(destination, "999999", 6);
+        return 0;
+    }
+    Mirror(TrafficDirection::Received, reply.data(), reply.size());
+    const Clock::time_point piecesBound = Clock::now() + kNormalWait;
+    std::vector<uint8_t> piece;
+    while (reply.size() < length && reply.size() < kChunkSize && LooksLikeReply(reply) &&
+           !IsErrorReply(reply, code) &&
+           TakeChunk(*channel, piecesBound, piecesBound, piece)) {
+        Mirror(TrafficDirection::Received, piece.data(), piece.size());
+        piece.resize(std::min(piece.size(), kChunkSize - reply.size()));
+        reply.insert(reply.end(), piece.begin(), piece.end());
     }
 
-    RecordMacroLine(chunk.data(), chunk.size());
-    Mirror(TrafficDirection::Received, chunk.data(), chunk.size());
-    std::memcpy(destination, chunk.data(), chunk.size());
-    return static_cast<uint16_t>(chunk.size());
+    RecordMacroLine(reply.data(), reply.size());
+    std::memcpy(destination, reply.data(), reply.size());
+    return static_cast<uint16_t>(reply.size());
+}
+
+}  // namespace
+
+uint16_t ReceiveReply(uint8_t* destination, ReplyWait wait) {
+    return Receive(destination, wait, 0, 0);
+}
+
+uint16_t ReceiveReplyOfLength(uint8_t* destination, ReplyWait wait, size_t length,
+                              uint8_t commandCode) {
+    return Receive(destination, wait, length, commandCode);
 }
 
 std::string LastFrame() {

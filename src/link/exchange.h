@@ -33,8 +33,18 @@ void SendMore(const uint8_t* frame, size_t length);
 
 // Waits for the next chunk, copies it to `destination` (room for 2048 bytes) and returns its
 // length; on time-out writes "999999" at bytes 0-5 (after clearing bytes 0-999) and returns 0.
-// Returns 0 at once, leaving destination untouched, when no port is open.
+// Returns 0 at once, leaving destination untouched, when no port is open. A chunk that has
+// begun arriving when a short or medium wait runs out is waited for until it is complete
+// (up to the normal wait), so a slow line or a buffering adapter is not taken for silence.
 uint16_t ReceiveReply(uint8_t* destination, ReplyWait wait);
+
+// ReceiveReply for a reply of known length (the model register, GS 6): chunks are joined
+// until `length` bytes, or a complete error reply to the command `commandCode`, have
+// arrived. After the first chunk each later one is waited for up to the normal wait; a reply
+// still short then, or a first chunk that does not begin like a reply (':' and digits: noise
+// on a line at another speed), is returned as it is (shorter than `length`).
+uint16_t ReceiveReplyOfLength(uint8_t* destination, ReplyWait wait, size_t length,
+                              uint8_t commandCode);
 
 // XOR of the first n bytes.
 uint8_t CheckByte(const uint8_t* frame, size_t n);
@@ -49,6 +59,17 @@ std::string LastFrame();
 enum class TrafficDirection { Sent, Received };
 using TrafficHook = std::function<void(TrafficDirection, const uint8_t*, size_t)>;
 void SetTrafficHook(TrafficHook hook);
+
+// While alive, the commands this thread exchanges are never recorded into a macro, whatever
+// the recorder's state (the console's list reading). The recorder's own state (MacroState) is
+// left to the recorder's buttons.
+class NotRecorded {
+  public:
+    NotRecorded();
+    ~NotRecorded();
+    NotRecorded(const NotRecorded&) = delete;
+    NotRecorded& operator=(const NotRecorded&) = delete;
+};
 
 // One macro-file line (with its CR LF) for a frame: "[FS]F[201]..." etc.
 std::string EncodeMacroLine(const uint8_t* frame, size_t length);

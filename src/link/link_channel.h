@@ -37,6 +37,8 @@ struct LinkChannel {
     std::deque<std::vector<uint8_t>> chunks;
     size_t queuedBytes = 0;
     bool readerEnded = false;
+    // A chunk has begun arriving and is not yet complete (the line is still busy with it).
+    bool receiving = false;
     bool closing = false;
     bool overflowing = false;
     uint64_t droppedBytes = 0;

@@ -1,9 +1,12 @@
 #include "link/port.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "link/link_channel.h"
 #include "platform/port_map.h"
@@ -15,10 +18,14 @@ namespace {
 std::mutex gChannelMutex;
 std::shared_ptr<LinkChannel> gChannel;
 std::atomic<uint64_t> gDroppedBytes{0};
+std::mutex gBusyMutex;
+std::vector<std::string> gBusyPorts;
+std::atomic<uint64_t> gLastChunkNs{0};
 
 // Queues one completed read; a full queue drops the chunk and says so.
 void Publish(LinkChannel& channel, const uint8_t* data, size_t length) {
     std::lock_guard lock(channel.mutex);
+    channel.receiving = false;
     if (channel.queuedBytes + length > kChunkQueueBytes) {
         channel.droppedBytes += length;
         gDroppedBytes += length;
@@ -34,6 +41,11 @@ void Publish(LinkChannel& channel, const uint8_t* data, size_t length) {
                      static_cast<unsigned long long>(channel.droppedBytes));
         channel.overflowing = false;
     }
+    gLastChunkNs.store(
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count()),
+        std::memory_order_relaxed);
     channel.chunks.emplace_back(data, data + length);
     channel.queuedBytes += length;
     channel.ready.notify_all();
@@ -42,15 +54,22 @@ void Publish(LinkChannel& channel, const uint8_t* data, size_t length) {
 // The reader thread: one chunk per read, until ClosePort wakes it or the line hangs up.
 void SerialInThread(LinkChannel* channel) {
     uint8_t ReceiveArea[kChunkSize];
+    // A wait that runs out while a reply is arriving is stretched until the chunk is complete.
+    auto started = [channel] {
+        std::lock_guard lock(channel->mutex);
+        channel->receiving = true;
+        channel->ready.notify_all();
+    };
     for (;;) {
         size_t length = 0;
-        auto result =
-            channel->port->ReadChunk(ReceiveArea, sizeof ReceiveArea, channel->intervalMs, &length);
+        auto result = channel->port->ReadChunk(ReceiveArea, sizeof ReceiveArea, channel->intervalMs,
+                                               &length, started);
         if (length > 0 && result != SerialPort::ReadResult::Woken)
             Publish(*channel, ReceiveArea, length);
         if (result != SerialPort::ReadResult::Chunk) break;
     }
     std::lock_guard lock(channel->mutex);
+    channel->receiving = false;
     channel->readerEnded = true;
     channel->ready.notify_all();
 }
@@ -101,14 +120,29 @@ int ListPorts(std::vector<std::string>* busy) {
     auto byNumber = [](const Found& a, const Found& b) { return a.number < b.number; };
     std::sort(found.begin(), found.end(), byNumber);
     std::sort(held.begin(), held.end(), byNumber);
-    if (busy) {
-        busy->clear();
-        for (const auto& h : held) busy->push_back(h.name);
+    std::vector<std::string> heldNames;
+    for (const auto& h : held) heldNames.push_back(h.name);
+    if (busy) *busy = heldNames;
+    {
+        std::lock_guard lock(gBusyMutex);
+        gBusyPorts = std::move(heldNames);
     }
     auto& list = App().PortList;
     list.clear();
     for (const auto& f : found) list.push_back(f.name);
     return static_cast<int>(list.size());
+}
+
+std::vector<std::string> LastBusyPorts() {
+    std::lock_guard lock(gBusyMutex);
+    return gBusyPorts;
+}
+
+std::string PortsWithDevices(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names)
+        text += (text.empty() ? "" : ", ") + name + " (" + PortDevice(name).value_or("?") + ")";
+    return text;
 }
 
 int OpenPort(const std::string& name, int speed, bool probeOnly, std::string* error) {
@@ -179,6 +213,21 @@ bool PortCameBack() {
     return device && SerialPort::DevicePresent(*device);
 }
 
+bool ReopenPort(std::string* error) {
+    std::string name;
+    int speed = 0;
+    if (auto channel = CurrentChannel()) {
+        name = channel->name;
+        speed = channel->speed;
+    }
+    if (name.empty()) {
+        if (error) *error = "no port is open";
+        return false;
+    }
+    ClosePort();
+    return OpenPort(name, speed, false, error) == 0;
+}
+
 size_t QueuedBytes() {
     auto channel = CurrentChannel();
     if (!channel) return 0;
@@ -195,6 +244,10 @@ bool IsReaderRunning() {
 
 uint64_t DroppedChunkBytes() {
     return gDroppedBytes.load();
+}
+
+uint64_t LastChunkCompletedNs() {
+    return gLastChunkNs.load(std::memory_order_relaxed);
 }
 
 }  // namespace orbidex

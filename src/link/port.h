@@ -17,6 +17,10 @@ constexpr size_t kChunkQueueBytes = 256 * 1024;
 // Returns the number of ports found. `busy` (optional) gets the mapped COM names left out
 // because another program holds them.
 int ListPorts(std::vector<std::string>* busy = nullptr);
+// The COM names the last ListPorts found held by another program (any thread).
+std::vector<std::string> LastBusyPorts();
+// "COM2 (/dev/ttyUSB0), COM3 (...)": COM names with their devices.
+std::string PortsWithDevices(const std::vector<std::string>& names);
 
 // 0 on success, 1 when the port cannot be opened; `error` (optional) gets the reason,
 // naming the device. probeOnly opens and closes at once, leaving no port open.
@@ -39,6 +43,11 @@ bool IsPortOpen();
 // a new OpenPort reaches it. Such devices have no CTS to tell it.
 bool PortCameBack();
 
+// Closes the open port and opens it again at the same speed: the way back to a printer whose
+// line hung up and whose device came back (PortCameBack). False when it cannot be opened (no
+// port is open then); `error` (optional) gets the reason.
+bool ReopenPort(std::string* error = nullptr);
+
 // The read interval of a line speed, in milliseconds.
 int ReadIntervalMs(int speed);
 
@@ -51,5 +60,9 @@ bool IsReaderRunning();
 // Bytes dropped because the chunk queue was full, since the last OpenPort (never silent:
 // the reader reports overflow on stderr as well).
 uint64_t DroppedChunkBytes();
+
+// When the reader last completed a chunk (its read interval over), in steady-clock
+// nanoseconds; 0 before the first. For measuring the time from a reply to the next frame.
+uint64_t LastChunkCompletedNs();
 
 }  // namespace orbidex

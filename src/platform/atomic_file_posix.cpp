@@ -9,14 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "platform/system_error.h"
 
 namespace orbidex {
 namespace {
-
-std::string SystemMessage(const std::string& path, int err) {
-    return path + ": " + SystemErrorText(err);
-}
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -27,18 +24,22 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
+AtomicFileWriter::AtomicFileWriter(std::string path, std::string tempTag)
+    : path_(std::move(path)), tempTag_(std::move(tempTag)) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
     Discard();
 }
 
 bool AtomicFileWriter::Fail(const std::string& what, int err) {
-    return FailWith(SystemMessage(what, err));
+    return FailWith(what, SystemErrorText(err));
 }
 
-bool AtomicFileWriter::FailWith(std::string message) {
-    if (!failed_) error_ = std::move(message);
+bool AtomicFileWriter::FailWith(const std::string& what, std::string reason) {
+    if (!failed_) {
+        error_ = what + ": " + reason;
+        reason_ = std::move(reason);
+    }
     failed_ = true;
     return false;
 }
@@ -53,9 +54,17 @@ void AtomicFileWriter::Discard() {
 bool AtomicFileWriter::Open() {
     if (failed_) return false;
     if (path_.empty()) return Fail("(nome de arquivo vazio)", ENOENT);
+    // Never replace a folder, a FIFO or a device with a file.
+    if (std::string why; !CheckRegularTarget(path_, &why)) {
+        failed_ = true;
+        error_ = why;
+        reason_ = why.substr(why.find(": ") == std::string::npos ? 0 : why.find(": ") + 2);
+        return false;
+    }
     std::vector<char> name(path_.begin(), path_.end());
-    const char kSuffix[] = ".tmp-XXXXXX";
-    name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);
+    const std::string suffix = tempTag_ + "XXXXXX";
+    name.insert(name.end(), suffix.begin(), suffix.end());
+    name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0) return Fail(path_, errno);
     fd_ = fd;

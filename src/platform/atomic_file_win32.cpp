@@ -5,23 +5,28 @@
 #include <cstring>
 #include <random>
 
+#include "platform/regular_file.h"
 #include "platform/system_error.h"
 #include "platform/win32_util.h"
 
 namespace orbidex {
 
-AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
+AtomicFileWriter::AtomicFileWriter(std::string path, std::string tempTag)
+    : path_(std::move(path)), tempTag_(std::move(tempTag)) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
     Discard();
 }
 
 bool AtomicFileWriter::Fail(const std::string& what, int err) {
-    return FailWith(what + ": " + SystemErrorText(err));
+    return FailWith(what, SystemErrorText(err));
 }
 
-bool AtomicFileWriter::FailWith(std::string message) {
-    if (!failed_) error_ = std::move(message);
+bool AtomicFileWriter::FailWith(const std::string& what, std::string reason) {
+    if (!failed_) {
+        error_ = what + ": " + reason;
+        reason_ = std::move(reason);
+    }
     failed_ = true;
     return false;
 }
@@ -36,13 +41,19 @@ void AtomicFileWriter::Discard() {
 bool AtomicFileWriter::Open() {
     if (failed_) return false;
     if (path_.empty()) return Fail("(nome de arquivo vazio)", ENOENT);
+    // Never replace a folder, a FIFO or a device with a file.
+    if (std::string why; !CheckRegularTarget(path_, &why)) {
+        failed_ = true;
+        error_ = why;
+        reason_ = why.substr(why.find(": ") == std::string::npos ? 0 : why.find(": ") + 2);
+        return false;
+    }
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%06x",
-                      static_cast<unsigned>(random() & 0xffffff));
-        std::string temp = path_ + suffix;
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(random() & 0xffffff));
+        std::string temp = path_ + tempTag_ + suffix;
         HANDLE h = ::CreateFileW(win32::Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
@@ -52,7 +63,7 @@ bool AtomicFileWriter::Open() {
         }
         const DWORD code = ::GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
-            return FailWith(path_ + ": " + win32::ErrorMessage(code));
+            return FailWith(path_, win32::ErrorMessage(code));
     }
     return Fail(path_, EEXIST);
 }
@@ -68,7 +79,7 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
         if (!wrote || done == 0) {
             const DWORD code = wrote ? ERROR_DISK_FULL : ::GetLastError();
             Discard();
-            return FailWith(path_ + ": " + win32::ErrorMessage(code));
+            return FailWith(path_, win32::ErrorMessage(code));
         }
         p += done;
         size -= done;
@@ -81,7 +92,7 @@ bool AtomicFileWriter::Commit() {
     if (!handle_) return Fail(path_, EBADF);
     auto failed = [&](DWORD code) {
         Discard();
-        return FailWith(path_ + ": " + win32::ErrorMessage(code));
+        return FailWith(path_, win32::ErrorMessage(code));
     };
     if (!::FlushFileBuffers(handle_)) return failed(::GetLastError());
     HANDLE h = handle_;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/regular_file.h"
 #include "platform/system_error.h"
 
 namespace orbidex {
@@ -16,16 +17,15 @@ std::string ErrorText(int errnoValue) {
 }
 
 std::optional<SystemFile> SystemFile::Open(const std::string& path, Mode mode, std::string* error) {
-    const int flags = mode == Mode::Read ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (mode == Mode::Read) {
+        // Regular files only, and never a wait on a FIFO or a device.
+        const int fd = OpenRegularFile(path, error);
+        if (fd < 0) return std::nullopt;
+        return SystemFile(fd);
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (error) *error = path + ": " + ErrorText(errno);
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (mode == Mode::Read && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        if (error) *error = path + ": " + ErrorText(EISDIR);
         return std::nullopt;
     }
     return SystemFile(fd);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/regular_file.h"
 #include "platform/system_error.h"
 #include "platform/win32_util.h"
 
@@ -28,9 +29,17 @@ std::optional<SystemFile> SystemFile::Open(const std::string& path, Mode mode, s
         // A folder opened as a file is refused with "access denied": name it as a folder.
         DWORD code = ::GetLastError();
         const DWORD attributes = ::GetFileAttributesW(win32::Wide(path).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            code = ERROR_DIRECTORY;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            if (error) *error = NotRegularFileText(path, NonRegularKind::Folder);
+            return std::nullopt;
+        }
         if (error) *error = path + ": " + win32::ErrorMessage(code);
+        return std::nullopt;
+    }
+    // A named pipe or a device ("COM1", "NUL") is not a file to read.
+    if (read && ::GetFileType(h) != FILE_TYPE_DISK) {
+        ::CloseHandle(h);
+        if (error) *error = NotRegularFileText(path, NonRegularKind::Device);
         return std::nullopt;
     }
     return SystemFile(reinterpret_cast<intptr_t>(h));

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/regular_file.h"
+#include "platform/system_error.h"
+
 namespace orbidex {
 
 MappedFile::~MappedFile() {
@@ -16,14 +19,11 @@ MappedFile::~MappedFile() {
 
 bool MappedFile::Open(const std::string& path, std::string* error) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = path + ": " + std::strerror(errno);
-        return false;
-    }
+    const int fd = OpenRegularFile(path, error);
+    if (fd < 0) return false;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (error) *error = path + ": " + (errno ? std::strerror(errno) : "not a regular file");
+    if (::fstat(fd, &info) != 0) {
+        if (error) *error = path + ": " + SystemErrorText(errno);
         ::close(fd);
         return false;
     }
@@ -37,7 +37,7 @@ bool MappedFile::Open(const std::string& path, std::string* error) {
     ::close(fd);
     if (p == MAP_FAILED) {
         size_ = 0;
-        if (error) *error = path + ": " + std::strerror(mapError);
+        if (error) *error = path + ": " + SystemErrorText(mapError);
         return false;
     }
     data_ = static_cast<const char*>(p);

@@ -6,6 +6,8 @@
 
 namespace orbidex {
 
+// The running executable's own path; empty when unknown.
+std::string RunningExecutablePath();
 // The folder of the running executable, with a trailing separator; "./" when unknown.
 std::string RunningExecutableFolder();
 
@@ -30,6 +32,12 @@ void LowerThreadPriority();
 // it may only set flags. Until RestoreInterruptHandler.
 void SetInterruptHandler(void (*handler)(), bool termination = false);
 void RestoreInterruptHandler();
+
+// Sends what is written to standard output to standard error instead (a JSON document is to be
+// the only thing on standard output); the returned token gives it back to RestoreStdout. -1
+// when it could not be done.
+int DivertStdoutToStderr();
+void RestoreStdout(int token);
 
 // Console programs: text output as UTF-8 and system messages in the user's language.
 void PrepareConsole();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 
 namespace orbidex {
@@ -30,11 +31,15 @@ std::string WithSlash(std::string folder) {
 
 }  // namespace
 
-std::string RunningExecutableFolder() {
+std::string RunningExecutablePath() {
     char path[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "./";
-    const std::string exe(path, static_cast<size_t>(n));
+    return n <= 0 ? std::string() : std::string(path, static_cast<size_t>(n));
+}
+
+std::string RunningExecutableFolder() {
+    const std::string exe = RunningExecutablePath();
+    if (exe.empty()) return "./";
     return WithSlash(exe.substr(0, exe.find_last_of('/')));
 }
 
@@ -80,6 +85,23 @@ void RestoreInterruptHandler() {
     gSigintInstalled = false;
     gSigtermInstalled = false;
     gInterruptHandler.store(nullptr);
+}
+
+int DivertStdoutToStderr() {
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    if (saved >= 0 && ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        ::close(saved);
+        return -1;
+    }
+    return saved;
+}
+
+void RestoreStdout(int token) {
+    if (token < 0) return;
+    std::fflush(stdout);
+    ::dup2(token, STDOUT_FILENO);
+    ::close(token);
 }
 
 void PrepareConsole() {

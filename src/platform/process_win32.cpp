@@ -2,9 +2,11 @@
 
 #include "platform/win32_util.h"
 
+#include <io.h>
 #include <shellapi.h>
 
 #include <atomic>
+#include <cstdio>
 
 namespace orbidex {
 namespace {
@@ -29,18 +31,21 @@ std::string WithSeparator(std::string folder) {
 
 }  // namespace
 
-std::string RunningExecutableFolder() {
+std::string RunningExecutablePath() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return ".\\";
+        if (n == 0) return {};
         if (n < path.size()) {
             path.resize(n);
-            break;
+            return win32::Utf8(path);
         }
         path.resize(path.size() * 2);
     }
-    const std::string exe = win32::Utf8(path);
+}
+
+std::string RunningExecutableFolder() {
+    const std::string exe = RunningExecutablePath();
     const size_t end = exe.find_last_of("\\/");
     return end == std::string::npos ? ".\\" : exe.substr(0, end + 1);
 }
@@ -95,6 +100,24 @@ void RestoreInterruptHandler() {
     if (gCtrlHandlerInstalled) ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
     gCtrlHandlerInstalled = false;
     gInterruptHandler.store(nullptr);
+}
+
+int DivertStdoutToStderr() {
+    std::fflush(stdout);
+    const int out = _fileno(stdout);
+    const int saved = _dup(out);
+    if (saved >= 0 && _dup2(_fileno(stderr), out) < 0) {
+        _close(saved);
+        return -1;
+    }
+    return saved;
+}
+
+void RestoreStdout(int token) {
+    if (token < 0) return;
+    std::fflush(stdout);
+    _dup2(token, _fileno(stdout));
+    _close(token);
 }
 
 void PrepareConsole() {

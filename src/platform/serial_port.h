@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,7 +36,9 @@ class SerialPort {
     // Waits without limit for the first byte, then reads until the line has been quiet for
     // `intervalMs` or `capacity` bytes have arrived. Woken: Wake() was called (nothing read).
     // HungUp: the device vanished or failed; `*length` may still hold bytes read before.
-    ReadResult ReadChunk(uint8_t* buffer, size_t capacity, int intervalMs, size_t* length);
+    // `started` (optional) is called once, when the chunk's first bytes have arrived.
+    ReadResult ReadChunk(uint8_t* buffer, size_t capacity, int intervalMs, size_t* length,
+                         const std::function<void()>& started = {});
     // Makes the current and every later ReadChunk return Woken.
     void Wake();
 
@@ -57,6 +60,7 @@ class SerialPort {
 #ifdef _WIN32
     struct Handles;  // the port and its overlapped I/O (serial_port_win32.cpp)
     SerialPort(std::unique_ptr<Handles> handles, std::string device);
+    ReadResult ReadOnce(uint8_t* buffer, unsigned long want, unsigned long* got);
     std::unique_ptr<Handles> handles_;
 #else
     SerialPort(int fd, int wakeFd, std::string device);

@@ -14,12 +14,14 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/system_error.h"
 
 namespace orbidex {
 namespace {
 
 std::string Reason(const std::string& device, int err) {
-    return device + ": " + std::strerror(err);
+    if (err == EBUSY) return device + ": porta ocupada por outro programa";
+    return device + ": " + SystemErrorText(err);
 }
 
 // Opens the device exclusively among cooperating programs (flock) and checks it is a tty.
@@ -147,7 +149,7 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& device, int bits
 }
 
 SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, int intervalMs,
-                                             size_t* length) {
+                                             size_t* length, const std::function<void()>& started) {
     *length = 0;
     uint64_t deadline = 0;
     while (*length < capacity) {
@@ -169,6 +171,7 @@ SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, i
         if (fds[0].revents & POLLIN) {
             ssize_t n = ::read(fd_, buffer + *length, capacity - *length);
             if (n > 0) {
+                if (*length == 0 && started) started();
                 *length += static_cast<size_t>(n);
                 deadline = TickMs() + static_cast<uint64_t>(intervalMs);
                 continue;

@@ -12,7 +12,7 @@ struct SerialPort::Handles {
     HANDLE wake = nullptr;        // manual-reset, set by Wake()
     HANDLE readEvent = nullptr;   // manual-reset, the overlapped read's
     HANDLE writeEvent = nullptr;  // manual-reset, the overlapped write's
-    int intervalMs = -1;          // read interval the driver was given
+    int quietMs = -1;             // read time-outs the driver was given
 
     ~Handles() {
         if (port != INVALID_HANDLE_VALUE) ::CloseHandle(port);
@@ -36,19 +36,25 @@ HANDLE OpenDevice(const std::string& device, std::string* error, int* errorCode)
     if (h != INVALID_HANDLE_VALUE) return h;
     const DWORD code = ::GetLastError();
     const int err = ErrnoOfOpen(code);
-    if (error) *error = device + ": " + (err ? SystemErrorText(err) : win32::ErrorMessage(code));
+    if (error)
+        *error = device + ": " +
+                 (err == EBUSY ? std::string("porta ocupada por outro programa")
+                  : err        ? SystemErrorText(err)
+                               : win32::ErrorMessage(code));
     if (errorCode) *errorCode = err ? err : EIO;
     return INVALID_HANDLE_VALUE;
 }
 
-// Read interval ends a read after that much silence; no total time-outs, so the first byte
-// is awaited without limit, and writes never time out.
-void SetReadInterval(HANDLE port, int intervalMs) {
+// The read time-outs. `quietMs` 0: none, a read waits without limit until its buffer is full
+// (the first byte of a chunk). Otherwise a read returns at once with the bytes already
+// received, waits for the next one when there are none, and comes back empty after `quietMs`
+// without a byte. Writes never time out.
+void SetReadTimeouts(HANDLE port, int quietMs) {
     COMMTIMEOUTS timeouts{};
     ::GetCommTimeouts(port, &timeouts);
-    timeouts.ReadIntervalTimeout = static_cast<DWORD>(intervalMs);
-    timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = 0;
+    timeouts.ReadIntervalTimeout = quietMs > 0 ? MAXDWORD : 0;
+    timeouts.ReadTotalTimeoutMultiplier = quietMs > 0 ? MAXDWORD : 0;
+    timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(quietMs);
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = 0;
     ::SetCommTimeouts(port, &timeouts);
@@ -104,7 +110,9 @@ bool SerialPort::DevicePresent(const std::string& device) {
 std::unique_ptr<SerialPort> SerialPort::Open(const std::string& device, int bitsPerSecond,
                                              std::string* error) {
     if (SpeedConstant(bitsPerSecond) == 0) {
-        if (error) *error = device + ": " + std::to_string(bitsPerSecond) + " bit/s unsupported";
+        if (error)
+            *error = device + ": velocidade de " + std::to_string(bitsPerSecond) +
+                     " bit/s não suportada";
         return nullptr;
     }
     auto handles = std::make_unique<Handles>();
@@ -146,66 +154,76 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& device, int bits
     return std::unique_ptr<SerialPort>(new SerialPort(std::move(handles), device));
 }
 
-SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, int intervalMs,
-                                             size_t* length) {
-    *length = 0;
+// One overlapped read of at most `want` bytes under the time-outs in force: Chunk with the
+// bytes read in `*got` (possibly none, when a time-out ended it), Woken or HungUp.
+SerialPort::ReadResult SerialPort::ReadOnce(uint8_t* buffer, unsigned long want,
+                                            unsigned long* got) {
     Handles& h = *handles_;
-    if (h.intervalMs != intervalMs) {
-        SetReadInterval(h.port, intervalMs);
-        h.intervalMs = intervalMs;
-    }
-    const DWORD want = capacity > 0x10000 ? 0x10000 : static_cast<DWORD>(capacity);
+    *got = 0;
+    if (woken_.load()) return ReadResult::Woken;
     OVERLAPPED overlapped{};
     overlapped.hEvent = h.readEvent;
-    bool pending = false;
+    ::ResetEvent(h.readEvent);
+    if (::ReadFile(h.port, buffer, want, got, &overlapped)) return ReadResult::Chunk;
+    if (::GetLastError() != ERROR_IO_PENDING) {
+        MarkHungUp();
+        return ReadResult::HungUp;
+    }
     for (;;) {
-        if (woken_.load()) {
-            if (pending) CancelPending(h.port, &overlapped);
-            return ReadResult::Woken;
-        }
-        if (!pending) {
-            ::ResetEvent(h.readEvent);
-            overlapped = OVERLAPPED{};
-            overlapped.hEvent = h.readEvent;
-            DWORD got = 0;
-            if (::ReadFile(h.port, buffer, want, &got, &overlapped)) {
-                if (got > 0) {
-                    *length = got;
-                    return ReadResult::Chunk;
-                }
-                // Nothing at once: wait a little for the wake-up rather than spin.
-                ::WaitForSingleObject(h.wake, 1);
-                continue;
-            }
-            if (::GetLastError() != ERROR_IO_PENDING) {
-                MarkHungUp();
-                return ReadResult::HungUp;
-            }
-            pending = true;
-        }
-        // The driver completes the read after the read interval's silence (or a full buffer).
         HANDLE events[2] = {h.readEvent, h.wake};
         const DWORD r = ::WaitForMultipleObjects(2, events, FALSE, 500);
         if (r == WAIT_OBJECT_0) {
-            DWORD got = 0;
-            const BOOL ok = ::GetOverlappedResult(h.port, &overlapped, &got, FALSE);
-            pending = false;
-            if (ok && got > 0) {
-                *length = got;
-                return ReadResult::Chunk;
-            }
-            if (!ok && ::GetLastError() != ERROR_OPERATION_ABORTED) {
-                MarkHungUp();
-                return ReadResult::HungUp;
-            }
-        }
-        if (r == WAIT_FAILED) {
-            CancelPending(h.port, &overlapped);
+            const BOOL ok = ::GetOverlappedResult(h.port, &overlapped, got, FALSE);
+            if (ok || ::GetLastError() == ERROR_OPERATION_ABORTED) return ReadResult::Chunk;
             MarkHungUp();
             return ReadResult::HungUp;
         }
-        // WAIT_OBJECT_0 + 1 (woken) is handled at the top; a time-out changes nothing.
+        if (r == WAIT_FAILED || woken_.load()) {
+            CancelPending(h.port, &overlapped);
+            if (r == WAIT_FAILED) {
+                MarkHungUp();
+                return ReadResult::HungUp;
+            }
+            return ReadResult::Woken;
+        }
+        // A time-out of the wait itself changes nothing: the read goes on.
     }
+}
+
+SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, int intervalMs,
+                                             size_t* length, const std::function<void()>& started) {
+    *length = 0;
+    if (capacity == 0) return ReadResult::Chunk;
+    Handles& h = *handles_;
+    auto timeouts = [&](int ms) {
+        if (h.quietMs == ms) return;
+        SetReadTimeouts(h.port, ms);
+        h.quietMs = ms;
+    };
+    // The first byte, awaited without limit.
+    timeouts(0);
+    for (;;) {
+        DWORD got = 0;
+        const ReadResult r = ReadOnce(buffer, 1, &got);
+        if (r != ReadResult::Chunk) return r;
+        if (got > 0) break;
+        ::WaitForSingleObject(h.wake, 1);  // a driver that returned nothing: no spinning
+    }
+    *length = 1;
+    if (started) started();
+    // The rest, until the line has been quiet for the read interval.
+    const int interval = intervalMs > 0 ? intervalMs : 1;
+    timeouts(interval);
+    while (*length < capacity) {
+        const DWORD want =
+            capacity - *length > 0x10000 ? 0x10000 : static_cast<DWORD>(capacity - *length);
+        DWORD got = 0;
+        const ReadResult r = ReadOnce(buffer + *length, want, &got);
+        *length += got;
+        if (r != ReadResult::Chunk) return r;
+        if (got == 0) break;
+    }
+    return ReadResult::Chunk;
 }
 
 void SerialPort::Wake() {

@@ -10,14 +10,14 @@
 namespace orbidex {
 
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     virtual std::optional<int32_t> ReadInt(const std::string& name) = 0;
     virtual void WriteInt(const std::string& name, int32_t value) = 0;
 };
 
 class MemorySettings : public SettingsStore {
-public:
+  public:
     std::optional<int32_t> ReadInt(const std::string& name) override {
         std::lock_guard lock(mutex_);
         auto it = values_.find(name);
@@ -29,10 +29,31 @@ public:
         values_[name] = value;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::map<std::string, int32_t> values_;
 };
+
+// The same store as a file of the desktop application's format (the INI file Qt keeps at
+// ~/.config/KESTRA/VORNA.conf, values under "[TR]"), for orbidexctl, which has no Qt. Each read
+// reads the file and each write replaces it whole, keeping every other line, so the window and
+// the command line see each other's values.
+class IniFileSettings : public SettingsStore {
+  public:
+    explicit IniFileSettings(std::string path, std::string group = "TR")
+        : path_(std::move(path)), group_(std::move(group)) {}
+    std::optional<int32_t> ReadInt(const std::string& name) override;
+    void WriteInt(const std::string& name, int32_t value) override;
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::mutex mutex_;
+    std::string path_;
+    std::string group_;
+};
+
+// "$XDG_CONFIG_HOME/KESTRA/VORNA.conf" ("~/.config/..." when unset): where Qt keeps it.
+std::string DefaultSettingsPath();
 
 // The installed store (a process-wide MemorySettings until one is installed).
 SettingsStore& Settings();

@@ -179,9 +179,8 @@ bool ReadConfigFile(const std::string& path, ConfigRecord& record, std::string* 
     if (!ReadWholeFile(path, bytes, error, 1 << 20)) return false;
     if (!DecodeConfigRecord(bytes, record)) {
         if (error)
-            *error = path + ": não é um arquivo de configuração (" +
-                     std::to_string(bytes.size()) + " bytes, esperados " +
-                     std::to_string(kConfigRecordSize) + ")";
+            *error = path + ": não é um arquivo de configuração (" + std::to_string(bytes.size()) +
+                     " bytes, esperados " + std::to_string(kConfigRecordSize) + ")";
         return false;
     }
     return true;

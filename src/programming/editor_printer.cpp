@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "shared/app_state.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
 #include "commands/registers.h"
@@ -12,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {
@@ -57,8 +57,7 @@ class PageReads {
     ReadFailureLog log_;
 };
 
-bool ReadPageInto(EditorPage page, EditorContents& c, EditorReadContext& context,
-                  PageReads& read) {
+bool ReadPageInto(EditorPage page, EditorContents& c, EditorReadContext& context, PageReads& read) {
     switch (page) {
         case EditorPage::TaxRates: {
             const std::optional<TaxTable> table = read([] { return ReadTaxRates(); });
@@ -247,8 +246,7 @@ bool ReadEditorPage(EditorPage page, EditorContents& c, EditorReadContext& conte
     return ok;
 }
 
-bool ReadAllEditorPages(EditorContents& c, EditorReadContext& context,
-                        EditorReadFailure* failure) {
+bool ReadAllEditorPages(EditorContents& c, EditorReadContext& context, EditorReadFailure* failure) {
     ClearAllPages(c, context.model, !IsTrainingCnpj(context.ownerCnpj));
     for (EditorPage page :
          {EditorPage::TaxRates, EditorPage::Payments, EditorPage::Reports, EditorPage::Vouchers,

@@ -6,7 +6,7 @@
 #include "shared/printer_model.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
-#include "programming/editor_files.h"
+#include "platform/regular_file.h"
 
 namespace orbidex {
 namespace {

@@ -57,22 +57,27 @@ std::optional<int64_t> ClockWallSeconds(const PrinterClock& c) {
     return days * 86400 + c.hour * 3600 + c.minute * 60 + c.second;
 }
 
-bool ReadPrinterClockReading() {
+bool ReadPrinterClockReading(std::string* failure) {
     AppState& app = App();
+    std::string why;
     for (int attempt = 1; attempt <= kClockReadAttempts; ++attempt) {
-        uint16_t replied = 0;
-        {
-            auto lock = LockLink();
-            ReadRegister("066", WaitNormal, &replied);
-        }
-        if (replied != 0) {
-            app.printerDaylightSaving = ReadDaylightSaving();
-            if (const std::optional<PrinterClock> clock = ReadClock()) {
-                if (const std::optional<int64_t> seconds = ClockWallSeconds(*clock)) {
-                    app.printerClock = *seconds;
-                    return true;
-                }
+        // An error reply is no answer to go on with, only silence's kin.
+        const CheckedRegister probe = ReadRegisterChecked("066");
+        why = probe.failure;
+        if (probe.ok) {
+            const CheckedRegister daylight = ReadRegisterChecked("108", WaitNormal, 1);
+            ReadFailureLog log;
+            const std::optional<PrinterClock> clock = daylight.ok ? ReadClock() : std::nullopt;
+            const std::optional<int64_t> seconds = clock ? ClockWallSeconds(*clock) : std::nullopt;
+            if (seconds) {
+                app.printerDaylightSaving = (daylight.content[0] & 1) != 0;
+                app.printerClock = *seconds;
+                return true;
             }
+            const auto& failures = log.Failures();
+            why = !daylight.ok                 ? "registrador 108: " + daylight.failure
+                  : failures.count("066") != 0 ? failures.at("066")
+                                               : std::string("data e hora inválidas");
         }
         if (attempt < kClockReadAttempts) {
             PurgePort();
@@ -80,6 +85,7 @@ bool ReadPrinterClockReading() {
         }
     }
     app.printerClock = 0;
+    if (failure) *failure = why;
     return false;
 }
 
@@ -140,10 +146,20 @@ ClockAdjustment AdjustPrinterClock(bool daylightSavingInForce) {
             return ClockAdjustment::Guarded;
         }
     }
+    // Without the status or the printer's daylight-saving flag the clock would be set blind.
     uint8_t nibbles[kStatusNibbles] = {};
-    const bool fiscalDay = QueryStatus(nibbles) && (nibbles[2] & 1) != 0;
-
-    const bool printerDaylight = ReadDaylightSaving();
+    std::string why;
+    if (!QueryStatus(nibbles, WaitNormal, &why)) {
+        ShowError("Erro ao ajustar relógio!\r\n\nPedido de status: " + why);
+        return ClockAdjustment::ReadFailed;
+    }
+    const bool fiscalDay = (nibbles[2] & 1) != 0;
+    const CheckedRegister daylight = ReadRegisterChecked("108", WaitNormal, 1);
+    if (!daylight.ok) {
+        ShowError("Erro ao ajustar relógio!\r\n\nRegistrador 108: " + daylight.failure);
+        return ClockAdjustment::ReadFailed;
+    }
+    const bool printerDaylight = (daylight.content[0] & 1) != 0;
     if (!SetClock(daylightSavingInForce && !printerDaylight, true))
         return ClockAdjustment::SetFailed;
 
@@ -153,11 +169,11 @@ ClockAdjustment AdjustPrinterClock(bool daylightSavingInForce) {
         SleepMs(500);
         PurgePort();
     }
-    if (ReadPrinterClockReading()) {
+    if (ReadPrinterClockReading(&why)) {
         ShowWarning("Ajuste do relógio realizado!");
         return ClockAdjustment::Adjusted;
     }
-    ShowError("Erro ao ajustar relógio!");
+    ShowError("Erro ao ajustar relógio!\r\n\nLeitura do relógio: " + why);
     return ClockAdjustment::ReadFailed;
 }
 

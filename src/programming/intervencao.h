@@ -22,8 +22,9 @@ std::optional<int64_t> ClockWallSeconds(const PrinterClock& clock);
 
 // Reads the printer clock (up to four attempts, with the daylight-saving flag of register
 // "108"), stores the reading in AppState (zero when every attempt failed) and reports whether
-// a valid reading was obtained.
-bool ReadPrinterClockReading();
+// a valid reading was obtained. `failure` (optional) gets why the last attempt failed: "sem
+// resposta", the printer's error, or "data e hora inválidas".
+bool ReadPrinterClockReading(std::string* failure = nullptr);
 
 // FS R 201 "0010007": the reply (byte 0 first) holds, at 855 + 2i and 856 + 2i, two bytes that
 // are blanks when the transport mode cannot be offered; i is register "094".

@@ -32,7 +32,8 @@ std::string Two(size_t n) {
 
 // A byte as the operator can read it: printable ones as themselves, others as <NN>.
 std::string Shown(unsigned char byte) {
-    if (IsPrintable1252(byte) && byte != ' ') return "\"" + FromWire(std::string(1, char(byte))) + "\"";
+    if (IsPrintable1252(byte) && byte != ' ')
+        return "\"" + FromWire(std::string(1, char(byte))) + "\"";
     char text[8];
     std::snprintf(text, sizeof text, "<%02X>", byte);
     return text;
@@ -197,11 +198,13 @@ std::optional<RecordFault> PrepareSendFrames(const ConfigRecord& r, const SendCh
         }
         return true;
     };
-    if (!names(r.managementReports, 1, kReportTable, "Relatório gerencial",
-               [](int n, const std::string& s) { return ReportNameFrame(n, s); }, out.reports))
+    if (!names(
+            r.managementReports, 1, kReportTable, "Relatório gerencial",
+            [](int n, const std::string& s) { return ReportNameFrame(n, s); }, out.reports))
         return check.Fault();
-    if (!names(r.vouchers, 2, kVoucherTable, "Comprovante não fiscal",
-               [](int n, const std::string& s) { return VoucherNameFrame(n, s); }, out.vouchers))
+    if (!names(
+            r.vouchers, 2, kVoucherTable, "Comprovante não fiscal",
+            [](int n, const std::string& s) { return VoucherNameFrame(n, s); }, out.vouchers))
         return check.Fault();
 
     // Application and currency names, store identification.

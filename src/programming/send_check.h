@@ -15,8 +15,8 @@ namespace orbidex {
 
 // A field of the record that cannot be sent as it stands.
 struct RecordFault {
-    std::string field;  // "Alíquota 03, valor"
-    size_t offset = 0;  // first byte of the field in the 1582-byte record
+    std::string field;   // "Alíquota 03, valor"
+    size_t offset = 0;   // first byte of the field in the 1582-byte record
     std::string detail;  // what is wrong, in words
 };
 
@@ -53,7 +53,7 @@ struct SendFrames {
 
 // Checks every field the run uses and builds the frames. nullopt (and `frames` filled) when the
 // record can be sent; otherwise the first field at fault, in record order.
-std::optional<RecordFault> PrepareSendFrames(const ConfigRecord& record,
-                                             const SendChoices& choices, SendFrames& frames);
+std::optional<RecordFault> PrepareSendFrames(const ConfigRecord& record, const SendChoices& choices,
+                                             SendFrames& frames);
 
 }  // namespace orbidex

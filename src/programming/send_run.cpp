@@ -13,6 +13,7 @@
 #include "commands/registers.h"
 #include "commands/bank_table.h"
 #include "commands/transact.h"
+#include "link/error_report.h"
 #include "link/exchange.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
@@ -240,13 +241,15 @@ SendResult SendRun::Start() {
     AppState& app = App();
 
     if (!Step(kStepPrinter)) return Stop(kStepPrinter);
-    if (!app.connected) return Stop(kStepPrinter, kErro, "Não existe impressora!");
+    if (!app.connected) return Stop(kStepPrinter, kErro, NoPrinterText());
 
     if (!Step(kStepFile)) return Stop(kStepFile);
     {
         std::error_code ec;
         const std::string& path = options_.configPath;
-        if (path.empty() || !std::filesystem::is_regular_file(path, ec))
+        // A FIFO or a device is no missing file: the read below says what it is.
+        if (path.empty() || !std::filesystem::exists(path, ec) ||
+            std::filesystem::is_directory(path, ec))
             return Stop(kStepFile, kErro, "Arquivo de Configuração Inexistente");
         std::string bytes;
         std::string error;
@@ -275,9 +278,16 @@ SendResult SendRun::Start() {
         auto lock = LockLink();
         const bool mit = InMit();
         const bool silent = !mit && TimeoutFiller(app.ResponseBuffer);
+        // A refusal of GS 6 (":00NNN00" and the code 6) is no status either.
+        const uint8_t* r = app.ResponseBuffer;
+        bool refused =
+            !mit && r[0] == ':' && r[8] == 6 && !(r[3] == '0' && r[4] == '0' && r[5] == '0');
+        for (size_t i = 1; i < 8 && refused; ++i) refused = r[i] >= '0' && r[i] <= '9';
+        const std::string refusal = refused ? ErrorMessage(r, true) : std::string();
         ownerKnown_ = mit;
         ownerRecorded_ = mit && (NibbleValue(app.ResponseBuffer[3]) & 8) == 0;
         lock.unlock();
+        if (refused) return Stop(kStepMit, kErro, refusal);
         if (silent)
             return Stop(kStepMit, kErro,
                         "ERRO DE COMUNICAÇÃO!\r\nA impressora não respondeu ao pedido de estado "
@@ -287,7 +297,13 @@ SendResult SendRun::Start() {
 
     if (!Step(kStepClock)) return Stop(kStepClock);
     {
-        const bool printerDaylight = ReadDaylightSaving();
+        // A refused or unanswered flag read is no flag: the clock is not set blind.
+        const CheckedRegister daylight = ReadRegisterChecked("108", WaitNormal, 1);
+        if (!daylight.ok)
+            return Stop(
+                kStepClock, kErro,
+                "Não foi possível ler o horário de verão (registro 108): " + daylight.failure);
+        const bool printerDaylight = (daylight.content[0] & 1) != 0;
         if (!SetClock(options_.daylightSavingInForce && !printerDaylight, true))
             return Stop(kStepClock);
     }
@@ -415,8 +431,7 @@ SendResult SendRun::Rest() {
                         "Não foi possível ler o horário de verão da impressora (registro 108): " +
                             flag.failure);
         const bool printerFlag = !flag.content.empty() && (flag.content[0] & 1) != 0;
-        if (options_.daylightSaving != printerFlag &&
-            !SetDaylightSaving(options_.daylightSaving))
+        if (options_.daylightSaving != printerFlag && !SetDaylightSaving(options_.daylightSaving))
             return Stop(kStepDaylightSaving);
     }
     Advance();

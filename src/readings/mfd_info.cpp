@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shared/app_state.h"
 #include "commands/registers.h"
 #include "platform/encoding.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 namespace {
@@ -43,29 +43,58 @@ std::string MfdPointerText(const std::string& content) {
 
 MfdInfo ReadMfdInfo(bool withRegistrations) {
     MfdInfo info;
-    // A register the printer did not answer, or refused, leaves its value empty.
-    if (auto r = ReadRegisterChecked("103"); r.ok) info.occupancy = MfdOccupancyText(r.content);
-    if (auto r = ReadRegisterChecked("104"); r.ok) info.capacity = MfdCapacityText(r.content);
-    if (auto r = ReadRegisterChecked("105"); r.ok) info.pointerLow = MfdPointerText(r.content);
-    if (auto r = ReadRegisterChecked("106"); r.ok) info.pointerHigh = MfdPointerText(r.content);
-    if (withRegistrations) {
+    // A register the printer did not answer, or refused, leaves its value empty and says why.
+    bool gone = false;  // a read got no reply: the later ones are not waited for
+    auto read = [&](const char* reg, std::string (*text)(const std::string&)) {
+        CheckedRegister r;
+        if (gone)
+            r.failure = kNoReplyText;
+        else
+            r = ReadRegisterChecked(reg);
+        gone |= r.failure == kNoReplyText;
+        if (!r.ok) {
+            info.failures[reg] = r.failure;
+            return std::string();
+        }
+        std::string value = text(r.content);
+        if (value.empty()) info.failures[reg] = "conteúdo inválido";
+        return value;
+    };
+    info.occupancy = read("103", MfdOccupancyText);
+    info.capacity = read("104", MfdCapacityText);
+    info.pointerLow = read("105", MfdPointerText);
+    info.pointerHigh = read("106", MfdPointerText);
+    if (withRegistrations && gone) {
+        info.failures["0010002"] = kNoReplyText;
+    } else if (withRegistrations) {
         uint8_t area[kResponseBufferSize];
         uint16_t length = ReadBlock("0010002", 2000, area, WaitNormal);
         // A good answer is ":", "00000", "00", the code and then the records.
-        info.registrationsRead = length >= 9 && std::memcmp(area + 3, "000", 3) == 0;
-        if (info.registrationsRead) info.registrations = ParseMfdRegistrations(area, length);
+        std::string failure = ReplyFailure(area, length);
+        if (failure.empty() && length < 9) failure = "resposta incompleta";
+        info.registrationsRead = failure.empty();
+        if (info.registrationsRead)
+            info.registrations = ParseMfdRegistrations(area, length);
+        else
+            info.failures["0010002"] = failure;
     }
     return info;
 }
 
 std::string FormatMfdInfo(const MfdInfo& info) {
-    auto value = [](const std::string& v) { return v.empty() ? std::string("sem resposta") : v; };
+    // An empty value shows why it is empty: silence or the printer's error.
+    auto why = [&](const char* key) {
+        auto it = info.failures.find(key);
+        return it == info.failures.end() ? std::string(kNoReplyText) : it->second;
+    };
+    auto value = [&](const std::string& v, const char* reg) { return v.empty() ? why(reg) : v; };
     std::string text;
-    text += "Capacidade da MFD: " + value(info.capacity) + "\n";
-    text += "Ocupação da MFD:   " + value(info.occupancy) + "\n";
-    text += "PL: " + value(info.pointerLow) + "   PH: " + value(info.pointerHigh) + "\n";
+    text += "Capacidade da MFD: " + value(info.capacity, "104") + "\n";
+    text += "Ocupação da MFD:   " + value(info.occupancy, "103") + "\n";
+    text +=
+        "PL: " + value(info.pointerLow, "105") + "   PH: " + value(info.pointerHigh, "106") + "\n";
     if (!info.registrationsRead) {
-        text += "Registros de MFD: sem resposta\n";
+        text += "Registros de MFD: " + why("0010002") + "\n";
         return text;
     }
     text += "Registros de MFD: " + std::to_string(info.registrations.size()) + "\n";

@@ -1,6 +1,7 @@
 #pragma once
 // The detail-tape memory's capacity, occupancy and pointers (registers "103" to "106") and its
 // registrations (FS R 201 "0010002"): the reports screen's labels and `orbidexctl mfd-info`.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct MfdInfo {
     std::string pointerHigh;  // PH, register "106"
     bool registrationsRead = false;
     std::vector<MfdRegistration> registrations;
+    // Why a value is empty: register ("103"...) or "0010002" to "sem resposta" or the
+    // printer's error ("erro 088 ...").
+    std::map<std::string, std::string> failures;
     bool Complete() const {
         return !capacity.empty() && !occupancy.empty() && !pointerLow.empty() &&
                !pointerHigh.empty();

@@ -38,6 +38,8 @@ std::string Clock(double seconds) {
 }  // namespace
 
 const char* const kFileReceivedText = "Arquivo Recebido!";
+const char* const kNothingInRangeText =
+    "A impressora não tem dados no intervalo pedido.\r\nNenhum arquivo foi gravado.";
 
 // ---- ReadingProgress
 
@@ -54,6 +56,7 @@ void ReadingProgress::Restart() {
     cancel_ = false;
     draining_ = false;
     drained_ = 0;
+    finished_ = false;
 }
 
 void ReadingProgress::AddBytes(uint64_t n) {
@@ -67,8 +70,11 @@ void ReadingProgress::SetFraction(double fraction) {
 }
 
 void ReadingProgress::Follow(const DownloadProgress& p) {
-    draining_.store(p.draining, std::memory_order_relaxed);
-    drained_.store(p.drainedBytes, std::memory_order_relaxed);
+    // A drain stays a drain until the end: its last report is no live reading again.
+    if (p.draining) draining_.store(true, std::memory_order_relaxed);
+    if (p.drainedBytes > drained_.load(std::memory_order_relaxed))
+        drained_.store(p.drainedBytes, std::memory_order_relaxed);
+    if (p.final) finished_.store(true, std::memory_order_relaxed);
 }
 
 ReadingProgress::Snapshot ReadingProgress::Take() const {
@@ -81,13 +87,14 @@ ReadingProgress::Snapshot ReadingProgress::Take() const {
     if (permyriad >= 0) s.fraction = permyriad / 10000.0;
     s.draining = draining_;
     s.drained = drained_;
+    s.finished = finished_;
     return s;
 }
 
 std::string ProgressText(const ReadingProgress::Snapshot& s) {
     if (s.draining) {
-        return "Cancelado; aguardando a impressora encerrar o envio (" + Grouped(s.drained) +
-               " bytes descartados)...";
+        return "Cancelado: descartando o resto do envio (" + Grouped(s.drained) +
+               " bytes); a impressora não pode ser interrompida";
     }
     std::string text = "Recebidos: " + Grouped(s.bytes) + " bytes";
     if (s.elapsedSeconds >= 1) {
@@ -171,6 +178,9 @@ StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSin
         DownloadDetailTape(request.selector, request.start, request.end, request.filter, sink,
                            &control);
     }
+    DownloadProgress ended;  // also when the download ended before it reported anything
+    ended.final = true;
+    progress.Follow(ended);
     const bool closed = sink.Close();
 
     StreamedReadingResult result;
@@ -191,6 +201,11 @@ StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSin
     if (!closed) {
         result.error = true;
         result.message = "Erro ao gravar arquivo!\r\n" + sink.error();
+        return result;
+    }
+    if (!sink.placed()) {
+        result.end = StreamedReadingResult::End::Empty;
+        result.message = kNothingInRangeText;
         return result;
     }
     if (request.convert) {

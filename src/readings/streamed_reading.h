@@ -34,8 +34,9 @@ class ReadingProgress {
         double elapsedSeconds = 0;
         double silentSeconds = 0;  // since the last byte (or the start)
         std::optional<double> fraction;
-        bool draining = false;
+        bool draining = false;  // once the rest of a cancelled stream is being thrown away
         uint64_t drained = 0;
+        bool finished = false;  // the download has ended (received, refused, cancelled...)
     };
     Snapshot Take() const;
 
@@ -47,10 +48,12 @@ class ReadingProgress {
     std::atomic<bool> cancel_{false};
     std::atomic<bool> draining_{false};
     std::atomic<uint64_t> drained_{0};
+    std::atomic<bool> finished_{false};
 };
 
 // "Recebidos: 12.345 bytes - 1.150 bytes/s - decorrido 00:01:23 - restante ~00:04:10", with
-// " - sem dados há 12 s" after 5 s of silence; the drain has its own line.
+// " - sem dados há 12 s" after 5 s of silence. The drain has its own line: "Cancelado:
+// descartando o resto do envio (2.048 bytes); a impressora não pode ser interrompida".
 std::string ProgressText(const ReadingProgress::Snapshot& snapshot);
 
 // Watches the stream for the counter the range is made of ("COO:" and six digits, "CRZ:" and
@@ -78,6 +81,7 @@ class ProgressSink : public ByteSink {
     std::string error() const override { return file_.error(); }
     bool Close() { return file_.Close(); }
     uint64_t written() const { return file_.written(); }
+    bool placed() const { return file_.placed(); }
 
   private:
     FileSink file_;
@@ -99,7 +103,9 @@ struct StreamedReading {
 };
 
 struct StreamedReadingResult {
-    enum class End { Received, Failed, Cancelled, Interrupted, NotConverted };
+    // Empty: the printer answered with nothing in the range; no file was written (an existing
+    // one is left as it was).
+    enum class End { Received, Empty, Failed, Cancelled, Interrupted, NotConverted };
     End end = End::Failed;
     uint64_t bytes = 0;
     // What is left to tell the operator (UTF-8): "Arquivo Recebido!" or why the text could
@@ -110,12 +116,15 @@ struct StreamedReadingResult {
 };
 
 // Runs the reading into `file` (created by the caller, so a file that cannot be created is
-// reported before anything is asked of the printer). A cancel request, or the application
-// closing, stops the download between chunks.
+// reported before anything is asked of the printer). The file takes the target's place only
+// when bytes arrived: a refusal or an empty range leaves an existing file as it was. A cancel
+// request, or the application closing, stops the download between chunks.
 StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSink file,
                                          ReadingProgress& progress);
 
 // "Arquivo Recebido!"
 extern const char* const kFileReceivedText;
+// A complete answer with nothing in the range.
+extern const char* const kNothingInRangeText;
 
 }  // namespace orbidex

@@ -1,10 +1,10 @@
 #include "registration/owner_reading.h"
 
-#include "shared/app_state.h"
 #include "commands/registers.h"
 #include "commands/registration.h"
 #include "platform/encoding.h"
 #include "registration/owner_data.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 
@@ -17,20 +17,40 @@ std::optional<std::string> ReadRegisterAnswer(std::string_view reg, size_t lengt
 OwnerReading ReadOwner() {
     OwnerReading reading;
     uint8_t nibbles[kStatusNibbles];
-    reading.answered = QueryStatus(nibbles);
+    reading.answered = QueryStatus(nibbles, WaitNormal, &reading.statusFailure);
     if (!reading.answered) return reading;
     reading.programmed = (nibbles[2] & 8) == 0;
-    auto text = [](std::string_view reg, size_t length) {
-        CheckedRegister read = ReadRegisterChecked(reg);
-        if (!read.ok) return "(" + read.failure + ")";
-        return FromWire(RightTrimmed(read.content.substr(0, length)));
+    bool gone = false;  // a read got no reply: the later ones are not waited for
+    auto read = [&](const char* reg) {
+        CheckedRegister r;
+        if (gone)
+            r.failure = kNoReplyText;
+        else
+            r = ReadRegisterChecked(reg);
+        gone |= r.failure == kNoReplyText;
+        if (!r.ok) reading.failures.push_back(std::string("registrador ") + reg + ": " + r.failure);
+        return r;
+    };
+    auto text = [&](const char* reg, size_t length) {
+        CheckedRegister r = read(reg);
+        if (!r.ok) return "(" + r.failure + ")";
+        return FromWire(RightTrimmed(r.content.substr(0, length)));
     };
     reading.cnpj = text("090", 18);
     reading.ie = text("091", 20);
     reading.im = text("092", 20);
-    reading.transportMode = (ReadRegisterAnswer("142", 1).value_or("0") + "0")[0] == '1';
+    const CheckedRegister transport = read("142");
+    reading.transportKnown = transport.ok;
+    reading.transportMode =
+        transport.ok && !transport.content.empty() && transport.content[0] == '1';
     std::string serial;
-    if (ReadMfdSerial(&serial)) reading.mfdSerial = serial;
+    if (gone)
+        reading.mfdSerialFailure = kNoReplyText;
+    else if (ReadMfdSerial(&serial, &reading.mfdSerialFailure))
+        reading.mfdSerial = serial;
+    if (!reading.mfdSerial)
+        reading.failures.push_back("número de série da MFD (FS R 201): " +
+                                   reading.mfdSerialFailure);
     return reading;
 }
 
@@ -45,8 +65,12 @@ std::string OwnerReadingText(const OwnerReading& r) {
         line("IE", r.ie.empty() ? "(em branco)" : r.ie);
         line("IM", r.im.empty() ? "(em branco)" : r.im);
     }
-    line("Modo transporte", r.transportMode ? "ligado" : "desligado");
-    line("Núm. Série MFD", r.mfdSerial ? *r.mfdSerial : "(a impressora não informou)");
+    line("Modo transporte", !r.transportKnown ? "(não lido)"
+                            : r.transportMode ? "ligado"
+                                              : "desligado");
+    line("Núm. Série MFD", r.mfdSerial                  ? *r.mfdSerial
+                           : r.mfdSerialFailure.empty() ? "(a impressora não informou)"
+                                                        : "(" + r.mfdSerialFailure + ")");
     return text;
 }
 

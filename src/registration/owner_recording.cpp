@@ -1,8 +1,8 @@
 #include "registration/owner_recording.h"
 
 #include "commands/programming.h"
-#include "commands/transact.h"
 #include "commands/registers.h"
+#include "commands/transact.h"
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -58,10 +58,9 @@ std::optional<WizardStop> CheckOwnerRecording(const OwnerData& d, bool lenient,
 
 namespace {
 
-constexpr OwnerStep kAllSteps[] = {OwnerStep::Clock,    OwnerStep::Owner,
-                                   OwnerStep::Clear,    OwnerStep::Decimals,
-                                   OwnerStep::Criterion, OwnerStep::CurrencySymbol,
-                                   OwnerStep::FirstBound};
+constexpr OwnerStep kAllSteps[] = {
+    OwnerStep::Clock,     OwnerStep::Owner,          OwnerStep::Clear,     OwnerStep::Decimals,
+    OwnerStep::Criterion, OwnerStep::CurrencySymbol, OwnerStep::FirstBound};
 
 int StepNumber(OwnerStep step) {
     return static_cast<int>(step) + 1;
@@ -165,7 +164,8 @@ RecordingReport RecordOwner(const OwnerRecording& r) {
                             flag.failure == kNoReplyText);
     }
     if (!sequence.Gone()) {
-        const Reply clock = Transact(*ClockFrame(PrinterClockTime(std::time(nullptr), oneHourBack)));
+        const Reply clock =
+            Transact(*ClockFrame(PrinterClockTime(std::time(nullptr), oneHourBack)));
         if (clock.length == 0 || clock.Text(3, 3) != "000")
             sequence.Failed(OwnerStep::Clock, Cause(clock), clock.length == 0);
     }
@@ -237,16 +237,17 @@ std::string RecordingReportText(const RecordingReport& report, const std::string
         return text;
     }
     if (report.OwnerUnknown()) {
-        text = "A impressora não respondeu à gravação do usuário (FS M 208).\r\nO usuário PODE "
-               "ter sido gravado: confira (" +
-               checkOwner + ") antes de gravar de novo.\r\n\nNada mais foi enviado. Se o "
-               "usuário foi gravado, falta:" +
-               joined(left);
+        text =
+            "A impressora não respondeu à gravação do usuário (FS M 208).\r\nO usuário PODE "
+            "ter sido gravado: confira (" +
+            checkOwner +
+            ") antes de gravar de novo.\r\n\nNada mais foi enviado. Se o "
+            "usuário foi gravado, falta:" +
+            joined(left);
         return text;
     }
     text = "Usuário gravado (FS M 208 aceito), mas a gravação não terminou:" + joined(failed);
-    if (!left.empty())
-        text += "\r\n\nFalta:" + joined(left);
+    if (!left.empty()) text += "\r\n\nFalta:" + joined(left);
     text += "\r\n\nNão grave o usuário de novo: ele já está na memória fiscal.";
     return text;
 }

@@ -1,5 +1,6 @@
 #include "session/detection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "commands/register_text.h"
@@ -8,6 +9,7 @@
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/settings.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 
@@ -16,9 +18,13 @@ namespace orbidex {
 const char* const kOfflineStatusText = " MODO OFFLINE ";
 const char* const kBusySendingStatusText =
     " IMPRESSORA OCUPADA ENVIANDO DADOS (aguarde o fim do envio e procure de novo) ";
-namespace {
-const char* const kUnknownSerial = "????????";
-}  // namespace
+
+std::string BusyPortsStatusText(const std::vector<std::string>& ports) {
+    std::string names;
+    for (const auto& p : ports) names += (names.empty() ? "" : ", ") + p;
+    return std::string(ports.size() == 1 ? " PORTA OCUPADA" : " PORTAS OCUPADAS") +
+           " POR OUTRO PROGRAMA: " + names + " ";
+}
 
 std::string SerialStatusText(const std::string& serial) {
     return " Núm. Série: " + serial;
@@ -63,14 +69,36 @@ int FirmwareNumber(const std::string& register083) {
     return value;
 }
 
+namespace {
+std::atomic<bool> gRememberLast{false};
+
+// "COM7" -> 7; 0 for any other name (a device path is not kept).
+int ComNumber(const std::string& port) {
+    if (port.size() < 4 || port.compare(0, 3, "COM") != 0) return 0;
+    int n = 0;
+    for (size_t i = 3; i < port.size(); ++i) {
+        if (port[i] < '0' || port[i] > '9' || n > 9999) return 0;
+        n = n * 10 + (port[i] - '0');
+    }
+    return n;
+}
+}  // namespace
+
+void SetRememberLastPrinter(bool on) {
+    gRememberLast = on;
+}
+
 int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop,
                   DetectionNotes* notes) {
     App().PrinterModel = ModelNone;
-    ListPorts();
+    std::vector<std::string> busy;
+    ListPorts(&busy);
     const std::vector<std::string> ports = App().PortList;
-    return DetectPrinterOn(observer, stop, ports,
-                           std::vector<int>(kDetectionSpeeds.begin(), kDetectionSpeeds.end()),
-                           notes);
+    const int result =
+        DetectPrinterOn(observer, stop, ports,
+                        std::vector<int>(kDetectionSpeeds.begin(), kDetectionSpeeds.end()), notes);
+    if (notes) notes->busyPorts = std::move(busy);
+    return result;
 }
 
 namespace {
@@ -80,7 +108,8 @@ namespace {
 std::string ModelRequest(bool* stream) {
     auto lock = LockLink();
     uint16_t n = 0;
-    const uint8_t* content = ReadRegister("082", WaitShort, &n);
+    // Six digits: a reply that comes in pieces (a slow line, a buffering adapter) is joined.
+    const uint8_t* content = ReadRegister("082", WaitShort, &n, 6);
     std::string id(reinterpret_cast<const char*>(content), n > 5 ? std::min<size_t>(6, n - 5u) : 0);
     *stream = false;
     if (n > 0 && ModelFromIdentifier(id) == ModelNone) {
@@ -106,40 +135,70 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     observer.SetModelCombo({"Detectando..."}, 0, false);
     PrinterIdentity identity = app.Identity();
     identity.modelIdentifier.clear();
+    identity.portLabel.clear();
     app.SetIdentity(identity);
+
+    // Every port at every speed, in order; where the last printer was found first.
+    struct Try {
+        const std::string* port;
+        int speed;
+    };
+    std::vector<Try> tries;
+    for (const std::string& port : ports)
+        for (int speed : speeds) tries.push_back({&port, speed});
+    if (gRememberLast) {
+        const auto lastPort = Settings().ReadInt(kLastPortSetting);
+        const auto lastSpeed = Settings().ReadInt(kLastSpeedSetting);
+        auto last = std::find_if(tries.begin(), tries.end(), [&](const Try& t) {
+            return lastPort && lastSpeed && ComNumber(*t.port) == *lastPort &&
+                   t.speed == *lastSpeed;
+        });
+        if (last != tries.end()) std::rotate(tries.begin(), last, last + 1);
+    }
 
     std::string foundPort;
     int foundSpeed = 0;
-    for (const std::string& port : ports) {
-        for (int speed : speeds) {
-            if (stop) return 1;
-            // A port that cannot be opened (taken, vanished, no rights) is skipped rather
-            // than ending the whole scan.
-            if (OpenPort(port, speed, false) != 0) break;
-            PurgePort();
-            bool stream = false;
-            std::string id = ModelRequest(&stream);
-            if (stream && !notes->heardStream) {
-                notes->heardStream = true;
-                notes->streamPort = port;
-            }
-            int model = ModelFromIdentifier(id);
-            if (model != ModelNone) {
-                identity = app.Identity();
-                identity.modelIdentifier = id;
-                app.SetIdentity(identity);
-                app.PrinterModel = model;
-                observer.SetModelCombo({std::string(ModelText(model))}, 0, false);
-                foundPort = port;
-                foundSpeed = speed;
-                break;
-            }
-            ClosePort();
-            SleepMs(50);
+    const std::string* unopenable = nullptr;
+    for (const Try& t : tries) {
+        const std::string& port = *t.port;
+        const int speed = t.speed;
+        if (stop) return 1;
+        // A port that cannot be opened (taken, vanished, no rights) is skipped rather than
+        // ending the whole scan.
+        if (t.port == unopenable) continue;
+        if (OpenPort(port, speed, false) != 0) {
+            unopenable = t.port;
+            continue;
         }
-        if (app.PrinterModel != ModelNone) break;
+        PurgePort();
+        bool stream = false;
+        std::string id = ModelRequest(&stream);
+        if (stream && !notes->heardStream) {
+            notes->heardStream = true;
+            notes->streamPort = port;
+        }
+        int model = ModelFromIdentifier(id);
+        if (model != ModelNone) {
+            identity = app.Identity();
+            identity.modelIdentifier = id;
+            app.SetIdentity(identity);
+            app.PrinterModel = model;
+            observer.SetModelCombo({std::string(ModelText(model))}, 0, false);
+            foundPort = port;
+            foundSpeed = speed;
+            break;
+        }
+        ClosePort();
+        SleepMs(50);
     }
     if (app.PrinterModel == ModelNone) return 1;
+    if (gRememberLast && ComNumber(foundPort) != 0) {
+        // Written only when it changed: a settings file rewritten at every start is noise.
+        if (Settings().ReadInt(kLastPortSetting) != ComNumber(foundPort))
+            Settings().WriteInt(kLastPortSetting, ComNumber(foundPort));
+        if (Settings().ReadInt(kLastSpeedSetting) != foundSpeed)
+            Settings().WriteInt(kLastSpeedSetting, foundSpeed);
+    }
 
     const int model = app.PrinterModel;
     observer.SetConnectionLabel(ConnectionLabel::Port, foundPort);
@@ -163,6 +222,7 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     };
     identity = app.Identity();
     identity.PrinterSerial = read("078", 21);
+    if (identity.PrinterSerial.empty()) identity.PrinterSerial = kUnknownSerial;
     std::string version = read("083", 6);
     identity.firmwareText = version.empty() ? std::string() : FirmwareText(version);
     app.FirmwareVersion = FirmwareNumber(version);
@@ -172,8 +232,10 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     app.SetIdentity(identity);
     app.TransportFeatures = true;
 
+    // A read that failed is no port value: the label stays empty, the port type as it was.
     std::string port = read("144", 1);
-    auto coding = DecodePortRegister(model, port.empty() ? '\0' : port[0]);
+    if (port.empty()) return 0;
+    auto coding = DecodePortRegister(model, port[0]);
     if (!coding) return 0;
     identity = app.Identity();
     identity.portType = coding->portType;
@@ -300,7 +362,10 @@ void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
         observer_.SetConnectionLabel(ConnectionLabel::Port, "");
         observer_.SetConnectionLabel(ConnectionLabel::Speed, "");
         observer_.SetModelCombo(OfflineModelItems(), 0, true);
-        indicators_.statusText = notes.heardStream ? kBusySendingStatusText : kOfflineStatusText;
+        indicators_.statusText = notes.heardStream ? kBusySendingStatusText
+                                 : notes.busyPorts.empty()
+                                     ? std::string(kOfflineStatusText)
+                                     : BusyPortsStatusText(notes.busyPorts);
         indicators_.textFlag = true;
         indicators_.searchEnabled = true;
         indicators_.light = LightRed;

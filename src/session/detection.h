@@ -69,6 +69,8 @@ struct DetectionNotes {
     // reading (it answers nothing else until it has finished).
     bool heardStream = false;
     std::string streamPort;
+    // Ports left out of the scan because another program holds them (DetectPrinter only).
+    std::vector<std::string> busyPorts;
 };
 
 // Scans the ports; 0 when a printer was identified (the port stays open and AppState holds its
@@ -80,8 +82,19 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
                     const std::vector<std::string>& ports, const std::vector<int>& speeds,
                     DetectionNotes* notes = nullptr);
 
+// Finding the printer in one exchange: with this on, a scan tries the port and speed where the
+// last printer was found (settings "UltimaPorta", the COM number, and "UltimaVelocidade") before
+// the others, and keeps where it finds one. Off by default (tests); the window and orbidexctl
+// turn it on. orbidexctl leaves it off when it is told the port.
+void SetRememberLastPrinter(bool on);
+constexpr const char* kLastPortSetting = "UltimaPorta";
+constexpr const char* kLastSpeedSetting = "UltimaVelocidade";
+
 // The status-bar text when the scan found no printer but heard one busy sending.
 extern const char* const kBusySendingStatusText;
+// The status-bar text when the scan found no printer and left ports out because another
+// program holds them: " PORTA OCUPADA POR OUTRO PROGRAMA: COM2 ".
+std::string BusyPortsStatusText(const std::vector<std::string>& ports);
 
 // An observer that shows nothing (command line).
 class SilentDetectionObserver : public DetectionObserver {

@@ -75,7 +75,7 @@ StatusReading ReadStatusScreen() {
     uint8_t nibbles[14];
     {
         auto lock = LockLink();
-        if (!QueryStatus(nibbles, WaitNormal)) return reading;
+        if (!QueryStatus(nibbles, WaitNormal, &reading.statusFailure)) return reading;
     }
     reading.ok = true;
     bool gone = false;  // a read got no reply: the later ones are not waited for

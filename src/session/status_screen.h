@@ -44,6 +44,7 @@ std::string FiscalMemoryDateText(const std::string& register075);
 
 struct StatusReading {
     bool ok = false;  // the status request was answered; nothing else is set otherwise
+    std::string statusFailure;  // not ok: "sem resposta" or the printer's error reply
     // Reads that failed after the status answered ("registrador 090: sem resposta"); their
     // fields hold the failure instead of a value and their lights stay off.
     std::vector<std::string> failures;

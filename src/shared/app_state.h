@@ -31,8 +31,11 @@ struct Switches {
 // Compares every argument exactly (index 0 included) with each switch.
 Switches ParseSwitches(int argc, const char* const* argv);
 
+// The serial shown while the printer's own is not known (not found, lost, read failed).
+inline constexpr const char* kUnknownSerial = "????????";
+
 struct PrinterIdentity {
-    std::string PrinterSerial = "????????";  // register "078", or eight '?' when unknown
+    std::string PrinterSerial = kUnknownSerial;  // register "078", or eight '?' when unknown
     std::string firmwareText;                 // "01.04.00"
     std::string printerNumber;                // register "107"
     std::string modelIdentifier;              // register "082"

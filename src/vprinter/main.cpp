@@ -25,53 +25,63 @@ using namespace orbidex::vprinter;
 namespace {
 
 const char kUsage[] =
-    "Usage: orbidex-vprinter [OPTIONS]\n"
+    "Uso: orbidex-vprinter [OPÇÕES]\n"
     "\n"
-    "Emulates one fiscal printer on a pseudo-terminal, announced so that Orbidex finds it.\n"
+    "Uma impressora fiscal num pseudoterminal, anunciada para que o Orbidex a encontre.\n"
     "\n"
-    "Options:\n"
-    "  --model NAME          TR-10, TR-20T, TR-10 USB, TR-30 L, TR-30 H, TR-30 M (default),\n"
+    "Opções:\n"
+    "  --model NOME          TR-10, TR-20T, TR-10 USB, TR-30 L, TR-30 H, TR-30 M (padrão),\n"
     "                        VEGA 1, VEGA 2, VEGA 3\n"
-    "  --speed BPS           line speed: 9600 (default), 19200, 38400, 57600, 115200, 230400\n"
-    "  --firmware VERSION    01.04.00 or 10400 (default)\n"
-    "  --serial TEXT         serial number (up to 21 characters)\n"
-    "  --ecf N               ECF number, 1 to 999\n"
-    "  --port-coding PORT    fiscal, serial or usb: the port register 144 reports\n"
-    "  --mit on|off          technical intervention mode\n"
-    "  --state FILE          load the printer's state from FILE and save it there on exit\n"
-    "  --link PATH           keep a symlink to the device at PATH\n"
-    "  --no-pacing           write replies at once instead of at the line speed\n"
-    "  --no-announce         do not announce the device to Orbidex's port map\n"
-    "  --replace-mfd         fit a new MFD at start (registered later with FS M 207)\n"
-    "Faults:\n"
-    "  --silent              never answer\n"
-    "  --delay MS            answer after MS milliseconds\n"
-    "  --split N[:MS]        cut every reply into N pieces, MS (default 100) apart\n"
-    "  --error CODE:COMMAND  answer error CODE to FS command COMMAND (--error 088:201)\n"
-    "  --garbage             answer noise\n"
-    "  --adapter MS[:BYTES]  deliver through a buffering USB adapter: replies held MS\n"
-    "                        milliseconds and handed on at once (merged), at most BYTES\n"
-    "                        per delivery (split)\n"
+    "  --speed BPS           velocidade: 9600 (padrão), 19200, 38400, 57600, 115200, 230400\n"
+    "  --firmware VERSÃO     01.04.00 ou 10400 (padrão)\n"
+    "  --serial TEXTO        número de série (até 21 caracteres)\n"
+    "  --ecf N               número do ECF, de 1 a 999\n"
+    "  --port-coding PORTA   fiscal, serial ou usb: a porta que o registrador 144 informa\n"
+    "  --mit on|off          modo de intervenção técnica\n"
+    "  --state ARQUIVO       carrega o estado de ARQUIVO e o grava ali ao sair\n"
+    "  --link CAMINHO        mantém um link simbólico para o dispositivo em CAMINHO\n"
+    "  --no-pacing           escreve as respostas de uma vez, não na velocidade da linha\n"
+    "  --no-announce         não anuncia o dispositivo no mapa de portas do Orbidex\n"
+    "  --replace-mfd         instala uma MFD nova ao iniciar (cadastrada depois com FS M 207)\n"
+    "Falhas:\n"
+    "  --silent              nunca responde\n"
+    "  --delay MS            responde depois de MS milissegundos\n"
+    "  --split N[:MS]        corta cada resposta em N pedaços, MS (padrão 100) de intervalo\n"
+    "  --error CÓDIGO:CMD    responde o erro CÓDIGO ao comando FS CMD (--error 088:201)\n"
+    "  --garbage             responde ruído\n"
+    "  --adapter MS[:BYTES]  entrega por um adaptador USB que acumula: respostas retidas MS\n"
+    "                        milissegundos e entregues juntas, no máximo BYTES por entrega\n"
     "\n"
-    "Options given on the command line win over the state file.\n";
+    "As opções da linha de comando valem mais que o arquivo de estado.\n";
 
 const char kControlHelp[] =
-    "Control lines (standard input):\n"
-    "  paper-end [on|off]    near-end [on|off]     drawer [on|off]\n"
-    "  cheque [on|off]       slip [on|off]         cover [on|off]\n"
-    "  impact-cover [on|off] cabinet [on|off]      mit [on|off]\n"
-    "  busy MS               off                   on\n"
-    "  silent [on|off]       delay MS              error CODE:COMMAND | error clear\n"
-    "  fail-at K error CODE | fail-at K silent | fail-at K off | fail-at clear\n"
-    "                        fail at the K-th frame from now (1: the next one)\n"
-    "  adapter MS[:BYTES] | adapter off\n"
-    "  auto-cheque [on|off]  (a cheque is put in when one is asked for and taken out after\n"
-    "                        printing)\n"
-    "  status                help                  quit\n"
-    "  mfd-replace           fit a new, unregistered MFD\n"
-    "  mt-word POS [HEX]     plants a word (default AA55) in the working memory (FS R 201 0030003)\n"
-    "  transport-slot N on|off   register 094 and its slot of FS R 201 0010007\n"
-    "A switch without on/off toggles.\n";
+    "Linhas de controle (entrada padrão; uma chave sem on/off alterna):\n"
+    "  paper-end [on|off]      fim do papel\n"
+    "  near-end [on|off]       pouco papel\n"
+    "  drawer [on|off]         gaveta aberta\n"
+    "  cheque [on|off]         cheque inserido\n"
+    "  slip [on|off]           documento para autenticar inserido\n"
+    "  cover [on|off]          tampa da impressora térmica aberta\n"
+    "  impact-cover [on|off]   tampa da impressora de impacto aberta\n"
+    "  cabinet [on|off]        gabinete aberto\n"
+    "  mit [on|off]            modo de intervenção técnica\n"
+    "  auto-cheque [on|off]    põe um cheque quando pedido e o tira depois de impresso\n"
+    "  busy MS                 fica ocupada por MS milissegundos\n"
+    "  off                     desliga a impressora (o dispositivo some)\n"
+    "  on                      religa a impressora\n"
+    "  silent [on|off]         para de responder\n"
+    "  delay MS                responde depois de MS milissegundos\n"
+    "  error CÓDIGO:CMD        responde o erro CÓDIGO ao comando FS CMD; error clear o tira\n"
+    "  fail-at K TIPO          falha no K-ésimo quadro a partir de agora (1: o próximo):\n"
+    "                          error CÓDIGO, silent ou off; fail-at clear cancela\n"
+    "  adapter MS[:BYTES]      adaptador USB que acumula; adapter off o tira\n"
+    "  mfd-replace             instala uma MFD nova, não cadastrada\n"
+    "  mt-word POS [HEX]       grava uma palavra (padrão AA55) na memória de trabalho\n"
+    "                          (FS R 201 0030003)\n"
+    "  transport-slot N on|off o registrador 094 e sua posição de FS R 201 0010007\n"
+    "  status                  mostra o estado\n"
+    "  help                    mostra estas linhas\n"
+    "  quit                    encerra (exit também)\n";
 
 struct Options {
     std::optional<int> model, speed, firmware, ecf, portType;
@@ -141,7 +151,7 @@ std::optional<int> ParseArgs(int argc, char** argv, Options& o) {
         };
         auto need = [&](const char* what) -> std::string {
             auto v = value();
-            if (!v) throw std::runtime_error(arg + " needs " + what);
+            if (!v) throw std::runtime_error(arg + " precisa de " + what);
             return *v;
         };
         int n = 0;
@@ -149,30 +159,31 @@ std::optional<int> ParseArgs(int argc, char** argv, Options& o) {
             std::printf("%s\n%s", kUsage, kControlHelp);
             return 0;
         } else if (arg == "--model") {
-            std::string name = need("a model name");
+            std::string name = need("um modelo");
             int model = ModelFromText(name);
-            if (model == 0) return Usage("unknown model \"" + name + "\"");
+            if (model == 0) return Usage("modelo desconhecido \"" + name + "\"");
             o.model = model;
         } else if (arg == "--speed") {
-            std::string text = need("a speed");
+            std::string text = need("uma velocidade");
             if (!ParseInt(text, n) ||
                 (n != 9600 && n != 19200 && n != 38400 && n != 57600 && n != 115200 && n != 230400))
-                return Usage("unsupported speed " + text);
+                return Usage("velocidade não suportada " + text);
             o.speed = n;
         } else if (arg == "--firmware") {
-            std::string text = need("a version");
-            if (!ParseFirmware(text, n)) return Usage("bad firmware version " + text);
+            std::string text = need("uma versão");
+            if (!ParseFirmware(text, n)) return Usage("versão de firmware inválida " + text);
             o.firmware = n;
         } else if (arg == "--serial") {
-            std::string text = need("a serial number");
-            if (text.size() > 21) return Usage("serial number longer than 21 characters");
+            std::string text = need("um número de série");
+            if (text.size() > 21) return Usage("número de série com mais de 21 caracteres");
             o.serial = text;
         } else if (arg == "--ecf") {
-            std::string text = need("a number");
-            if (!ParseInt(text, n) || n < 1 || n > 999) return Usage("bad ECF number " + text);
+            std::string text = need("um número");
+            if (!ParseInt(text, n) || n < 1 || n > 999)
+                return Usage("número do ECF inválido " + text);
             o.ecf = n;
         } else if (arg == "--port-coding") {
-            std::string text = need("fiscal, serial or usb");
+            std::string text = need("fiscal, serial ou usb");
             if (text == "fiscal")
                 o.portType = 0;
             else if (text == "serial")
@@ -180,15 +191,15 @@ std::optional<int> ParseArgs(int argc, char** argv, Options& o) {
             else if (text == "usb")
                 o.portType = 2;
             else
-                return Usage("port coding must be fiscal, serial or usb");
+                return Usage("--port-coding aceita fiscal, serial ou usb");
         } else if (arg == "--mit") {
             bool on = false;
-            if (!ParseOnOff(need("on or off"), on)) return Usage("--mit takes on or off");
+            if (!ParseOnOff(need("on ou off"), on)) return Usage("--mit aceita on ou off");
             o.mit = on;
         } else if (arg == "--state") {
-            o.stateFile = need("a file");
+            o.stateFile = need("um arquivo");
         } else if (arg == "--link") {
-            o.pty.linkPath = need("a path");
+            o.pty.linkPath = need("um caminho");
         } else if (arg == "--no-pacing") {
             o.pty.pacing = false;
         } else if (arg == "--no-announce") {
@@ -200,8 +211,8 @@ std::optional<int> ParseArgs(int argc, char** argv, Options& o) {
         } else if (arg == "--replace-mfd") {
             o.replaceMfd = true;
         } else if (arg == "--delay") {
-            std::string text = need("milliseconds");
-            if (!ParseInt(text, n)) return Usage("bad delay " + text);
+            std::string text = need("milissegundos");
+            if (!ParseInt(text, n)) return Usage("atraso inválido " + text);
             o.faults.delayMs = static_cast<uint32_t>(n);
         } else if (arg == "--split") {
             std::string text = need("N[:MS]");
@@ -209,17 +220,17 @@ std::optional<int> ParseArgs(int argc, char** argv, Options& o) {
             int pause = 100;
             if (!ParseInt(text.substr(0, colon), n) || n < 1 ||
                 (colon != std::string::npos && !ParseInt(text.substr(colon + 1), pause)))
-                return Usage("bad split " + text);
+                return Usage("divisão inválida " + text);
             o.faults.splitPieces = static_cast<size_t>(n);
             o.faults.splitPauseMs = static_cast<uint32_t>(pause);
         } else if (arg == "--adapter") {
             std::string text = need("MS[:BYTES]");
-            if (!ParseAdapter(text, o.faults)) return Usage("bad adapter " + text);
+            if (!ParseAdapter(text, o.faults)) return Usage("adaptador inválido " + text);
         } else if (arg == "--error") {
             std::string text = need("CODE:COMMAND");
-            if (!ParseErrorFault(text, o.faults)) return Usage("bad error fault " + text);
+            if (!ParseErrorFault(text, o.faults)) return Usage("falha de erro inválida " + text);
         } else {
-            return Usage("unknown option " + arg);
+            return Usage("opção desconhecida " + arg);
         }
     }
     return std::nullopt;
@@ -390,7 +401,7 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
     } else if (word == "quit" || word == "exit") {
         return false;
     } else {
-        std::printf("unknown control line; \"help\" lists them\n");
+        std::printf("linha de controle desconhecida; \"help\" lista todas\n");
     }
     std::fflush(stdout);
     return true;
@@ -432,7 +443,7 @@ int main(int argc, char** argv) {
         e.GetFaults() = options.faults;
         if (options.replaceMfd) ReplaceMfd(e);
         if (!EncodePortRegister(e.State().model, e.State().portType))
-            problem = std::string(ModelText(e.State().model)) + " has no such port";
+            problem = std::string(ModelText(e.State().model)) + " não tem essa porta";
     });
     if (!problem.empty()) return Usage(problem);
 

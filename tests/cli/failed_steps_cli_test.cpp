@@ -51,10 +51,9 @@ class FailedSteps : public ::testing::Test {
 
     Outcome Run(const std::string& args) {
         const fs::path out = folder / "out.txt", err = folder / "err.txt";
-        const std::string command = "ORBIDEX_PORTS='COM1=" + printer.Device() + "' '" +
-                                    std::string(ORBIDEXCTL) + "' " + args +
-                                    " --port COM1 --speed 9600 >'" + out.string() + "' 2>'" +
-                                    err.string() + "'";
+        const std::string command =
+            "ORBIDEX_PORTS='COM1=" + printer.Device() + "' '" + std::string(ORBIDEXCTL) + "' " +
+            args + " --port COM1 --speed 9600 >'" + out.string() + "' 2>'" + err.string() + "'";
         Outcome o;
         const int raw = std::system(command.c_str());
         o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

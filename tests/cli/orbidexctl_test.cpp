@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +21,11 @@
 #include <vector>
 
 #include "programming/config_record.h"
+#include "programming/logo.h"
+#include "shared/printer_model.h"
+#include "support/bitmaps.h"
 #include "support/virtual_printer.h"
+#include "support/wait_until.h"
 
 extern char** environ;
 
@@ -53,7 +59,9 @@ class OrbidexctlTest : public ::testing::Test {
 
     // Runs orbidexctl with `args`; the port map is `ports` (never the machine's own ports or
     // announced printers) and system messages are in the C locale.
-    CtlRun Ctl(const std::vector<std::string>& args, const std::string& ports = "COM9=/nonexistent") {
+    // A run still going after `timeoutMs` is ended and reported with status -1 ("hung").
+    CtlRun Ctl(const std::vector<std::string>& args, const std::string& ports = "COM9=/nonexistent",
+               int timeoutMs = 60000) {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string item(*e);
@@ -62,6 +70,7 @@ class OrbidexctlTest : public ::testing::Test {
         }
         env["ORBIDEX_PORTS"] = ports;
         env["XDG_RUNTIME_DIR"] = dir_.string();
+        env["XDG_CONFIG_HOME"] = dir_.string();  // never the user's own settings file
         env["LC_ALL"] = "C.UTF-8";
         std::vector<std::string> envText;
         for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
@@ -87,8 +96,14 @@ class OrbidexctlTest : public ::testing::Test {
         CtlRun run;
         if (posix_spawn(&pid, ORBIDEXCTL, &actions, nullptr, argv.data(), envp.data()) == 0) {
             int status = 0;
-            ::waitpid(pid, &status, 0);
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            const bool ended =
+                test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
+            if (ended) {
+                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            } else {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+            }
         }
         posix_spawn_file_actions_destroy(&actions);
         run.out = ReadFile(out);
@@ -264,18 +279,104 @@ TEST_F(OrbidexctlTest, PortsAlignsItsColumnsWhateverThePathLengths) {
     EXPECT_GT(descriptionAt[0], 60u);
 }
 
-// A port that another program holds is named as busy, not reported as "no port".
-TEST_F(OrbidexctlTest, DetectNamesABusyPort) {
+// A port that another program holds (here: this process, by flock, as a download in another
+// orbidexctl would) is refused at once and named as busy, by every printer command; never
+// taken for "no printer" or "no port".
+TEST_F(OrbidexctlTest, EveryCommandNamesABusyPort) {
     test::VirtualPrinter printer;
     const std::string device = printer.Device();
     const int holder = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    const CtlRun run = Ctl({"detect"}, "COM1=" + device);
+    const std::string config = Write("p.c2k", EncodeConfigRecord(FreshConfigRecord(ModelTR30M))).string();
+    const std::string out = (dir_ / "out.bin").string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"detect"},
+        {"status"},
+        {"register", "082"},
+        {"program", config, "--yes"},
+        {"read-mfd", "--coo", "1-2", "-o", out},
+        {"read-mf", "--crz", "1-2", "-o", out},
+        {"status", "--port", "COM1"},
+        {"program", config, "--yes", "--port", "COM1"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + (args.back() == "COM1" ? " --port COM1" : ""));
+        const CtlRun run = Ctl(args, "COM1=" + device, 20000);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("ocupada por outro programa"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(device), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("nenhuma impressora"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Não existe impressora"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(out));
     ::close(holder);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("ocupada"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("COM1 (" + device + ")"), std::string::npos) << run.err;
+    // Free again: found.
+    EXPECT_EQ(Ctl({"register", "082"}, "COM1=" + device).status, 0);
+}
+
+// Every file argument that is not a regular file (a FIFO, a folder) is refused at once with
+// what it is, exit 1; a FIFO never makes a command wait for a writer or a reader.
+TEST_F(OrbidexctlTest, FileArgumentsMustBeRegularFiles) {
+    vprinter::PrinterState state;
+    state.mit = true;  // program reaches the logo
+    test::VirtualPrinter printer(state);
+    const std::string ports = "COM1=" + printer.Device();
+    // Named like a bitmap: program takes a logo by its extension.
+    const std::string fifo = (dir_ / "fifo.bmp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = (dir_ / "folder.bmp").string();
+    fs::create_directories(folder);
+    ConfigRecord record = FreshConfigRecord(ModelTR30M);
+    record.applicationName = "Bancada";
+    record.applicationName.resize(42, ' ');
+    const std::string config = Write("p.c2k", EncodeConfigRecord(record)).string();
+    test::BmpShape logo;
+    logo.width = 576;
+    logo.height = 8;
+    const std::string bmp = Write("in.bmp", test::MakeBmp(logo)).string();
+    const std::string out = (dir_ / "out").string();
+    struct Case {
+        std::vector<std::string> args;  // "F" stands for the FIFO or the folder
+        bool folderToo = true;          // a folder as the .c2k is "Inexistente", as it was
+    };
+    const std::vector<Case> cases = {
+        {{"c2k", "show", "F"}},
+        {{"usr", "show", "F"}},
+        {{"bmp2logo", "F", out}},
+        {{"bmp2logo", bmp, "F"}},
+        {{"logo2bmp", "F", out}},
+        {{"convert-stream", "F", out}},
+        {{"convert-stream", config, "F"}},
+        {{"play-macro", "F"}},
+        {{"register-owner", "F", "--yes"}},
+        {{"read-mfd", "--coo", "1-2", "-o", "F"}},
+        {{"read-mf", "--crz", "1-2", "-o", "F"}},
+        {{"read-mf", "--crz", "1-2", "-o", "F", "--text", "--raw", out}},
+        {{"program", "F", "--yes"}, false},
+        {{"program", config, "--logo", "F", "--yes"}},
+    };
+    for (const auto& [path, what] :
+         {std::pair{fifo, std::string("FIFO")}, std::pair{folder, std::string("pasta")}}) {
+        for (const Case& c : cases) {
+            if (!c.folderToo && path == folder) continue;
+            std::vector<std::string> args = c.args;
+            std::string line;
+            for (std::string& a : args) {
+                line += a + " ";
+                if (a == "F") a = path;
+            }
+            SCOPED_TRACE(line + "with a " + what);
+            const CtlRun run = Ctl(args, ports, 20000);
+            ASSERT_NE(run.status, -1) << "hung";
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find(path + ": "), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(what), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 // The printer commands against a virtual printer: the reply, exit 0.
@@ -285,6 +386,107 @@ TEST_F(OrbidexctlTest, RegisterReadsThePrinter) {
                         "COM1=" + printer.Device());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "010061\n");
+}
+
+
+// Pictures of every kind become logos that pass the logo checks; a bad picture is refused with
+// its reason and leaves the output file as it was.
+TEST_F(OrbidexctlTest, LogoTurnsPicturesIntoLogos) {
+#ifndef ORBIDEXCTL_HAS_LOGO
+    GTEST_SKIP() << "orbidexctl built without Qt has no logo command";
+#endif
+    const std::string data = std::string(ORBIDEX_TEST_DATA) + "/logo/";
+    struct Good {
+        std::vector<std::string> args;
+        std::string outHas;
+        bool promo;
+    };
+    const Good good[] = {
+        {{data + "logo.png", "top.bmp"}, "logotipo de topo de 576 x 100 pontos", false},
+        {{data + "logo_imagemagick.bmp", "side.bmp", "--side"},
+         "logotipo lateral de 200 x 75",
+         false},
+        {{data + "logo.svg", "promo.bin", "--promo", "3", "--dither"},
+         "bitmap promocional 3 de 576 x 58",
+         true},
+        {{data + "logo.svg", "svg.bin", "--invert", "--threshold", "200"}, "(limiar 200)", false},
+        {{data + "logo.jpg", "jpeg.bmp", "--side"}, "logotipo lateral de 200 x 75", false},
+        // An SVG that says it is 10^8 pixels wide is drawn at the logo's size only.
+        {{Write("vast.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000000\" "
+                            "height=\"100000000\" viewBox=\"0 0 10 10\"><rect width=\"10\" "
+                            "height=\"10\"/></svg>")
+              .string(),
+          "vast.bmp"},
+         "576 x 100 pontos, 17,4% pretos",
+         false},
+        // The first frame, all black, 200 x 100 in the middle of 576 x 100.
+        {{data + "animated.gif", "gif.bmp"}, "34,7% pretos", false},
+    };
+    for (const auto& c : good) {
+        std::vector<std::string> args = {"logo"};
+        for (const auto& a : c.args) args.push_back(a);
+        args[2] = (dir_ / args[2]).string();
+        SCOPED_TRACE(args[2]);
+        const CtlRun run = Ctl(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.outHas), std::string::npos) << run.out;
+        const std::string written = ReadFile(args[2]);
+        if (args[2].ends_with(".bin")) {
+            const std::string prefix = c.promo ? std::string(
+                                                     "\x1C"
+                                                     "C\xD8"
+                                                     "03",
+                                                     5)
+                                               : std::string("\x1CM\xD1", 3);
+            EXPECT_EQ(written.substr(0, prefix.size()), prefix);
+            uint8_t x = 0;
+            for (size_t i = 0; i + 1 < written.size(); ++i) x ^= static_cast<uint8_t>(written[i]);
+            EXPECT_EQ(static_cast<uint8_t>(written.back()), x);
+        } else {
+            EXPECT_EQ(CheckBitmapBytes(written, c.promo).error, 0);
+            EXPECT_EQ(written.substr(14, 1), std::string(1, '\x28'));  // 40-byte info header
+        }
+    }
+
+    // A 24-bit bitmap with no columns.
+    std::string zeroWide = "BM" + std::string(8, '\0') + std::string("\x36\0\0\0\x28\0\0\0", 8) +
+                           std::string(4, '\0') + std::string("\x0A\0\0\0\x01\0\x18\0", 8) +
+                           std::string(24, '\0');
+    std::string png = ReadFile(data + "logo.png");
+    const std::string bigSvg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><!--" +
+        std::string(9 << 20, 'x') + "--></svg>";
+    struct Bad {
+        std::vector<std::string> args;
+        int status;
+        std::string errHas;
+    };
+    const Bad bad[] = {
+        {{(dir_ / "missing.png").string(), "out.bmp"}, 1, "Arquivo não encontrado"},
+        {{Write("notes.txt", "not a picture\n").string(), "out.bmp"}, 1, "não é uma imagem"},
+        {{data + "wide.png", "out.bmp"}, 1, "grande demais: 100000 x 1 pixels"},
+        {{Write("zero.bmp", zeroWide).string(), "out.bmp"}, 1, "\"zero.bmp\""},
+        {{Write("cut.png", png.substr(0, png.size() / 2)).string(), "out.bmp"}, 1, "danificado"},
+        {{Write("big.svg", bigSvg).string(), "out.bmp"}, 1, "SVG \"big.svg\" é grande demais"},
+        {{Write("bad.svg", "<svg><rect").string(), "out.bmp"}, 1, "não é um SVG"},
+        {{data + "logo.png", "out.bmp", "--side", "--promo", "1"}, 2, "não valem juntos"},
+        {{data + "logo.png", "out.bmp", "--threshold", "256"}, 2, "0 a 255"},
+        {{data + "logo.png", "out.bmp", "--promo", "6"}, 2, "1 a 5"},
+        {{data + "logo.png", "out.png"}, 2, ".bmp"},
+        {{data + "logo.png"}, 2, "uso: orbidexctl logo"},
+    };
+    for (const auto& c : bad) {
+        const fs::path out = Write(c.args.size() > 1 ? c.args[1] : "none.bmp", "keep");
+        std::vector<std::string> args = {"logo"};
+        for (const auto& a : c.args) args.push_back(a);
+        if (args.size() > 2) args[2] = out.string();
+        SCOPED_TRACE(args[1]);
+        const CtlRun run = Ctl(args);
+        EXPECT_EQ(run.status, c.status) << run.out;
+        EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(out), "keep");
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ class ProgramCli : public ::testing::Test {
 
     Outcome Run(const std::string& args) {
         const fs::path out = folder / "out.txt", err = folder / "err.txt";
-        const std::string command = "ORBIDEX_PORTS='COM1=" + printer.Device() + "' '" +
+        const std::string command = "XDG_CONFIG_HOME='" + folder.string() +
+                                    "' ORBIDEX_PORTS='COM1=" + printer.Device() + "' '" +
                                     std::string(ORBIDEXCTL) + "' " + args + " >'" + out.string() +
                                     "' 2>'" + err.string() + "'";
         Outcome o;
@@ -87,6 +88,30 @@ TEST_F(ProgramCli, ProgramsThePrinterOrNamesTheStepThatFailed) {
     EXPECT_EQ(failed.status, 1);
     EXPECT_NE(failed.err.find("passo 15 (Nome do aplicativo)"), std::string::npos) << failed.err;
     EXPECT_EQ(failed.out.find("Número do ECF"), std::string::npos);
+}
+
+// A picture made into a logo by "orbidexctl logo" is taken by the printer in the run: the run
+// clears the old programming, so the printer holding a logo afterwards is this upload's.
+TEST_F(ProgramCli, APictureBecomesTheLogoTheRunSends) {
+#ifndef ORBIDEXCTL_HAS_LOGO
+    GTEST_SKIP() << "orbidexctl built without Qt has no logo command";
+#endif
+    const std::string data = std::string(ORBIDEX_TEST_DATA) + "/logo/";
+    const std::pair<std::string, std::string> cases[] = {
+        {"logo.png", "top.bmp"}, {"logo_imagemagick.bmp", "side.bmp"}, {"logo.svg", "top.bin"}};
+    for (const auto& [picture, out] : cases) {
+        SCOPED_TRACE(picture);
+        const std::string path = (folder / out).string();
+        const Outcome made = Run("logo '" + data + picture + "' '" + path + "'" +
+                                 (out == "side.bmp" ? " --side" : ""));
+        ASSERT_EQ(made.status, 0) << made.err;
+        const Outcome run =
+            Run("program '" + config + "' --yes --logo '" + path + "' --port COM1 --speed 9600");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("passo 10: Logotipo"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err.find("Erro"), std::string::npos) << run.err;
+        EXPECT_EQ(Run("register 146 --port COM1 --speed 9600").out, "1\n");
+    }
 }
 
 // "head -c1582 /dev/urandom > r.c2k; orbidexctl program r.c2k --yes" must leave the printer as

@@ -25,7 +25,7 @@ TEST(BankTable, DefaultPathAndContentUnchanged) {
     EXPECT_FALSE(ReadBankTable(dir + "/none.txt", data, &error));
     ASSERT_TRUE(WriteFileAtomically(dir + "/huge.txt", std::string(kMaxBankTableSize + 1, 'x')));
     EXPECT_FALSE(ReadBankTable(dir + "/huge.txt", data, &error));
-    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_NE(error.find("arquivo grande demais"), std::string::npos) << error;
     std::filesystem::remove_all(dir);
 }
 

@@ -2,6 +2,10 @@
 // silence, cancellation and a dropped line, whatever the chunk boundaries.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -216,6 +220,19 @@ TEST_F(DownloadStream, FiscalMemoryWhateverTheChunks) {
          "",
          DownloadEnd::Completed},
         {"everything in one chunk", {h + "data\xFF\x0D"}, true, "data", "", DownloadEnd::Completed},
+        // Nothing in the range: a whole answer shorter than the header.
+        {"a complete answer shorter than the header",
+         {h.substr(0, 10) + "\xFF\x0D"},
+         true,
+         "",
+         "",
+         DownloadEnd::Completed},
+        {"a short complete answer in two chunks",
+         {h.substr(0, 4), h.substr(4, 6) + "\xFF\x0D"},
+         true,
+         "",
+         "",
+         DownloadEnd::Completed},
         {"separator and end marker in one chunk",
          {h,
           "a\xFF\x0A"
@@ -350,6 +367,79 @@ TEST_F(DownloadStream, PerCooDownloadEndsOnEachMarker) {
               "one\xFF\x0D"
               "two\xFF\x0D");
     EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+// The download's file: what arrived takes the old file's place (a partial download too, as an
+// exact prefix); a refusal, where nothing arrived, leaves the old file as it was. No temporary
+// file is left beside it either way.
+TEST_F(DownloadStream, ARefusalLeavesThePreviousFileAsItWas) {
+    namespace fs = std::filesystem;
+    char name[] = "/tmp/orbidex-sink-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const fs::path dir = name;
+    const std::string path = (dir / "t").string();
+    const std::string h = Header("024");
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        bool cancelAfter2;
+        std::string file;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"refused: error 022", {ErrorReply("022", 201)}, false, "old\n", false},
+        {"refused: another header", {Header("023") + "x\xFF\x0D"}, false, "old\n", false},
+        {"complete", {h + "data\xFF\x0D"}, false, "data\xFF\x0D", true},
+        {"partial, cancelled", {h + "ab"}, true, "ab", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream(path, std::ios::binary) << "old\n";
+        }
+        std::string error;
+        auto file = FileSink::Create(path, &error);
+        ASSERT_TRUE(file) << error;
+        QueueChunks(c.chunks);
+        DownloadControl control;
+        // The canceller watches what reached the file through a counter it may read.
+        struct CountingSink : ByteSink {
+            explicit CountingSink(FileSink& f) : file(f) {}
+            bool Write(const uint8_t* data, size_t length) override {
+                const bool ok = file.Write(data, length);
+                written += length;
+                return ok;
+            }
+            std::string error() const override { return file.error(); }
+            FileSink& file;
+            std::atomic<size_t> written{0};
+        } counting(*file);
+        std::thread canceller;
+        if (c.cancelAfter2) {
+            canceller = std::thread([&] {
+                ASSERT_TRUE(test::WaitUntil([&] { return counting.written >= 2; }));
+                control.Cancel();
+            });
+        }
+        DownloadFiltered("010311", "020311", counting, '1', DocumentFilter::Initial(), &control);
+        if (canceller.joinable()) canceller.join();
+        EXPECT_TRUE(file->Close()) << file->error();
+        EXPECT_EQ(file->placed(), c.placed);
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.file);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
+    // Dropped without Close(): the old file stays, the temporary file goes.
+    {
+        auto file = FileSink::Create(path);
+        ASSERT_TRUE(file);
+        const uint8_t bytes[] = {'x', 'y'};
+        ASSERT_TRUE(file->Write(bytes, 2));
+    }
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "ab");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Fiscal documents, reports and downloads against the virtual printer on a pty.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "commands/downloads.h"
@@ -336,9 +338,18 @@ TEST_F(FiscalE2E, FiscalMemoryRefusalIsShownAtOnce) {
 
 TEST_F(FiscalE2E, FailedWriteStopsTheDownload) {
     IssueSupplies(3);
-    auto full = FileSink::Create("/dev/full");
-    ASSERT_TRUE(full);
-    EXPECT_FALSE(DownloadByRange("000001", "000003", *full));
+    auto file = FileSink::Create(path);
+    ASSERT_TRUE(file);
+    // A file-size limit makes write() fail part-way, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = DownloadByRange("000001", "000003", *file);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(ok);
     EXPECT_EQ(LastError().rfind("Erro ao gravar arquivo!", 0), 0u);
 }
 

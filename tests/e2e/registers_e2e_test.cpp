@@ -140,7 +140,10 @@ TEST_F(RegistersE2e, ChangeSpeedMovesThePrinter) {
     ASSERT_TRUE(test::WaitUntil([&] { return printer->StateCopy().speed == 115200; }));
 
     // The old speed gets no answer any more; the new one does.
-    EXPECT_EQ(ReadRegisterText("082", 1, WaitShort), "9");
+    const CheckedRegister old = ReadRegisterChecked("082", WaitShort);
+    EXPECT_FALSE(old.ok);
+    EXPECT_EQ(old.failure, kNoReplyText);
+    EXPECT_EQ(ReadRegisterText("082", 1, WaitShort), "");  // no filler taken for content
     ClosePort();
     Open(115200);
     EXPECT_EQ(ReadRegisterText("082", 6), "010054");

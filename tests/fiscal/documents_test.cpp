@@ -54,6 +54,31 @@ TEST(DocumentText, SplitsAtLineBoundariesWithinTheLimitAndLosesNothing) {
     EXPECT_EQ(LinesWithCrLf({"A", "", "B"}), "A\r\n\r\nB\r\n");
 }
 
+// One rule for the lines of every screen's text box: a text that ends with Enter sends no
+// extra empty line (closing message, free text, voucher, report, withdrawal, cheque back).
+TEST(DocumentText, MemoLinesOfEveryScreen) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\nb", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\n\n", {"a", ""}},
+        {"\na", {"", "a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"Obrigado, volte sempre!\n", {"Obrigado, volte sempre!"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MemoLines(c.text), c.lines) << c.text;
+    }
+    EXPECT_EQ(LinesWithCrLf(MemoLines("Volte sempre\n")), "Volte sempre\r\n");
+}
+
 TEST(DocumentText, NonFiscalRecordIsTwentySevenZeroFilledBytes) {
     NonFiscalRegistration r{"05", "00000001500", 'D', 'P', "1050"};
     const std::string record = r.Record();

@@ -99,6 +99,43 @@ TEST(MacroFile, FilesWithoutDecimalsLineOrEndMarker) {
     EXPECT_TRUE(Frames(":TR-10").empty());
 }
 
+// A macro edited on Linux (LF) or on an old Mac (CR) plays as the recorder's own CR LF file:
+// the same frames, decimals and line numbers.
+TEST(MacroFile, LineEndsLfCrLfAndCrAlike) {
+    const std::vector<std::string> lines = {":TR-30     ", "QV:43", "[FS]C[215]1", "[FS]C[215]2",
+                                            ":FIM:"};
+    const std::vector<std::string> expected = {Fs('C', 215, "1"), Fs('C', 215, "2")};
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(end[0] == '\n' ? "LF" : end[1] ? "CR LF" : "CR");
+        std::string file;
+        for (const std::string& line : lines) file += line + end;
+        MacroReader reader(file);
+        EXPECT_EQ(reader.RecordedDecimals(), "43");
+        std::string frame;
+        ASSERT_EQ(reader.NextBounded(frame, 100), MacroReader::Line::Frame);
+        EXPECT_EQ(frame, expected[0]);
+        EXPECT_EQ(reader.LineNumber(), 3u);
+        ASSERT_TRUE(reader.Next(frame));
+        EXPECT_EQ(frame, expected[1]);
+        EXPECT_EQ(reader.LineNumber(), 4u);
+        EXPECT_FALSE(reader.Next(frame));  // ":FIM:"
+        // Without the decimals line, and a last line without its line end.
+        const std::string noQv = lines[0] + end + lines[2] + end + lines[3];
+        EXPECT_EQ(MacroReader(noQv).RecordedDecimals(), "32");
+        EXPECT_EQ(Frames(noQv), expected);
+        // A line too long for the buffer is passed over up to its own line end only.
+        const std::string longLine = lines[0] + end + std::string(600, 'x') + end + lines[2] + end;
+        MacroReader bounded(longLine);
+        EXPECT_EQ(bounded.NextBounded(frame, 100), MacroReader::Line::TooLong);
+        EXPECT_EQ(bounded.NextBounded(frame, 100), MacroReader::Line::Frame);
+        EXPECT_EQ(frame, expected[0]);
+    }
+    // Mixed ends in one file, and an empty line stays a line of its own.
+    const std::string mixed = ":TR-10     \nQV:32\r\n[FS]C[215]1\r[FS]C[215]2\n\n[FS]C[215]3\r\n";
+    EXPECT_EQ(Frames(mixed), (std::vector<std::string>{Fs('C', 215, "1"), Fs('C', 215, "2"), "",
+                                                       Fs('C', 215, "3")}));
+}
+
 TEST(MacroFile, ItemDecimalsFollowThePrinter) {
     // FS F 201: 7 quantity digits at 5-11, 8 unit-value digits at 12-19.
     std::string item = Fs('F', 201,

@@ -125,3 +125,47 @@ TEST_F(LinkTest, RecordingAddsALineOnlyForAcceptedCommands) {
     App().MacroFile = nullptr;
     std::fclose(macro);
 }
+
+// A slow line: the reply starts within the short wait but is still arriving when it runs
+// out. It is waited for until its chunk is complete, not taken for silence.
+TEST_F(LinkTest, AReplyStartedWithinTheShortWaitIsTakenWhole) {
+    Open(115200);  // pieces 20 ms apart stay one chunk (read interval 120 ms)
+    Reply slow;
+    std::string whole;
+    for (int i = 0; i < 20; ++i) {
+        const std::string piece = "p" + std::to_string(i % 10);
+        slow.push_back({ToBytes(piece), i == 0 ? 0 : 20});
+        whole += piece;
+    }
+    peer.QueueReply(slow);
+    Send("x");
+    std::string reply;
+    EXPECT_EQ(Receive(WaitShort, &reply), whole.size());
+    EXPECT_EQ(reply, whole);
+}
+
+// A reply of known length that arrives as several chunks is joined; an error reply ends it
+// at its own length, and what is not a reply is not joined.
+TEST_F(LinkTest, AReplyOfKnownLengthIsJoinedAcrossChunks) {
+    Open(115200);
+    struct Case {
+        Reply reply;
+        std::string joined;
+    } cases[] = {
+        {{{ToBytes(":000"), 0}, {ToBytes("0010"), 300}, {ToBytes("061"), 300}}, ":0000010061"},
+        {{{ToBytes(":00014"), 0}, {ToBytes("00\xC8"), 300}}, ":0001400\xC8"},
+        // Noise (a line at another speed) is no reply to wait on.
+        {{{ToBytes("\x8F\x12"), 0}, {ToBytes("\x33"), 300}}, "\x8F\x12"},
+    };
+    for (const auto& c : cases) {
+        peer.QueueReply(c.reply);
+        Send("082");
+        const uint16_t n = ReceiveReplyOfLength(area, WaitShort, 11, 0xC8);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(area), n), c.joined);
+    }
+    // The noise's tail comes on its own; silence is still silence, with the filler.
+    ASSERT_TRUE(WaitUntil([] { return QueuedBytes() == 1; }));
+    Send("082");
+    EXPECT_EQ(ReceiveReplyOfLength(area, WaitShort, 11, 0xC8), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(area), 6), "999999");
+}

@@ -1,6 +1,13 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <thread>
 
+#include "link/error_report.h"
+#include "link/port.h"
+#include "shared/app_state.h"
 #include "support/link_fixture.h"
 #include "support/wait_until.h"
 
@@ -58,7 +65,39 @@ TEST_F(LinkTest, ProbeLeavesNothingOpenAndFailuresNameTheDevice) {
     Open();
     error.clear();
     EXPECT_EQ(OpenPort(peer.SlavePath(), 9600, true, &error), 1);
-    EXPECT_EQ(error, peer.SlavePath() + ": Device or resource busy");
+    EXPECT_EQ(error, peer.SlavePath() + ": porta ocupada por outro programa");
+}
+
+// Another program's lock on the device (flock, which root cannot bypass as it does TIOCEXCL):
+// the port is busy, left out of the scan and named, and "Não existe impressora!" says why.
+TEST_F(LinkTest, APortLockedByAnotherProgramIsBusyAndNamed) {
+    PtyPeer other;
+    const int holder = ::open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const std::string mapping = "COM1=" + peer.SlavePath() + ";COM2=" + other.SlavePath();
+    ::setenv("ORBIDEX_PORTS", mapping.c_str(), 1);
+    std::vector<std::string> busy;
+    const int found = ListPorts(&busy);
+    const std::vector<std::string> listed = App().PortList, held = busy;
+    std::string error;
+    const int opened = OpenPort("COM1", 9600, false, &error);
+    const std::string text = NoPrinterText();
+    ::close(holder);
+    const int freed = ListPorts(&busy);
+    ::unsetenv("ORBIDEX_PORTS");
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(listed, (std::vector<std::string>{"COM2"}));
+    EXPECT_EQ(held, (std::vector<std::string>{"COM1"}));
+    EXPECT_EQ(App().PortList, (std::vector<std::string>{"COM1", "COM2"}));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(error, peer.SlavePath() + ": porta ocupada por outro programa");
+    EXPECT_EQ(text, "Não existe impressora!\r\nPorta ocupada por outro programa: COM1 (" +
+                        peer.SlavePath() + ").");
+    EXPECT_EQ(freed, 2);
+    EXPECT_TRUE(busy.empty());
+    EXPECT_TRUE(LastBusyPorts().empty());
+    EXPECT_EQ(NoPrinterText(), "Não existe impressora!");
 }
 
 TEST_F(LinkTest, ListPortsProbesTheMapInNumberOrder) {

@@ -128,7 +128,8 @@ TEST(ConfigRecord, FilesAndTheSerialCopyName) {
     EXPECT_EQ(EncodeConfigRecord(back), EncodeConfigRecord(r));
     ASSERT_TRUE(WriteFileAtomically(dir + "/short.c2k", "02.00"));
     EXPECT_FALSE(ReadConfigFile(dir + "/short.c2k", back, &error));
-    EXPECT_EQ(error, dir + "/short.c2k: não é um arquivo de configuração (5 bytes, esperados 1582)");
+    EXPECT_EQ(error,
+              dir + "/short.c2k: não é um arquivo de configuração (5 bytes, esperados 1582)");
     std::filesystem::remove_all(dir);
 
     EXPECT_EQ(SerialFileName("/opt/orbidex/", "QZ0101BR00001234     "),

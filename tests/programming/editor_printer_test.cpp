@@ -1,12 +1,12 @@
 // "c2k from-printer" and the editor's page reads against the virtual printer.
 #include <gtest/gtest.h>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
 #include "programming/editor_printer.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "support/virtual_printer.h"
 
 namespace orbidex {

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "shared/printer_model.h"
 #include "platform/encoding.h"
 #include "programming/config_record.h"
 #include "programming/editor_record.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {

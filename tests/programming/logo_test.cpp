@@ -188,9 +188,9 @@ TEST(Logo, ReadBackShorterThanItsHeadIsRefused) {
 // A logo that came back short from the printer is a reading problem: said so, in Portuguese,
 // and no file is written (not "Erro ao gravar arquivo!").
 TEST(Logo, IncompleteReadBackIsNotAFileError) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("orbidex-logo-" + std::to_string(::getpid()) + ".bmp"))
-            .string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("orbidex-logo-" + std::to_string(::getpid()) + ".bmp"))
+                                 .string();
     std::string message;
     EXPECT_FALSE(SaveLogoReadBack(path, std::string("\x00\xC8\x00\x64\x00", 5), message));
     EXPECT_EQ(message, kLogoReadBackIncomplete);

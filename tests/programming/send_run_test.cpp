@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "commands/readbacks.h"
 #include "commands/registers.h"
 #include "link/exchange.h"
@@ -20,6 +18,8 @@
 #include "platform/shutdown.h"
 #include "programming/config_record.h"
 #include "programming/send_run.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "support/bitmaps.h"
 #include "support/frames.h"
 #include "support/virtual_printer.h"

@@ -55,8 +55,32 @@ TEST(ReadingProgress, ProgressLine) {
     EXPECT_NE(ProgressText(s).find(" - sem dados há 12 s"), std::string::npos);
     s.draining = true;
     s.drained = 2048;
-    EXPECT_EQ(ProgressText(s),
-              "Cancelado; aguardando a impressora encerrar o envio (2.048 bytes descartados)...");
+    EXPECT_EQ(ProgressText(s), "Cancelado: descartando o resto do envio (2.048 bytes); a "
+                               "impressora não pode ser interrompida");
+}
+
+TEST(ReadingProgress, DrainKeepsItsLineAndTheEndIsKnown) {
+    ReadingProgress progress;
+    DownloadProgress p;
+    p.bytes = 4096;
+    progress.Follow(p);
+    EXPECT_FALSE(progress.Take().draining);
+    EXPECT_FALSE(progress.Take().finished);
+    p.draining = true;
+    p.drainedBytes = 1000;
+    progress.Follow(p);
+    // The download's last report no longer drains: the line must not turn live again.
+    p.draining = false;
+    p.drainedBytes = 0;
+    p.final = true;
+    progress.Follow(p);
+    const ReadingProgress::Snapshot s = progress.Take();
+    EXPECT_TRUE(s.draining);
+    EXPECT_EQ(s.drained, 1000u);
+    EXPECT_TRUE(s.finished);
+    progress.Restart();
+    EXPECT_FALSE(progress.Take().draining);
+    EXPECT_FALSE(progress.Take().finished);
 }
 
 struct StreamedReadingE2E : ::testing::Test {
@@ -240,6 +264,54 @@ TEST_F(StreamedReadingE2E, FiscalMemoryToAFileAndAFailedConversionKeepsTheRawStr
     EXPECT_NE(failed.message.find(r.rawPath), std::string::npos);
     EXPECT_NE(ReadFile(r.rawPath).find("CRZ:0001"), std::string::npos);
     std::remove(r.rawPath.c_str());
+}
+
+// Nothing arrived: a refused reading leaves the previous file as it was (the printer's error
+// was shown); a reading with nothing in its range says so and writes nothing either.
+TEST_F(StreamedReadingE2E, NothingArrivedLeavesThePreviousFileAsItWas) {
+    struct Case {
+        const char* name;
+        bool fiscalMemory;
+        int model, firmware;
+        std::string start, end;
+        StreamedReadingResult::End end_;
+        std::string message;  // the result's; "" when the download showed its own
+        std::string shown;    // in the download's own message
+    };
+    const Case cases[] = {
+        {"detail tape refused", false, ModelTR30M, 10400, "000500", "000600",
+         StreamedReadingResult::End::Failed, "", "022"},
+        {"fiscal memory refused", true, ModelTR30M, 10400, "000500", "000600",
+         StreamedReadingResult::End::Failed, "", "022"},
+        {"one COO at a time, an empty range", false, ModelTR10, 10000, "000005", "000003",
+         StreamedReadingResult::End::Empty, kNothingInRangeText, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Clear();
+        {
+            std::ofstream(path, std::ios::binary) << "old\n";
+        }
+        App().PrinterModel = c.model;
+        App().FirmwareVersion = c.firmware;
+        StreamedReading r = TapeRequest(DocumentFilter::Initial());
+        r.fiscalMemory = c.fiscalMemory;
+        r.start = c.start;
+        r.end = c.end;
+        ReadingProgress progress;
+        auto result = RunStreamedReading(r, *FileSink::Create(path), progress);
+        EXPECT_EQ(result.end, c.end_);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_FALSE(result.error);
+        EXPECT_EQ(ReadFile(path), "old\n");
+        auto shown = dialogs.Messages();
+        if (c.shown.empty()) {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].text.find(c.shown), std::string::npos) << shown[0].text;
+        }
+    }
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // against the virtual printer.
 #include <gtest/gtest.h>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
 #include "registration/owner_reading.h"
 #include "registration/owner_recording.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "support/virtual_printer.h"
 #include "vprinter/module_fiscal.h"
 
@@ -86,31 +86,54 @@ TEST(OwnerRecordingFailures, SayWhatWasRecordedAndWhatIsLeft) {
         std::vector<std::string> says;
         size_t framesSent;
     } cases[] = {
-        {1, Kind::Error, "069", true,
+        {1,
+         Kind::Error,
+         "069",
+         true,
          {"Usuário gravado (FS M 208 aceito)", "passo 1, acerto do relógio (FS M 200): erro 069",
           "acerte o relógio", "Não grave o usuário de novo"},
          7},
         {1, Kind::PowerOff, "", false, {"O usuário NÃO foi gravado", "sem resposta"}, 1},
-        {2, Kind::PowerOff, "", false,
+        {2,
+         Kind::PowerOff,
+         "",
+         false,
          {"não respondeu à gravação do usuário (FS M 208)", "PODE ter sido gravado",
           "confira (orbidexctl owner show)", "apague a programação", "casas decimais"},
          2},
-        {3, Kind::Error, "088", true,
+        {3,
+         Kind::Error,
+         "088",
+         true,
          {"passo 3, limpeza da programação (FS M 201): erro 088 RZ do movimento anterior pendente",
           "apague a programação", "envie as casas decimais", "símbolo da moeda",
           "forma de pagamento vinculada"},
          3},
-        {4, Kind::Error, "026", true,
+        {4,
+         Kind::Error,
+         "026",
+         true,
          {"passo 4, casas decimais (FS M 204): erro 026", "Falta:\r\n- envie as casas decimais"},
          7},
-        {4, Kind::PowerOff, "", true,
+        {4,
+         Kind::PowerOff,
+         "",
+         true,
          {"passo 4, casas decimais (FS M 204): sem resposta", "símbolo da moeda",
           "forma de pagamento vinculada"},
          4},
-        {5, Kind::Error, "088", true,
-         {"passo 6, símbolo da moeda (FS M 205): registro 095: erro 088"}, 6},
-        {7, Kind::Error, "041", true,
-         {"passo 7, 1a. forma de pagamento vinculada (FS M 206): erro 041"}, 7},
+        {5,
+         Kind::Error,
+         "088",
+         true,
+         {"passo 6, símbolo da moeda (FS M 205): registro 095: erro 088"},
+         6},
+        {7,
+         Kind::Error,
+         "041",
+         true,
+         {"passo 7, 1a. forma de pagamento vinculada (FS M 206): erro 041"},
+         7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.k) + " " + std::to_string(static_cast<int>(c.kind)));
@@ -137,7 +160,8 @@ TEST(OwnerRecordingFailures, SayWhatWasRecordedAndWhatIsLeft) {
         EXPECT_FALSE(report.Complete());
         EXPECT_EQ(report.ownerRecorded, c.ownerRecorded);
         const std::string text = RecordingReportText(report, "orbidexctl owner show");
-        for (const std::string& piece : c.says) EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+        for (const std::string& piece : c.says)
+            EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
         if (c.ownerRecorded) {
             EXPECT_EQ(printer.StateCopy().ownerCnpj, "11.222.333/0001-81");
         }

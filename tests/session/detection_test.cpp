@@ -1,13 +1,18 @@
 // Detection and the connection watch against virtual printers and silent lines on ptys.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
+#include "link/error_report.h"
 #include "session/detection.h"
 #include "link/port.h"
+#include "platform/settings.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "support/pty_peer.h"
@@ -138,6 +143,51 @@ TEST_F(Detection, FindsPrinterOnSecondPortAt19200AfterTheListedSpeeds) {
     EXPECT_FALSE(observer.ComboEnabled());
 }
 
+// Where the last printer was found is tried before the scan; a printer that moved is found by
+// the scan that follows, and where it is now is kept instead.
+TEST_F(Detection, TriesWhereTheLastPrinterWasFoundFirstAndFallsBackToTheScan) {
+    MemorySettings settings;
+    SetSettings(&settings);
+    SetRememberLastPrinter(true);
+    struct Restore {
+        ~Restore() {
+            SetRememberLastPrinter(false);
+            SetSettings(nullptr);
+        }
+    } restore;
+    test::PtyPeer silent;
+    test::VirtualPrinter printer(Printer(ModelTR30M, 19200));
+    MapPorts("COM1=" + silent.SlavePath() + ";COM2=" + printer.Device());
+
+    ASSERT_EQ(DetectPrinter(observer, stop), 0);
+    EXPECT_EQ(silent.Frames().size(), 6u);
+    EXPECT_EQ(settings.ReadInt(kLastPortSetting), 2);
+    EXPECT_EQ(settings.ReadInt(kLastSpeedSetting), 19200);
+
+    // Found again in one model request: the silent port is not asked.
+    ClosePort();
+    ASSERT_EQ(DetectPrinter(observer, stop), 0);
+    EXPECT_EQ(silent.Frames().size(), 6u);
+    EXPECT_EQ(App().Identity().portName, "COM2");
+
+    // Moved: the printer is now on COM1, the remembered COM2 is the silent line. COM2 at
+    // 19200 is asked once, then the scan finds the printer on COM1 at 19200 (the fifth speed).
+    ClosePort();
+    MapPorts("COM1=" + printer.Device() + ";COM2=" + silent.SlavePath());
+    ASSERT_EQ(DetectPrinter(observer, stop), 0);
+    EXPECT_EQ(silent.Frames().size(), 7u);
+    EXPECT_EQ(App().Identity().portName, "COM1");
+    EXPECT_EQ(settings.ReadInt(kLastPortSetting), 1);
+    EXPECT_EQ(settings.ReadInt(kLastSpeedSetting), 19200);
+
+    // Gone altogether: the remembered port no longer exists; the scan still runs.
+    ClosePort();
+    MapPorts("COM1=" + printer.Device());
+    settings.WriteInt(kLastPortSetting, 5);
+    ASSERT_EQ(DetectPrinter(observer, stop), 0);
+    EXPECT_EQ(App().Identity().portName, "COM1");
+}
+
 TEST_F(Detection, UnknownIdentifierIsSkippedAndTheScanGoesOn) {
     test::VirtualPrinter stranger(Printer(ModelTR30M, 9600));
     stranger.SetRegister(82, "010099");
@@ -199,6 +249,25 @@ TEST_F(Detection, OfflineModeWhenNothingAnswers) {
     EXPECT_EQ(App().PrinterModel, ModelNone);
     EXPECT_FALSE(App().connected);
     EXPECT_EQ(thread.FailedScans(), 1);
+}
+
+// A port another program holds (its lock on the device) is named in the status bar instead of
+// " MODO OFFLINE ", and "Não existe impressora!" says why.
+TEST_F(Detection, APortHeldByAnotherProgramIsNamedAsBusy) {
+    test::VirtualPrinter printer;
+    const int holder = ::open(printer.Device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    MapPorts("COM1=" + printer.Device());
+    ThreadTestaImpr thread(observer);
+    thread.Start();
+    const bool named = test::WaitUntil(
+        [&] { return observer.StatusBar() == " PORTA OCUPADA POR OUTRO PROGRAMA: COM1 "; }, 10000);
+    const std::string noPrinter = NoPrinterText();
+    ::close(holder);
+    EXPECT_TRUE(named) << observer.StatusBar();
+    EXPECT_FALSE(App().connected);
+    EXPECT_NE(noPrinter.find("ocupada por outro programa: COM1"), std::string::npos) << noPrinter;
 }
 
 TEST(ManualModelChoice, SetsModelStatusTextAndChequeButton) {
@@ -276,4 +345,67 @@ TEST_F(Detection, PrinterStillSendingAReadingIsBusyNotAbsent) {
     MapPorts("COM1=" + silent.SlavePath());
     EXPECT_EQ(DetectPrinterOn(observer, stop, {"COM1"}, {9600}, &notes), 1);
     EXPECT_FALSE(notes.heardStream);
+}
+
+// A reply to the model request that comes in pieces (a slow line) or late through a
+// buffering USB adapter is still the printer's: found, with its whole identity.
+TEST_F(Detection, FindsThePrinterBehindASlowLineOrABufferingAdapter) {
+    struct Case {
+        const char* name;
+        std::function<void(vprinter::Faults&)> fault;
+    } cases[] = {
+        {"split 4:50",
+         [](vprinter::Faults& f) {
+             f.splitPieces = 4;
+             f.splitPauseMs = 50;
+         }},
+        {"adapter 150", [](vprinter::Faults& f) { f.adapterHoldMs = 150; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::VirtualPrinter printer(Printer(ModelTR30M, 9600));
+        printer.Faults(c.fault);
+        MapPorts("COM1=" + printer.Device());
+        DetectionNotes notes;
+        ASSERT_EQ(DetectPrinterOn(observer, stop, {"COM1"}, {9600}, &notes), 0);
+        EXPECT_TRUE(notes.failures.empty()) << notes.failures.front();
+        const PrinterIdentity id = App().Identity();
+        EXPECT_EQ(id.modelIdentifier, "010061");
+        EXPECT_EQ(id.PrinterSerial, "VP0100610000000000001");
+        EXPECT_EQ(id.firmwareText, "01.04.00");
+        EXPECT_EQ(id.portLabel, "Porta Fisco");
+        ClosePort();
+    }
+}
+
+// An identity read that failed is no value: no port label nor port type from a failed "144",
+// the unknown serial for a failed "078".
+TEST_F(Detection, AFailedIdentityReadLeavesItsFieldUnknown) {
+    using Kind = vprinter::Faults::FailKind;
+    struct Case {
+        uint64_t k;  // 1 "082", 2 "078", 3 "083", 4 "107", 5 "144"
+        Kind kind;
+    } cases[] = {{5, Kind::Error}, {5, Kind::Silence}, {2, Kind::Error}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.k) + (c.kind == Kind::Error ? " error" : " silent"));
+        test::VirtualPrinter printer(Printer(ModelTR30L, 9600));
+        MapPorts("COM1=" + printer.Device());
+        PrinterIdentity before = App().Identity();
+        before.portType = 2;
+        before.portLabel = "Porta Usuário (USB)";
+        App().SetIdentity(before);
+        printer.FailAt(c.k, c.kind);
+        ASSERT_EQ(DetectPrinterOn(observer, stop, {"COM1"}, {9600}), 0);
+        const PrinterIdentity id = App().Identity();
+        if (c.k == 5) {
+            EXPECT_EQ(id.portType, 2);
+            EXPECT_EQ(id.portLabel, "");
+            EXPECT_EQ(observer.Label(ConnectionLabel::PortType), "");
+            EXPECT_EQ(id.PrinterSerial, "VP0100590000000000001");
+        } else {
+            EXPECT_EQ(id.PrinterSerial, "????????");
+            EXPECT_EQ(id.portLabel, "Porta Fisco");
+        }
+        ClosePort();
+    }
 }

@@ -1,28 +1,70 @@
 #include "app/ui/application.h"
 
 #include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
-#include "session/startup.h"
 #include "app/ui/app_icon.h"
+#include "app/ui/qt_platform.h"
 #include "fiscal/ui/cheques_window.h"
 #include "fiscal/ui/sensores_window.h"
-#include "shell/ui/screen_registry.h"
-#include "app/ui/qt_platform.h"
 #include "link/port.h"
 #include "orbidex_version.h"
 #include "platform/job_queue.h"
 #include "platform/process.h"
 #include "platform/shutdown.h"
+#include "platform/ui/exit_signals.h"
+#include "session/detection.h"
+#include "session/startup.h"
 #include "shared/app_state.h"
+#include "shell/ui/screen_registry.h"
 
 namespace orbidex {
+
+namespace {
+
+constexpr auto kJobEndWait = std::chrono::seconds(15);
+
+// Waits for the running printer job to end while the user-interface thread still serves it
+// (a job may wait on that thread); false when it outlasted `limit`.
+bool WaitForPrinterJobs(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!PrinterJobs().WaitIdle(20)) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+// SIGTERM and SIGINT close the main window as its close button does (asking first when the
+// printer is busy); a second one ends the application without asking.
+void CloseOnSignals(TfmMain* window) {
+    WatchExitSignals(window, [window] {
+        static int pending = 0;
+        if (++pending > 1 || ShuttingDown()) {
+            // Asked again while the question is up (or the window already went): no more
+            // questions.
+            RequestShutdown();
+            QCoreApplication::exit(0);
+            return;
+        }
+        const bool closed = window->close();
+        pending = 0;
+        if (closed) QCoreApplication::exit(0);
+    });
+}
+
+}  // namespace
 
 OrbidexWindows::~OrbidexWindows() {
     RequestShutdown();
     // Printer work still queued is dropped; the running job ends with the shutdown flag.
     // The queue itself lives on (a test builds the windows more than once per process).
     PrinterJobs().CancelPending();
-    PrinterJobs().WaitIdle(15000);
+    if (!WaitForPrinterJobs(kJobEndWait))
+        std::fprintf(stderr, "orbidex: the printer job did not end in %lld s\n",
+                     static_cast<long long>(kJobEndWait.count()));
     if (documents) documents->StopWorkers();
     if (fmMain) fmMain->StopDetection();
     ClosePort();
@@ -61,9 +103,10 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
     windows->fmMain->SetScreen(Screen::Sensores, windows->documents->fmSensores.get());
     windows->fmRelatorios = std::make_unique<TfmRelatorios>(session, windows->fmMain.get());
     windows->fmLMF = std::make_unique<TfmLMF>(session, windows->fmRelatorios.get());
-    windows->fmFitaDetalhe =
-        std::make_unique<TfmFitaDetalhe>(session, windows->fmMain.get(), windows->fmRelatorios.get());
-    windows->fmAutenticacaoDigital = std::make_unique<TfmAutenticacaoDigital>(windows->fmMain.get());
+    windows->fmFitaDetalhe = std::make_unique<TfmFitaDetalhe>(session, windows->fmMain.get(),
+                                                              windows->fmRelatorios.get());
+    windows->fmAutenticacaoDigital =
+        std::make_unique<TfmAutenticacaoDigital>(windows->fmMain.get());
     windows->fmMain->SetScreen(Screen::Relatorios, windows->fmRelatorios.get());
     for (QWidget* screen : std::initializer_list<QWidget*>{
              windows->fmRelatorios.get(), windows->fmLMF.get(), windows->fmFitaDetalhe.get(),
@@ -76,16 +119,19 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
 }
 
 int RunOrbidex(int argc, char** argv) {
+    HoldExitSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orbidex"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orbidex"));
     // Wayland matches the window to orbidex.desktop (its name and icon) by this.
     QGuiApplication::setDesktopFileName(QStringLiteral("orbidex"));
 
+    InstallQtTranslation();
     static QtDialogs dialogs;
     SetDialogs(&dialogs);
     static QtSettingsStore settings;
     SetSettings(&settings);
+    SetRememberLastPrinter(true);
     InstallQtBeep();
 
     AppState& app = App();
@@ -96,8 +142,16 @@ int RunOrbidex(int argc, char** argv) {
 
     std::unique_ptr<OrbidexWindows> windows = CreateWindows();
     windows->fmMain->CompleteStartup();
-    const int status = application.exec();
+    CloseOnSignals(windows->fmMain.get());
+    int status = application.exec();
     windows.reset();
+    // A job that would not end (a reply the link never gives) must not keep a process
+    // without windows alive: the queue's worker is not joined then.
+    if (PrinterJobs().Busy()) {
+        std::fprintf(stderr, "orbidex: ending with printer work still running\n");
+        std::fflush(stderr);
+        std::_Exit(status == 0 ? 1 : status);
+    }
     SetDialogs(nullptr);
     SetSettings(nullptr);
     return status;

@@ -13,11 +13,13 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "session/speed_menu.h"
-#include "session/startup.h"
 #include "commands/registers.h"
 #include "link/port.h"
+#include "platform/job_queue.h"
 #include "platform/settings.h"
+#include "platform/shutdown.h"
+#include "session/speed_menu.h"
+#include "session/startup.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 
@@ -399,10 +401,17 @@ void TfmMain::btVisualizarCOMClick() {
     viewer->setVisible(!viewer->isVisible());
 }
 
+const char* const kNoModelText =
+    "Nenhum modelo de impressora!\r\nAguarde a detecção da impressora ou escolha o modelo em "
+    "\"Modelo da Impressora\".";
+
 void TfmMain::OpenScreen(Screen screen) {
     const bool needsModel =
         screen == Screen::GravaUSR || screen == Screen::PrgLote || screen == Screen::Programacao;
-    if (needsModel && App().PrinterModel == ModelNone) return;
+    if (needsModel && App().PrinterModel == ModelNone) {
+        ShowWarning(kNoModelText, DialogIcon::Warning);
+        return;
+    }
     QWidget* window = screens_.value(screen);
     if (!window) return;
     // The adjustments screen enables its button again when it is hidden.
@@ -413,7 +422,7 @@ void TfmMain::OpenScreen(Screen screen) {
 }
 
 void TfmMain::btSairClick() {
-    QApplication::closeAllWindows();
+    close();
 }
 
 void TfmMain::FormPaint() {
@@ -435,10 +444,28 @@ void TfmMain::moveEvent(QMoveEvent* event) {
     FormPaint();
 }
 
+bool TfmMain::ConfirmExit() {
+    if (ShuttingDown() || !PrinterJobs().Busy()) return true;
+    return GetDialogs().Message("Aviso", kExitQuestion, DialogIcon::Question, DialogButtons::YesNo,
+                                DialogAnswer::No) == DialogAnswer::Yes;
+}
+
 void TfmMain::closeEvent(QCloseEvent* event) {
-    // Closing the home window ends the application like "Sair".
-    for (auto& window : screens_)
-        if (window) window->close();
+    // Closing the home window ends the application like "Sair". Printer work under way is
+    // stopped first, with the operator's consent: the shutdown flag cancels a reading the
+    // way its "Cancelar" does and ends the waits of the other jobs.
+    if (!ConfirmExit()) {
+        event->ignore();
+        return;
+    }
+    RequestShutdown();
+    PrinterJobs().CancelPending();
+    // Every other window goes too, also a screen that refuses to close while its work runs:
+    // the process must not outlive its windows.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible()) continue;
+        if (!window->close()) window->hide();
+    }
     event->accept();
 }
 

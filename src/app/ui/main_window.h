@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/dialogs.h"
 #include "session/clock_display.h"
 #include "session/detection.h"
-#include "platform/dialogs.h"
 #include "shell/ui/session.h"
 
 namespace orbidex {
@@ -32,6 +32,10 @@ class ClickableLabel : public QLabel {
     void mousePressEvent(QMouseEvent* event) override;
 };
 
+// "Editar Dados", "Enviar Dados" and "Gravar Usuário" need a printer model: detected, or
+// chosen off-line.
+extern const char* const kNoModelText;
+
 // The screens the main window's buttons open (those that exist).
 enum class Screen {
     Programacao,   // btProgramacao
@@ -45,6 +49,10 @@ enum class Screen {
     Relatorios,    // btRelatorios
     Visualizacao,  // btVisualizarCOM
 };
+
+// Asked when the main window closes while printer work runs.
+inline constexpr const char* kExitQuestion =
+    "Há uma operação em andamento com a impressora. Interromper e sair?";
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
@@ -116,6 +124,8 @@ class TfmMain : public QMainWindow {
   private:
     friend class MainWindowObserver;
     void BuildControls();
+    // True when nothing runs on the printer, or the operator agrees to stop it.
+    bool ConfirmExit();
     void ApplyIndicators(const Indicators& indicators);
     void SetModelCombo(const QStringList& items, int selected, bool enabled);
     void FormPaint();

@@ -2,11 +2,17 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
+#include <QTranslator>
+#include <cstdio>
+#include <memory>
 
 #include "platform/beep.h"
+#include "platform/shutdown.h"
 
 namespace orbidex {
 namespace {
@@ -85,6 +91,19 @@ DialogAnswer Answer(int button, DialogAnswer fallback) {
     }
 }
 
+DialogAnswer QuietAnswer(DialogButtons buttons) {
+    switch (buttons) {
+        case DialogButtons::Ok:
+            return DialogAnswer::Ok;
+        case DialogButtons::YesNo:
+            return DialogAnswer::No;
+        case DialogButtons::OkCancel:
+        case DialogButtons::YesNoCancel:
+            return DialogAnswer::Cancel;
+    }
+    return DialogAnswer::Cancel;
+}
+
 QString InitialPath(const FileDialogRequest& request) {
     QString folder = QString::fromStdString(request.initialFolder);
     if (request.fileName.empty()) return folder;
@@ -96,6 +115,7 @@ QString InitialPath(const FileDialogRequest& request) {
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
                                          QFileDialog::AcceptMode mode) {
     std::optional<std::string> chosen;
+    if (ShuttingDown()) return chosen;
     OnUiThread([&] {
         QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title),
                            InitialPath(request), QtFileFilter(request.filter));
@@ -114,6 +134,12 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
 
 DialogAnswer QtDialogs::Message(const std::string& title, const std::string& text, DialogIcon icon,
                                 DialogButtons buttons, DialogAnswer defaultAnswer) {
+    // Once the operator chose to leave, no box holds the exit up: the text goes to stderr and
+    // a question gets the answer that does nothing more.
+    if (ShuttingDown()) {
+        std::fprintf(stderr, "orbidex: %s: %s\n", title.c_str(), text.c_str());
+        return QuietAnswer(buttons);
+    }
     DialogAnswer answer = defaultAnswer;
     OnUiThread([&] {
         QMessageBox box(BoxIcon(icon), Text(title), Text(text), BoxButtons(buttons),
@@ -170,6 +196,27 @@ void InstallQtBeep() {
             QMetaObject::invokeMethod(
                 app, [] { QApplication::beep(); }, Qt::AutoConnection);
     });
+}
+
+bool InstallQtTranslation() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    // One translator for the process, installed once; the application's own texts are
+    // Portuguese already, whatever the system's locale says.
+    static QPointer<QTranslator> translator;
+    if (translator) return true;
+    auto loaded = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!loaded->load(QStringLiteral("qtbase_pt_BR"), folder)) {
+        std::fprintf(stderr,
+                     "orbidex: %s/qtbase_pt_BR.qm not found; Qt's dialogs stay in English\n",
+                     qUtf8Printable(folder));
+        return false;
+    }
+    translator = loaded.release();
+    translator->setParent(app);
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 }  // namespace orbidex

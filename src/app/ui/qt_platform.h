@@ -37,4 +37,9 @@ class QtSettingsStore : public SettingsStore {
 // Installs QApplication::beep as the platform beep.
 void InstallQtBeep();
 
+// Loads Qt's own Brazilian Portuguese texts (the standard buttons, the file dialogs and their
+// questions) from Qt's translations folder; false, with a line on stderr, when the file is
+// missing (Qt's dialogs then speak English). Call once the application object exists.
+bool InstallQtTranslation();
+
 }  // namespace orbidex

@@ -5,8 +5,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "shell/ui/screen_window.h"
 #include "shared/app_state.h"
 #include "shell/ui/printer_job.h"
+#include "commands/registers.h"
 
 namespace orbidex {
 namespace {
@@ -18,7 +20,7 @@ constexpr int kLightsPerColumn = 12;
 TfmStatus::TfmStatus(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("fmStatus"));
     setWindowTitle(QStringLiteral("Status Fiscais"));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::CustomizeWindowHint);
 
     auto* root = new QVBoxLayout(this);
@@ -105,7 +107,8 @@ void TfmStatus::SetLight(size_t index, bool on) {
 void TfmStatus::FormShow() {
     if (mainWindow_) {
         mainWindow_->setEnabled(false);
-        move(mainWindow_->frameGeometry().topLeft() + QPoint(10, 30));
+        MakeTransientFor(this, mainWindow_);
+        PlaceWindow(this, mainWindow_->frameGeometry().topLeft() + QPoint(10, 30), mainWindow_);
     }
     const int model = App().PrinterModel;
     const StatusVisibility visible = StatusScreenVisibility(model, App().switches.MB);
@@ -143,7 +146,12 @@ void TfmStatus::ShowReading(const StatusReading& reading) {
         // No old values that would pass for this printer's state.
         ClearReading();
         lbAviso->setStyleSheet(QStringLiteral("color: #b00000;"));
-        lbAviso->setText(QString::fromUtf8(kStatusNoAnswerText) +
+        // Silence, or the printer's own refusal in its words.
+        const std::string why =
+            reading.statusFailure.empty() || reading.statusFailure == kNoReplyText
+                ? std::string(kStatusNoAnswerText)
+                : "A impressora recusou o pedido de status: " + reading.statusFailure + ".";
+        lbAviso->setText(QString::fromStdString(why) +
                          QStringLiteral("\nVerifique a impressora e clique em \"Ler Impr.\"."));
         btLerImpr->show();
         emit readingShown();

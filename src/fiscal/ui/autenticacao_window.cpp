@@ -20,7 +20,7 @@ bool FrontSlipAvailable(int model, int firmwareVersion) {
 
 TfmAutenticacao::TfmAutenticacao(QWidget* owner)
     : ScreenWindow(owner, QPoint(10, 25), QStringLiteral("fmAutenticacao"),
-                   QStringLiteral("fmAutenticacao")) {
+                   QStringLiteral("Autenticação")) {  // not its internal name
     auto* root = new QVBoxLayout(this);
     auto* sides = new QGroupBox(this);
     auto* sidesLayout = new QVBoxLayout(sides);

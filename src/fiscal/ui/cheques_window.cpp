@@ -19,7 +19,7 @@ namespace orbidex {
 TfmCheques::TfmCheques(QWidget* mainWindow)
     : DocumentScreen(mainWindow, QPoint(0, 45), QStringLiteral("fmCheques"),
                      QStringLiteral("CHEQUES")) {
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::CustomizeWindowHint);
     auto* root = new QVBoxLayout(this);
     PageControlCheque = new QTabWidget(this);

@@ -9,7 +9,6 @@
 #include <QIntValidator>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <fstream>
 
 #include "shared/app_state.h"
 #include "shell/ui/screen_registry.h"
@@ -21,6 +20,7 @@
 #include "link/exchange.h"
 #include "platform/clock.h"
 #include "platform/mapped_file.h"
+#include "platform/regular_file.h"
 #include "shell/ui/printer_job.h"
 
 namespace orbidex {
@@ -213,8 +213,9 @@ void TfmFiscal::BuildControls() {
     lbAguarde->hide();
     btSair = new QPushButton(QStringLiteral("Sair"), this);
     btSair->setObjectName(QStringLiteral("btSair"));
+    lbStatus = new CommandStatusLine(this);
     bottom->addWidget(lbAguarde);
-    bottom->addStretch(1);
+    bottom->addWidget(lbStatus, 1);
     bottom->addWidget(btSair);
     root->addLayout(bottom);
 
@@ -287,6 +288,15 @@ void TfmFiscal::closeEvent(QCloseEvent* event) {
     btSairClick();
 }
 
+void TfmFiscal::changeEvent(QEvent* event) {
+    ScreenWindow::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange) return;
+    if (isEnabled())
+        lbStatus->End();
+    else
+        lbStatus->Begin();
+}
+
 void TfmFiscal::SetBusy(bool busy) {
     lbAguarde->setVisible(busy);
     for (QPushButton* b : {btAbreCF, btAbreCNF, btRegistroCF, btRegistroCNF, btTotalizacao,
@@ -311,10 +321,12 @@ void TfmFiscal::ReadListsIfNeeded(std::function<void()> then) {
     if (reading_) return;
     reading_ = true;
     SetBusy(true);
+    // The reading starts from the decimals in force: a failed decimals read keeps them.
+    auto inForce = std::make_shared<ConsoleTables>(Tables());
     RunPrinterJob(
         this,
-        [] {
-            auto tables = std::make_shared<ConsoleTables>();
+        [inForce] {
+            auto tables = inForce;
             const bool ok = ReadConsoleLists(*tables);
             return std::make_pair(ok, tables);
         },
@@ -348,12 +360,14 @@ void TfmFiscal::btLXClick() {
     btLX->setEnabled(false);
     btSair->setEnabled(false);
     lbAguarde->show();
+    lbStatus->Begin();
     RunPrinterJob(
         this,
         [] {
             if (PrintXReport() && WaitIdle()) SleepMs(1000);
         },
         [this] {
+            lbStatus->End();
             lbAguarde->setVisible(reading_);
             btLX->setEnabled(true);
             btSair->setEnabled(true);
@@ -411,6 +425,11 @@ void TfmFiscal::btMacroRecClick() {
     std::string path = *chosen;
     if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty()) path += ".b2k";
 
+    // A FIFO or a folder is refused before fopen, which would wait on a FIFO.
+    if (std::string error; !CheckRegularTarget(path, &error)) {
+        ShowError("Não foi possível criar o arquivo de comandos:\r\n" + error);
+        return;
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     const std::string head =
         MacroHeader(App().PrinterModel) + MacroDecimalsLine(Tables().PrinterDecimals);
@@ -480,15 +499,10 @@ void TfmFiscal::btMacroPlayClick() {
     if (!RequirePrinter()) return;
     std::optional<std::string> chosen = GetDialogs().OpenFile(odOpen);
     if (!chosen || chosen->empty()) return;
-    std::string head(11, '\0');
-    {
-        std::ifstream in(*chosen, std::ios::binary);
-        if (!in) {
-            ShowError("Erro ao abrir o arquivo de comandos:\r\n" + *chosen);
-            return;
-        }
-        in.read(head.data(), 11);
-        head.resize(static_cast<size_t>(in.gcount()));
+    std::string head, error;
+    if (!ReadFilePrefix(*chosen, 11, head, &error)) {
+        ShowError("Erro ao abrir o arquivo de comandos:\r\n" + error);
+        return;
     }
     if (!MacroHeaderAccepted(head)) {
         ShowError(kMacroIncompatibleText);

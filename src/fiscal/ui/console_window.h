@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "fiscal/ui/command_status.h"
 #include "shell/ui/screen_window.h"
 #include "fiscal/macro_player.h"
 #include "platform/dialogs.h"
@@ -65,6 +66,9 @@ class TfmFiscal : public ScreenWindow {
     QLineEdit* edLoop;
     QLabel* ledREC;
     QLabel* lbAguarde;
+    // The last action's result, the document screens' included: their commands run while the
+    // console is disabled, and the line is brought up to date when it is enabled again.
+    CommandStatusLine* lbStatus;
     QPushButton* btSair;
     QTimer* TimerLEDREC;
 
@@ -76,6 +80,7 @@ class TfmFiscal : public ScreenWindow {
     void FormShow() override;
     void FormHide() override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     class Player;

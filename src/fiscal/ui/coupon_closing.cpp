@@ -1,5 +1,7 @@
 #include "fiscal/ui/coupon_closing.h"
 
+#include "platform/dialogs.h"
+
 #include <QButtonGroup>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -200,6 +202,15 @@ std::string MethodChoice::Code() const {
     return rbNVinc->isChecked() ? SelectedCode(cbFPNV, other_) : SelectedCode(cbFPV, linked_);
 }
 
+std::string MethodChoice::Missing() const {
+    if (!Code().empty()) return {};
+    const bool other = rbNVinc->isChecked();
+    if ((other ? cbFPNV : cbFPV)->count() == 0)
+        return other ? "Não há forma de pagamento não vinculada programada na impressora!"
+                     : "Não há forma de pagamento vinculada programada na impressora!";
+    return "Selecione a forma de pagamento!";
+}
+
 void MethodChoice::SelectFirst() {
     cbFPNV->setCurrentIndex(cbFPNV->count() > 0 ? 0 : -1);
     cbFPV->setCurrentIndex(cbFPV->count() > 0 ? 0 : -1);
@@ -317,6 +328,10 @@ void TfmPagamento::btLimparPagamentoClick() {
 
 void TfmPagamento::btProcederClick() {
     if (!RequirePrinter()) return;
+    if (const std::string missing = emission->Missing(); !missing.empty()) {
+        ShowError(missing);
+        return;
+    }
     const std::string method = emission->Code();
     const std::string amount = meValorFP->Text().toStdString();
     const std::string text = edTextoAdicional->text().toStdString();
@@ -333,6 +348,12 @@ void TfmPagamento::btProcederClick() {
 
 void TfmPagamento::btEstornoClick() {
     if (!RequirePrinter()) return;
+    for (const MethodChoice* choice : {cancelled, replacing}) {
+        if (const std::string missing = choice->Missing(); !missing.empty()) {
+            ShowError(missing);
+            return;
+        }
+    }
     const std::string oldMethod = cancelled->Code();
     const std::string newMethod = replacing->Code();
     const std::string amount = meValorEst->Text().toStdString();

@@ -56,6 +56,8 @@ class MethodChoice : public QWidget {
                  const char* otherList, const char* linkedList);
     void Load();
     std::string Code() const;
+    // Why no method can be sent (the visible list is empty or nothing is chosen), or "".
+    std::string Missing() const;
     void SelectFirst();
     void ClearSelection();
 

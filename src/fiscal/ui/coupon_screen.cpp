@@ -1,5 +1,6 @@
 #include "fiscal/ui/coupon_screen.h"
 
+#include "fiscal/documents.h"
 #include "fiscal/ui/amount_entry.h"
 
 namespace orbidex {
@@ -9,6 +10,15 @@ CouponScreen::CouponScreen(const QString& objectName, const QString& caption)
     lbAguarde = new QLabel(QStringLiteral("Aguarde..."), this);
     lbAguarde->setObjectName(QStringLiteral("lbAguarde"));
     lbAguarde->hide();
+    lbStatus = new CommandStatusLine(this);
+}
+
+void CouponScreen::showEvent(QShowEvent* event) {
+    if (!statusPlaced_) {  // the screen's own layout exists by now
+        statusPlaced_ = true;
+        AppendBelow(this, lbStatus);
+    }
+    ScreenWindow::showEvent(event);
 }
 
 void CouponScreen::SetSending(bool sending) {
@@ -63,10 +73,7 @@ void ApplyMask(MaskEdit* edit, const std::string& mask) {
 }
 
 std::vector<std::string> TextLines(const QString& text) {
-    std::vector<std::string> lines;
-    if (text.isEmpty()) return lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
-    return lines;
+    return MemoLines(text.toStdString());
 }
 
 }  // namespace orbidex

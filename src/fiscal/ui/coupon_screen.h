@@ -11,6 +11,7 @@
 
 #include "shell/ui/screen_window.h"
 #include "fiscal/console_tables.h"
+#include "fiscal/ui/command_status.h"
 #include "fiscal/ui/amount_entry.h"
 #include "platform/ui/mask_edit.h"
 #include "shell/ui/printer_job.h"
@@ -23,14 +24,18 @@ class CouponScreen : public ScreenWindow {
     CouponScreen(const QString& objectName, const QString& caption);
 
     bool Sending() const { return sending_; }
+    // The result of the last action ("Comando aceito." or the printer's error).
+    CommandStatusLine* StatusLine() const { return lbStatus; }
 
   protected:
     // Runs `work` on the printer queue; `done` gets its result back on this thread.
     template <class Work, class Done>
     void Send(Work work, Done done) {
         SetSending(true);
+        lbStatus->Begin();
         RunPrinterJob(this, std::move(work), [this, done = std::move(done)](auto result) mutable {
             SetSending(false);
+            lbStatus->End();
             done(std::move(result));
         });
     }
@@ -41,9 +46,13 @@ class CouponScreen : public ScreenWindow {
     MaskEdit* MakeAmount(const char* name, const char* mask);
     // "Aguarde..." while a command is on its way.
     QLabel* lbAguarde;
+    CommandStatusLine* lbStatus;
+
+    void showEvent(QShowEvent* event) override;
 
   private:
     bool sending_ = false;
+    bool statusPlaced_ = false;
 };
 
 // Fills `combo` from `entries` when they changed since `loaded`; keeps the selection where it
@@ -54,7 +63,7 @@ void FillList(QComboBox* combo, const std::vector<ConsoleEntry>& entries,
 std::string SelectedCode(const QComboBox* combo, const std::vector<ConsoleEntry>& entries);
 // Sets a mask only when it differs (a new mask empties the field: zeros then).
 void ApplyMask(MaskEdit* edit, const std::string& mask);
-// The lines of a multi-line text as UTF-8.
+// The lines of a multi-line text as UTF-8, by MemoLines (fiscal/documents.h).
 std::vector<std::string> TextLines(const QString& text);
 
 }  // namespace orbidex

@@ -10,6 +10,14 @@ QLabel* DocumentScreen::MakeWaitLabel() {
     return lbAguarde_;
 }
 
+void DocumentScreen::showEvent(QShowEvent* event) {
+    if (!lbStatus_) {  // the screen's own layout exists by now
+        lbStatus_ = new CommandStatusLine(this);
+        AppendBelow(this, lbStatus_);
+    }
+    ScreenWindow::showEvent(event);
+}
+
 void DocumentScreen::SetWorking(bool on) {
     const bool wasBusy = working_ > 0;
     working_ += on ? 1 : -1;

@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <vector>
 
-#include "shell/ui/screen_window.h"
+#include "fiscal/ui/command_status.h"
 #include "shell/ui/printer_job.h"
+#include "shell/ui/screen_window.h"
 
 namespace orbidex {
 
@@ -18,6 +19,9 @@ class DocumentScreen : public ScreenWindow {
 
     // True while printer work of this screen is queued or running.
     bool Working() const { return working_ > 0; }
+    // The result of the last action ("Comando aceito." or the printer's error); null until
+    // the screen is first shown.
+    CommandStatusLine* StatusLine() const { return lbStatus_; }
 
   signals:
     void workDone();
@@ -30,17 +34,22 @@ class DocumentScreen : public ScreenWindow {
     template <class Work, class Done>
     void Run(Work work, Done done) {
         SetWorking(true);
+        if (lbStatus_) lbStatus_->Begin();
         RunPrinterJob(this, std::move(work),
                       [this, done = std::move(done)](auto&&... result) mutable {
                           SetWorking(false);
+                          if (lbStatus_) lbStatus_->End();
                           done(std::forward<decltype(result)>(result)...);
                           emit workDone();
                       });
     }
 
+    void showEvent(QShowEvent* event) override;
+
   private:
     void SetWorking(bool on);
 
+    CommandStatusLine* lbStatus_ = nullptr;
     int working_ = 0;
     std::vector<std::pair<QPointer<QPushButton>, bool>> saved_;  // enabled before the work
     QLabel* lbAguarde_ = nullptr;

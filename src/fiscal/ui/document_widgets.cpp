@@ -1,5 +1,6 @@
 #include "fiscal/ui/document_widgets.h"
 
+#include "fiscal/documents.h"
 #include "platform/encoding.h"
 
 namespace orbidex {
@@ -11,12 +12,8 @@ void FillCombo(QComboBox* combo, const std::vector<ConsoleEntry>& list) {
 }
 
 std::vector<std::string> MemoLines(const QPlainTextEdit* memo) {
-    QString text = memo->toPlainText();
-    std::vector<std::string> lines;
-    if (text.isEmpty()) return lines;
-    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        lines.push_back(ToWire(line.toStdString()));
+    std::vector<std::string> lines = MemoLines(memo->toPlainText().toStdString());
+    for (std::string& line : lines) line = ToWire(line);
     return lines;
 }
 

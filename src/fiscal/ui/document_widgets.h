@@ -16,7 +16,7 @@ namespace orbidex {
 void FillCombo(QComboBox* combo, const std::vector<ConsoleEntry>& list);
 
 // The memo's lines as the printer takes them (Windows-1252), a trailing line break not
-// counting as a line; none for an empty memo.
+// counting as a line; none for an empty memo (MemoLines of fiscal/documents.h).
 std::vector<std::string> MemoLines(const QPlainTextEdit* memo);
 
 // Keeps the memo at most `maxCharacters` characters (what is typed beyond is dropped).

@@ -8,6 +8,7 @@
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "commands/registers.h"
+#include "platform/dialogs.h"
 #include "shell/ui/printer_job.h"
 
 namespace orbidex {
@@ -16,7 +17,7 @@ TfmSensores::TfmSensores(Session* session, QWidget* mainWindow)
     : ScreenWindow(mainWindow, QPoint(0, 25), QStringLiteral("fmSensores"),
                    QStringLiteral("Teste de Sensores e Acionamentos")),
       session_(session) {
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::CustomizeWindowHint);
     auto* root = new QVBoxLayout(this);
     frSensores = new QGroupBox(QStringLiteral("  SENSORES  "), this);
@@ -41,6 +42,10 @@ TfmSensores::TfmSensores(Session* session, QWidget* mainWindow)
     lbAutenticacao = labels[kSensorAutent];
     lbGabinete = labels[kSensorGabinete];
     root->addWidget(frSensores);
+    lbMSG = new QLabel(this);
+    lbMSG->setObjectName(QStringLiteral("lbMSG"));
+    lbMSG->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    root->addWidget(lbMSG);
 
     auto* buttons = new QVBoxLayout;
     btGaveta = new QPushButton(QStringLiteral("Acionar Gaveta"), this);
@@ -63,6 +68,8 @@ TfmSensores::TfmSensores(Session* session, QWidget* mainWindow)
 
     resize(QSize(341, 369).expandedTo(sizeHint()));
     setFixedSize(size());
+    // A quarter of its own width right of the main window, 25 pixels below it.
+    SetOffset(QPoint(width() / 4, 25));
 }
 
 TfmSensores::~TfmSensores() {
@@ -86,13 +93,13 @@ void TfmSensores::SuspendDetection(bool suspended) {
 }
 
 void TfmSensores::FormShow() {
-    if (Owner()) move(Owner()->frameGeometry().topLeft() + QPoint(width() / 4, 25));
     const int model = App().PrinterModel;
     SetChequeLabels(HasChequeUnit(model));
     const bool cabinet = SensorPresent(kSensorGabinete, model);
     lbGabinete->setVisible(cabinet);
     leds[kSensorGabinete]->setVisible(cabinet);
     for (size_t i = 0; i < kSensorCount; ++i) SetLed(i, false);
+    lbMSG->clear();
     btGuilhot->setEnabled(false);
 
     SuspendDetection(true);
@@ -103,6 +110,22 @@ void TfmSensores::FormShow() {
             QCoreApplication::instance(),
             [self, nibbles] {
                 if (self && self->Polling()) self->ShowStates(nibbles);
+            },
+            Qt::QueuedConnection);
+    };
+    hooks.silent = [self] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self && self->Polling()) self->ShowSilence();
+            },
+            Qt::QueuedConnection);
+    };
+    hooks.drawer = [self](bool answered) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, answered] {
+                if (self && self->Polling()) self->ShowDrawerResult(answered);
             },
             Qt::QueuedConnection);
     };
@@ -122,7 +145,17 @@ void TfmSensores::ShowStates(const std::array<uint8_t, 14>& nibbles) {
     const auto lit = SensorStates(nibbles.data());
     for (size_t i = 0; i < kSensorCount; ++i) SetLed(i, lit[i]);
     ++polls_;
+    lbMSG->clear();
     emit statesShown();
+}
+
+void TfmSensores::ShowSilence() {
+    lbMSG->setText(QStringLiteral("A impressora não responde."));
+    emit silenceShown();
+}
+
+void TfmSensores::ShowDrawerResult(bool answered) {
+    if (!answered) ShowError("A impressora não respondeu: gaveta não acionada.");
 }
 
 void TfmSensores::btGavetaClick() {

@@ -29,6 +29,9 @@ class TfmSensores : public ScreenWindow {
     // The cheque-unit labels follow the model (detection's cheque controls).
     void SetChequeLabels(bool enabled);
     void ShowStates(const std::array<uint8_t, 14>& nibbles);
+    // A poll the printer did not answer: the lights keep their state and lbMSG says so.
+    void ShowSilence();
+    void ShowDrawerResult(bool answered);
 
     QGroupBox* frSensores;
     std::array<QLabel*, kSensorCount> leds{};
@@ -37,12 +40,14 @@ class TfmSensores : public ScreenWindow {
     QLabel* lbCheque;
     QLabel* lbAutenticacao;
     QLabel* lbGabinete;
+    QLabel* lbMSG;  // the printer's silence, one line under the lights
     QPushButton* btGaveta;
     QPushButton* btGuilhot;
     QPushButton* btSair;
 
   signals:
     void statesShown();
+    void silenceShown();
 
   protected:
     void FormShow() override;

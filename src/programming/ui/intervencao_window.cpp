@@ -9,6 +9,7 @@
 #include "shell/ui/session.h"
 #include "shell/ui/screen_registry.h"
 #include "commands/programming.h"
+#include "link/error_report.h"
 #include "commands/registers.h"
 #include "platform/beep.h"
 #include "platform/dialogs.h"
@@ -196,7 +197,7 @@ void TfmIntervencao::FormHide() {
 
 bool TfmIntervencao::ActionAllowed(bool needsAdjustment) {
     if (!App().connected) {
-        ShowError("Não existe impressora!");
+        ShowError(NoPrinterText());
         hide();
         return false;
     }

@@ -137,6 +137,7 @@ class TfmPrgLote : public ScreenWindow {
     QPushButton* btLimparConfig1;
     QLineEdit* meNumBmpPromo;
     QPushButton* btEnviarBmpPromo;
+    QPushButton* btPrepararPromo;  // "Preparar Logotipo..." for a promotional bitmap
     QPushButton* btHelp_promo;
     QLabel* lbMSGPromo;
     QGroupBox* PanelCalculo;
@@ -183,6 +184,7 @@ class TfmPrgLote : public ScreenWindow {
     QPushButton* btEnviarClicheImpr;
     QPushButton* btLogotipo;
     QPushButton* btLerLogotipo;
+    QPushButton* btPrepararLogo;  // "Preparar Logotipo..." from any picture
     QPushButton* btHelp;
     QLabel* lbMSG;
 

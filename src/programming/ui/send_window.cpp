@@ -16,6 +16,7 @@
 #include "commands/bank_table.h"
 #include "programming/config_record.h"
 #include "programming/logo.h"
+#include "programming/ui/logo_prepare_window.h"
 
 namespace orbidex {
 
@@ -106,6 +107,10 @@ TfmProgramacao::TfmProgramacao(Session* session, QWidget* mainWindow)
     btLogotipo->setFixedWidth(32);
     logoButtons->addWidget(btLogotipo);
     logoButtons->addWidget(btHelp);
+    btPrepararLogo = new QPushButton(QStringLiteral("Preparar Logotipo..."), this);
+    named(btPrepararLogo, "btPrepararLogo");
+    btPrepararLogo->setToolTip(QStringLiteral("Faz o logotipo a partir de uma imagem qualquer"));
+    logoButtons->addWidget(btPrepararLogo);
     logoButtons->addStretch(1);
     files->addLayout(logoButtons, 1, 2);
 
@@ -184,6 +189,7 @@ TfmProgramacao::TfmProgramacao(Session* session, QWidget* mainWindow)
 
     connect(btOpenArqConf, &QPushButton::clicked, this, &TfmProgramacao::btOpenArqConfClick);
     connect(btLogotipo, &QPushButton::clicked, this, &TfmProgramacao::btLogotipoClick);
+    connect(btPrepararLogo, &QPushButton::clicked, this, &TfmProgramacao::btPrepararLogoClick);
     connect(btArqBancos, &QPushButton::clicked, this, &TfmProgramacao::btArqBancosClick);
     connect(btHelp, &QPushButton::clicked, this, &TfmProgramacao::btHelpClick);
     connect(btGravaUSR, &QPushButton::clicked, this, &TfmProgramacao::btGravaUSRClick);
@@ -272,6 +278,14 @@ void TfmProgramacao::btLogotipoClick() {
         CheckBitmap(*path, false);
     else if (lower.contains(QStringLiteral(".bin")))
         CheckLogoStream(*path);
+}
+
+void TfmProgramacao::btPrepararLogoClick() {
+    // The run sends a top or side logo; the prepared file becomes the run's logo.
+    OpenLogoPreparation(this, LogoKind::Top, 1, [this](const QString& path) {
+        edArqLogotipo->setText(path);
+        cbLogotipo->setChecked(true);
+    });
 }
 
 void TfmProgramacao::btArqBancosClick() {

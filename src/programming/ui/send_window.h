@@ -29,6 +29,8 @@ class TfmProgramacao : public ScreenWindow {
     // Handlers.
     void btOpenArqConfClick();
     void btLogotipoClick();
+    // "Preparar Logotipo...": any picture made into the logo file of the run.
+    void btPrepararLogoClick();
     void btArqBancosClick();
     void btHelpClick();
     void btGravaUSRClick();
@@ -48,6 +50,7 @@ class TfmProgramacao : public ScreenWindow {
     QCheckBox* cbLogotipo;
     QLineEdit* edArqLogotipo;
     QPushButton* btLogotipo;
+    QPushButton* btPrepararLogo;
     QCheckBox* cbArqBancos;
     QLineEdit* edArqBancos;
     QPushButton* btArqBancos;

@@ -137,7 +137,7 @@ TfmFiltrosMFD::TfmFiltrosMFD(QWidget* mainWindow, QWidget* parent)
 void TfmFiltrosMFD::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    if (main_) move(main_->frameGeometry().topLeft() + QPoint(10, -20));
+    if (main_) PlaceWindow(this, main_->frameGeometry().topLeft() + QPoint(10, -20), main_);
 }
 
 void TfmFiltrosMFD::btMarcarTodosClick() {
@@ -170,6 +170,7 @@ TfmFitaDetalhe::TfmFitaDetalhe(Session* session, QWidget* mainWindow, QWidget* o
                    QStringLiteral("Fita Detalhe")),
       main_(mainWindow),
       session_(session) {
+    SetAnchor(mainWindow);  // placed from the main window, though the reports screen owns it
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
 
@@ -278,7 +279,7 @@ bool TfmFitaDetalhe::FilteredDownload() const {
 }
 
 void TfmFitaDetalhe::FormShow() {
-    if (main_) move(main_->frameGeometry().topLeft() + QPoint(10, 25));
+    pnProgresso->Clear();
     LedAtividade->hide();
     dtpData_f1->setDate(QDate::currentDate());
     dtpData_f2->setDate(QDate::currentDate());
@@ -407,9 +408,10 @@ void TfmFitaDetalhe::btContinuarClick() {
         if (fmFiltrosMFD->exec() != QDialog::Accepted) return;
         filter = fmFiltrosMFD->Filter();
     }
-    auto file = FileSink::Create(*path);
+    std::string error;
+    auto file = FileSink::Create(*path, &error);
     if (!file) {
-        ShowError("Erro ao criar arquivo!");
+        ShowError("Erro ao criar arquivo!\r\n" + error);
         return;
     }
 

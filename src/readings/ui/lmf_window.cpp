@@ -104,6 +104,7 @@ TfmLMF::TfmLMF(Session* session, QWidget* owner)
 }
 
 void TfmLMF::FormShow() {
+    pnProgresso->Clear();
     meCRZ_i->SetText(QStringLiteral("0001"));
     const int model = App().PrinterModel.load();
     meCRZ_f->SetText(model >= ModelTR10 && model <= ModelTR30L ? QStringLiteral("2029")
@@ -171,9 +172,10 @@ void TfmLMF::btContinuarClick() {
     request.fileName.clear();
     std::optional<std::string> path = GetDialogs().SaveFile(request);
     if (!path || path->empty()) return;
-    auto file = FileSink::Create(*path);
+    std::string error;
+    auto file = FileSink::Create(*path, &error);
     if (!file) {
-        ShowError("Erro ao criar arquivo!");
+        ShowError("Erro ao criar arquivo!\r\n" + error);
         return;
     }
 

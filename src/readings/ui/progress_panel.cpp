@@ -8,8 +8,14 @@ ReadingProgressPanel::ReadingProgressPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pnProgresso"));
     lbProgresso = new QLabel(this);
     lbProgresso->setObjectName(QStringLiteral("lbProgresso"));
-    lbProgresso->setWordWrap(true);
-    lbProgresso->setMinimumHeight(lbProgresso->fontMetrics().height() * 2 + 4);
+    lbProgresso->setWordWrap(false);
+    // Wide enough for a whole drain line; a longer live line is cut rather than wrapped.
+    ReadingProgress::Snapshot drain;
+    drain.draining = true;
+    drain.drained = 1234567;
+    lbProgresso->setMinimumWidth(
+        lbProgresso->fontMetrics().horizontalAdvance(QString::fromStdString(ProgressText(drain))));
+    lbProgresso->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     btCancelar->setObjectName(QStringLiteral("btCancelar"));
     btCancelar->hide();
@@ -23,12 +29,13 @@ ReadingProgressPanel::ReadingProgressPanel(QWidget* parent) : QWidget(parent) {
         if (!progress_) return;
         progress_->RequestCancel();
         btCancelar->setEnabled(false);
-        lbProgresso->setText(QStringLiteral("Cancelando..."));
+        SetLine(QStringLiteral("Cancelando..."));
     });
 }
 
 void ReadingProgressPanel::Start(ReadingProgress* progress) {
     progress_ = progress;
+    frozen_ = false;
     btCancelar->setEnabled(true);
     btCancelar->show();
     Refresh();
@@ -42,11 +49,36 @@ void ReadingProgressPanel::Stop() {
     btCancelar->hide();
 }
 
+void ReadingProgressPanel::Clear() {
+    SetLine(QString());
+}
+
 void ReadingProgressPanel::Refresh() {
-    if (!progress_) return;
+    if (!progress_ || frozen_) return;
     ReadingProgress::Snapshot snapshot = progress_->Take();
     if (snapshot.bytes == 0 && !snapshot.draining && progress_->CancelRequested()) return;
-    lbProgresso->setText(QString::fromStdString(ProgressText(snapshot)));
+    SetLine(QString::fromStdString(ProgressText(snapshot)));
+    if (snapshot.finished) {  // a refusal or an end: the line stays as it is
+        frozen_ = true;
+        refresh_.stop();
+    }
+}
+
+void ReadingProgressPanel::SetLine(const QString& line) {
+    line_ = line;
+    ShowLine();
+}
+
+void ReadingProgressPanel::ShowLine() {
+    const QString shown =
+        lbProgresso->fontMetrics().elidedText(line_, Qt::ElideRight, lbProgresso->width());
+    lbProgresso->setText(shown);
+    lbProgresso->setToolTip(shown == line_ ? QString() : line_);
+}
+
+void ReadingProgressPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ShowLine();
 }
 
 }  // namespace orbidex

@@ -43,7 +43,7 @@ TfmRelatorios::TfmRelatorios(Session* session, QWidget* mainWindow)
     : ScreenWindow(mainWindow, QPoint(15, 25), QStringLiteral("fmRelatorios"),
                    QStringLiteral("Comandos de Relatórios")),
       session_(session) {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
                    Qt::MSWindowsFixedSizeDialogHint);
 
     PanelRelPC = new QFrame(this);

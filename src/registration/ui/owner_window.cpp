@@ -587,8 +587,8 @@ void TfmGravaUSR::btGravarClick() {
         this, [recording] { return RecordOwner(recording); },
         [this](const RecordingReport& report) {
             SetWorking(false);
-            const std::string text = RecordingReportText(
-                report, "tela Status: \"Nenhum usuário prog.\"");
+            const std::string text =
+                RecordingReportText(report, "tela Status: \"Nenhum usuário prog.\"");
             if (!text.empty()) GetDialogs().Message("Erro", text, DialogIcon::Error);
             // Only a complete recording lets a waiting send run go on.
             Close(report.Complete());

@@ -50,7 +50,7 @@ ReasonDialog::ReasonDialog(const QString& objectName, const QString& heading,
 
 int ReasonDialog::Ask(QWidget* screen) {
     FormShow();
-    if (screen) move(screen->frameGeometry().topLeft() + QPoint(20, 40));
+    if (screen) PlaceWindow(this, screen->frameGeometry().topLeft() + QPoint(20, 40), screen);
     exec();
     return result_;
 }

@@ -2,25 +2,31 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QImage>
-#include <QPixmap>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
-#include "session/detection.h"
-#include "session/status_screen.h"
 #include "app/ui/application.h"
 #include "app/ui/qt_platform.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
+#include "platform/job_queue.h"
 #include "platform/settings.h"
 #include "platform/shutdown.h"
+#include "session/detection.h"
+#include "session/status_screen.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "support/pty_peer.h"
@@ -32,14 +38,9 @@ using namespace orbidex;
 
 namespace {
 
+// Screens run without a display; one application object for every test of this executable.
 QApplication& Application() {
-    // Screens run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return test::Application();
 }
 
 // Waits for `condition` while the user-interface thread keeps running.
@@ -167,7 +168,10 @@ TEST_F(Screens, StatusScreenClearsOldValuesWhenThePrinterDoesNotAnswer) {
     EXPECT_TRUE(status.lbUltCOO->text().isEmpty());
     EXPECT_FALSE(status.lbDataUltRegMF->isVisible());
     EXPECT_FALSE(status.leds[0]->property("lit").toBool());
-    EXPECT_TRUE(status.lbAviso->text().contains(QString::fromUtf8("não respondeu")));
+    // Refused, not silent: the printer's own error.
+    const QString aviso = status.lbAviso->text();
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8("recusou"))) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8("erro 088"))) << aviso.toStdString();
     EXPECT_TRUE(dialogs.Messages().empty());  // on the screen, not in a box
     ASSERT_TRUE(status.btLerImpr->isVisible());
 
@@ -215,9 +219,15 @@ TEST_F(Screens, OfflineChoiceAndTheFiscalPortSpeedItem) {
     EXPECT_EQ(main.StatusBar->text(), " MODO OFFLINE ");
     EXPECT_TRUE(main.LedRed->isVisible());
 
-    // "Editar Dados" does nothing before a model is chosen.
-    main.btProgLote->click();
-    EXPECT_TRUE(main.isEnabled());
+    // Before a model is chosen the screens that need one say why they do not open.
+    for (QPushButton* button : {main.btProgLote, main.btProgramacao, main.btGravaUSR}) {
+        button->click();
+        EXPECT_TRUE(main.isEnabled());
+        ASSERT_EQ(dialogs.Messages().size(), 1u) << button->objectName().toStdString();
+        EXPECT_EQ(dialogs.Messages()[0].title, "Aviso");
+        EXPECT_EQ(dialogs.Messages()[0].text, kNoModelText);
+        dialogs.Clear();
+    }
 
     main.cbModelo->setCurrentIndex(main.cbModelo->findText("TR-20T"));
     main.cbModeloChange();
@@ -232,6 +242,55 @@ TEST_F(Screens, OfflineChoiceAndTheFiscalPortSpeedItem) {
     EXPECT_EQ(main.Detection(), detection);
     EXPECT_EQ(silent.Frames().size(), framesBefore);
     EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+// Closing the main window while the printer works asks first; "Não" keeps everything as it
+// was, "Sim" stops the job (a reading watches the shutdown flag as it watches its
+// "Cancelar") and every window goes. With the printer idle nothing is asked.
+TEST_F(Screens, ClosingWhileThePrinterWorksAsksThenStopsTheJob) {
+    Start("COM1=/nonexistent/orbidex-port");
+    TfmMain& main = *windows->fmMain;
+    main.show();
+    windows->fmStatus->show();
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> stoppedByShutdown{false};
+    PrinterJobs().Post([&] {
+        started = true;
+        const bool stopped = test::WaitUntil([] { return ShuttingDown(); }, 20000);
+        stoppedByShutdown = stopped;
+    });
+    ASSERT_TRUE(WaitWithEvents([&] { return started.load(); }));
+
+    dialogs.QueueAnswer(DialogAnswer::No);
+    EXPECT_FALSE(main.close());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].title, "Aviso");
+    EXPECT_EQ(dialogs.Messages()[0].text,
+              "Há uma operação em andamento com a impressora. Interromper e sair?");
+    EXPECT_EQ(dialogs.Messages()[0].buttons, DialogButtons::YesNo);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(windows->fmStatus->isVisible());
+    EXPECT_FALSE(ShuttingDown());
+    EXPECT_TRUE(PrinterJobs().Busy());
+
+    dialogs.QueueAnswer(DialogAnswer::Yes);
+    EXPECT_TRUE(main.close());
+    EXPECT_EQ(dialogs.Messages().size(), 2u);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(windows->fmStatus->isVisible());
+    EXPECT_TRUE(PrinterJobs().WaitIdle(10000));
+    EXPECT_TRUE(stoppedByShutdown.load());
+}
+
+TEST_F(Screens, ClosingWithThePrinterIdleAsksNothing) {
+    Start("COM1=/nonexistent/orbidex-port");
+    TfmMain& main = *windows->fmMain;
+    main.show();
+    ASSERT_TRUE(PrinterJobs().WaitIdle(10000));
+    EXPECT_TRUE(main.close());
+    EXPECT_TRUE(dialogs.Messages().empty());
+    EXPECT_FALSE(main.isVisible());
 }
 
 TEST(QtPlatform, MessageFromAWorkerRunsOnTheUserInterfaceThread) {
@@ -275,4 +334,47 @@ TEST(QtPlatform, SettingsLiveUnderKestraVornaTr) {
     raw.remove(QStringLiteral("TR"));
     EXPECT_EQ(QtFileFilter("Bitmaps (*.bmp)|*.bmp"), "Bitmaps (*.bmp)");
     EXPECT_EQ(QtFileFilter("Arquivos|*.c2k|Todos|*.*"), "Arquivos (*.c2k);;Todos (*.*)");
+}
+
+// Qt's own dialogs speak the application's language: the standard buttons of a message box,
+// the save dialog's buttons and its question before replacing a file.
+TEST(QtPlatform, QtDialogsSpeakPortuguese) {
+    Application();
+    ASSERT_TRUE(InstallQtTranslation());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Aviso"), QStringLiteral("Continuar?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), "Sim");
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), QString::fromUtf8("Não"));
+
+    const QString folder = QString::fromStdString(::testing::TempDir());
+    const QString existing = folder + "/existente.txt";
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFileDialog dialog(nullptr, QStringLiteral("Salvar"), folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QStringList captions;
+    for (QAbstractButton* button : buttons->buttons()) captions << button->text().remove('&');
+    captions.sort();
+    EXPECT_EQ(captions, QStringList({"Cancelar", "Salvar"}));
+
+    QString question;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!asked) return;
+        question = asked->text();
+        asked->done(QMessageBox::No);
+    });
+    closer.start();
+    dialog.selectFile(existing);
+    static_cast<QDialog&>(dialog).accept();  // QFileDialog hides its override
+    EXPECT_TRUE(question.contains(QString::fromUtf8("já existe"))) << question.toStdString();
+    EXPECT_FALSE(question.contains(QStringLiteral("already exists"))) << question.toStdString();
+    QFile::remove(existing);
 }

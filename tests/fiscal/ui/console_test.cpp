@@ -144,11 +144,23 @@ struct Console : ::testing::Test {
         TfmPagamento* pay = w->fmPagamento.get();
         ASSERT_TRUE(WaitWithEvents([&] { return pay->isVisible(); }));
         EXPECT_EQ(pay->meSaldo->Text(), "+000000001400");
+        // No linked method is programmed: "Vinc." says so and sends nothing.
+        const size_t framesBefore = printer->Frames().size();
+        pay->emission->rbVinc->setChecked(true);
+        ASSERT_EQ(pay->emission->cbFPV->count(), 0);
+        Type(pay->meValorFP, "1000");
+        Click(pay->btProceder);
+        EXPECT_EQ(Errors(), std::vector<std::string>{
+                                "Não há forma de pagamento vinculada programada na impressora!"});
+        EXPECT_EQ(printer->Frames().size(), framesBefore);
+        dialogs.Clear();
+        pay->emission->rbNVinc->setChecked(true);
         pay->emission->cbFPNV->setCurrentIndex(pay->emission->cbFPNV->findText("Cheque"));
         Type(pay->meValorFP, "1000");
         Click(pay->btProceder);
         WaitSent(pay);
         EXPECT_EQ(pay->meSaldo->Text(), "+000000000400");
+        EXPECT_EQ(pay->StatusLine()->text(), "Comando aceito.");
         pay->emission->cbFPNV->setCurrentIndex(0);  // Dinheiro
         Type(pay->meValorFP, "500");
         Click(pay->btProceder);
@@ -168,6 +180,9 @@ struct Console : ::testing::Test {
         w->fmFechamento->memoMSG->setPlainText(QStringLiteral("Obrigado e volte sempre"));
         Click(w->fmFechamento->btProceder);
         ASSERT_TRUE(WaitWithEvents([&] { return !w->fmFechamento->isVisible(); }, 20000));
+        // The closing screen hides itself: the console tells how its command went.
+        EXPECT_EQ(console->lbStatus->text(), "Comando aceito.");
+        test::GrabIfAsked(console, "fmFiscal_status");
     }
 };
 
@@ -264,6 +279,10 @@ TEST_F(Console, ScreensWithoutADocumentSayWhatIsMissing) {
     ASSERT_TRUE(WaitWithEvents([&] { return !w->fmTotalizacao->isVisible(); }, 20000));
     EXPECT_EQ(w->fmPagamento->meSaldo->Text(), "+000000000000");
     EXPECT_NE(Errors().back().find("ERRO: 102"), std::string::npos);
+    // The console's line carries the refusal on one line, as its box showed it.
+    const QString line = w->fmFiscal->lbStatus->text();
+    EXPECT_NE(line.indexOf("ERRO: 102"), -1) << line.toStdString();
+    EXPECT_EQ(line.indexOf('\n'), -1);
 }
 
 TEST_F(Console, RecordsACouponAndPlaysItThreeTimes) {

@@ -3,6 +3,8 @@
 // non-fiscal registration, authentication, cheques and the sensor test.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QTest>
 
 #include "shared/app_state.h"
@@ -299,6 +301,7 @@ TEST_F(DocumentScreens, AuthenticationCompletedAndCancelled) {
     Connect(printer, ModelVEGA3);
     TfmAutenticacao auth(&console);
     auth.show();
+    EXPECT_EQ(auth.windowTitle(), QStringLiteral("Autenticação"));  // not "fmAutenticacao"
     EXPECT_TRUE(auth.rbAutentFront->isVisible());
 
     auth.btEnviar->click();
@@ -448,6 +451,45 @@ TEST_F(SensorScreen, IndicatorsFollowTheLinesAndDetectionResumes) {
     EXPECT_FALSE(sensors->Polling());
     EXPECT_FALSE(main.Detection()->Suspended());
     EXPECT_TRUE(main.isEnabled());
+}
+
+TEST_F(SensorScreen, SilentPrinterIsNamedAndTheLightsComeBackWhenItAnswers) {
+    const std::string link =
+        std::filesystem::temp_directory_path() / ("orbidex-sensors-" + std::to_string(::getpid()));
+    vprinter::PtyOptions options = test::VirtualPrinter::NoPacing();
+    options.linkPath = link;
+    test::VirtualPrinter printer{Model(ModelTR30M), options};
+    SetSettings(&settings);
+    App().versionText = "1.0.0";
+    ::setenv("ORBIDEX_PORTS", ("COM1=" + link).c_str(), 1);
+    windows = CreateWindows();
+    windows->fmMain->CompleteStartup();
+    TfmMain& main = *windows->fmMain;
+    ASSERT_TRUE(test::WaitWithEvents([&] { return main.LedGreen->isVisible(); }));
+    main.btSensores->click();
+    auto* sensors = qobject_cast<TfmSensores*>(FindScreen("fmSensores"));
+    ASSERT_TRUE(sensors && sensors->isVisible());
+    auto lit = [&](size_t i) { return sensors->leds[i]->property("lit").toBool(); };
+    printer.With([](Engine& e) { e.State().conditions.paperEnd = true; });
+    ASSERT_TRUE(test::WaitWithEvents([&] { return lit(2); }));
+    EXPECT_TRUE(sensors->lbMSG->text().isEmpty());
+
+    printer.SwitchOff();
+    ASSERT_TRUE(test::WaitWithEvents(
+        [&] { return sensors->lbMSG->text() == QStringLiteral("A impressora não responde."); }));
+    sensors->btGaveta->click();
+    ASSERT_TRUE(test::WaitWithEvents([&] { return !Errors().empty(); }, 20000));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"A impressora não respondeu: gaveta não acionada."});
+
+    // Back on, with the paper in again: polling never stopped, the screen follows it.
+    printer.State([](vprinter::PrinterState& st) { st.conditions.paperEnd = false; });
+    printer.SwitchOn();
+    ASSERT_TRUE(test::WaitWithEvents([&] { return !lit(2) && sensors->lbMSG->text().isEmpty(); },
+                                     20000));
+    EXPECT_TRUE(sensors->Polling());
+    sensors->btSair->click();
+    EXPECT_TRUE(main.isEnabled());
+    std::filesystem::remove(link);
 }
 
 }  // namespace

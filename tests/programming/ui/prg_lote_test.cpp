@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "app/ui/main_window.h"
+#include "shell/ui/screen_window.h"
 #include "commands/programming.h"
 #include "commands/vouchers.h"
 #include "link/port.h"
@@ -19,6 +21,7 @@
 #include "platform/shutdown.h"
 #include "programming/editor_record.h"
 #include "programming/logo.h"
+#include "programming/ui/logo_prepare_window.h"
 #include "programming/ui/prg_lote_window.h"
 #include "support/bitmaps.h"
 #include "support/qt_app.h"
@@ -578,13 +581,21 @@ TEST_F(Editor, OpensFromTheMainWindowWhileAModelIsSet) {
     App().PrinterModel = ModelNone;
     main.btProgLote->click();
     EXPECT_FALSE(e.isVisible());
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string("Aviso: ") + kNoModelText});
+    dialogs.Clear();
 
     App().PrinterModel = ModelVEGA3;  // off-line, a model chosen
     main.btProgLote->click();
     ASSERT_TRUE(e.isVisible());
     EXPECT_FALSE(main.isEnabled());
     EXPECT_EQ(e.windowTitle(), "Parâmetros de Iniciação da Impressora");
-    EXPECT_EQ(e.pos(), main.frameGeometry().topLeft() + QPoint(10, -63));
+    // 63 above and 10 right of the main window, moved the least needed to lie on the screen.
+    const QRect available = e.screen()->availableGeometry();
+    EXPECT_EQ(e.frameGeometry().topLeft(),
+              FitFrame(main.frameGeometry().topLeft() + QPoint(10, -63), e.frameGeometry().size(),
+                       available)
+                  .topLeft());
+    EXPECT_TRUE(available.contains(e.frameGeometry()));
     EXPECT_EQ(e.meLinhaAcionGuilhotina->Text(), "06");
     EXPECT_FALSE(e.btPrograma1aFPVinc->isEnabled());  // no "-FP"
     EXPECT_TRUE(e.PanelCalculo->isHidden());
@@ -607,6 +618,55 @@ TEST_F(Editor, OpensFromTheMainWindowWhileAModelIsSet) {
                                                  "Erro: Não existe impressora!"}));
     EXPECT_FALSE(e.Busy());
     e.btSair->click();
+}
+
+
+// "Preparar Logotipo..." on the header page and beside the promotional bitmap: a PNG, an
+// ImageMagick bitmap and an SVG become bitmaps that "Enviar Logotipo" and "Enviar BMP" upload.
+TEST_F(Editor, PreparedPicturesAreUploaded) {
+    test::VirtualPrinter printer(InMit(ModelTR30M));
+    Connect(printer);
+    TfmPrgLote& e = Open();
+    const auto prepared = [&]() -> TfmPreparaLogotipo* {
+        for (auto* screen : e.findChildren<TfmPreparaLogotipo*>())
+            if (screen->isVisible()) return screen;
+        return nullptr;
+    };
+    struct Case {
+        const char* picture;
+        bool promo;
+        bool side;
+    } cases[] = {{"logo.png", false, false},
+                 {"logo_imagemagick.bmp", false, true},
+                 {"logo.svg", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        dialogs.Clear();
+        e.PageControl1->setCurrentWidget(c.promo ? e.tabConfig1 : e.TabSheet3);
+        if (c.promo) e.meNumBmpPromo->setText(QStringLiteral("2"));
+        test::GrabIfAsked(&e, QStringLiteral("editor_prepare_") + (c.promo ? "promo" : "header"));
+        (c.promo ? e.btPrepararPromo : e.btPrepararLogo)->click();
+        TfmPreparaLogotipo* screen = prepared();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->rbPromo->isChecked(), c.promo);
+        if (c.promo) EXPECT_EQ(screen->seNumPromo->value(), 2);
+        if (c.side) screen->rbLateral->click();
+        ASSERT_TRUE(screen->LoadPicture(QStringLiteral(ORBIDEX_TEST_DATA "/logo/") + c.picture));
+        const std::string file = folder + "preparado.bmp";
+        dialogs.QueueFile(file);
+        QTest::mouseClick(screen->btSalvar, Qt::LeftButton);
+        ASSERT_TRUE(test::WaitWithEvents([&] { return prepared() == nullptr; }));
+
+        dialogs.QueueFile(file);
+        (c.promo ? e.btEnviarBmpPromo : e.btLogotipo)->click();
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(Texts(),
+                  (std::vector<std::string>{"Aviso: Logotipo salvo!", "Aviso: Logotipo enviado!"}));
+        std::string stream;
+        ASSERT_EQ(ConvertBitmapBytes(ReadFile(file), c.promo, 2, stream).error, 0);
+        const std::vector<std::string> frames = printer.Frames();
+        EXPECT_NE(std::find(frames.begin(), frames.end(), stream), frames.end());
+    }
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include "app/ui/main_window.h"
 #include "shell/ui/screen_registry.h"
 #include "link/port.h"
+#include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "programming/config_record.h"
+#include "programming/logo.h"
+#include "programming/ui/logo_prepare_window.h"
 #include "programming/ui/send_window.h"
 #include "support/frames.h"
 #include "support/qt_app.h"
@@ -203,6 +206,30 @@ TEST_F(SendScreenNoOwner, MissingOwnerScreenIsNamed) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("fmGravaUSR"), std::string::npos);
     EXPECT_TRUE(screen->btSair->isEnabled());
+}
+
+// "Preparar Logotipo..." makes the run's logo from a picture, and the run uploads exactly it.
+TEST_F(SendScreen, PreparedPictureBecomesTheRunsLogo) {
+    screen->show();
+    ChooseFile();
+    QTest::mouseClick(screen->btPrepararLogo, Qt::LeftButton);
+    auto* prepare = screen->findChild<TfmPreparaLogotipo*>();
+    ASSERT_NE(prepare, nullptr);
+    EXPECT_TRUE(prepare->rbTopo->isChecked());
+    ASSERT_TRUE(prepare->LoadPicture(QStringLiteral(ORBIDEX_TEST_DATA "/logo/logo.png")));
+    const std::string logo = (folder / "c2k" / "loja.bmp").string();
+    dialogs.QueueFile(logo);
+    QTest::mouseClick(prepare->btSalvar, Qt::LeftButton);
+    EXPECT_EQ(screen->edArqLogotipo->text().toStdString(), logo);
+    EXPECT_TRUE(screen->cbLogotipo->isChecked());
+
+    std::string bmp, stream;
+    ASSERT_TRUE(ReadWholeFile(logo, bmp));
+    ASSERT_EQ(ConvertBitmapBytes(bmp, false, 0, stream).error, 0);
+    ASSERT_TRUE(RunAndWait());
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"Logotipo salvo!", "Iniciação executada com sucesso!"}));
+    EXPECT_TRUE(Sent(stream));
 }
 
 }  // namespace

@@ -326,10 +326,43 @@ TEST_F(ReadingScreens, PacedCancelledDownloadKeepsThePartAndTheNextCommandWorks)
     EXPECT_LT(partial.size(), all.size());
     EXPECT_EQ(all.compare(0, partial.size(), partial), 0);
     EXPECT_FALSE(tape->pnProgresso->btCancelar->isVisible());
+    // The drain kept its own line, whole on one line, and the end froze it.
+    const QString drained = tape->pnProgresso->lbProgresso->text();
+    EXPECT_TRUE(drained.startsWith("Cancelado: descartando o resto do envio (")) << drained.toStdString();
+    EXPECT_TRUE(drained.endsWith("a impressora não pode ser interrompida"));
+    EXPECT_EQ(drained, tape->pnProgresso->Line());  // not cut
 
     auto coo = ReadRegisterChecked("026");
     ASSERT_TRUE(coo.ok) << coo.failure;
     EXPECT_EQ(coo.content.substr(0, 6), "000003");
+    EXPECT_EQ(tape->pnProgresso->lbProgresso->text(), drained);
+    // Shown again, the screen starts clean.
+    tape->hide();
+    tape->show();
+    EXPECT_TRUE(tape->pnProgresso->lbProgresso->text().isEmpty());
+}
+
+TEST_F(ReadingScreens, RefusedDownloadFreezesTheLine) {
+    Report("RECUSADO");
+    tape->show();
+    ASSERT_TRUE(WaitWithEvents([&] { return tape->rbData2->isEnabled(); }));
+    printer->Faults([](vprinter::Faults& f) { f.errorFor[201] = "022"; });
+    dialogs.QueueFile(path);
+    QTimer::singleShot(0, tape.get(),
+                       [&] { QTest::mouseClick(tape->fmFiltrosMFD->btContinuar, Qt::LeftButton); });
+    int done = 0;
+    QObject::connect(tape.get(), &TfmFitaDetalhe::readingDone, [&] { ++done; });
+    QTest::mouseClick(tape->btContinuar, Qt::LeftButton);
+    ASSERT_TRUE(WaitWithEvents([&] { return done == 1; }, 30000));
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().title, "Erro");
+    const QString line = tape->pnProgresso->lbProgresso->text();
+    EXPECT_TRUE(line.startsWith("Recebidos: 0 bytes")) << line.toStdString();
+    // Time goes by (a register read later), the line does not count on.
+    printer->Faults([](vprinter::Faults& f) { f.errorFor.clear(); });
+    ASSERT_TRUE(ReadRegisterChecked("026").ok);
+    EXPECT_EQ(tape->pnProgresso->lbProgresso->text(), line);
+    EXPECT_EQ(line.indexOf("sem dados"), -1);
 }
 
 TEST_F(ReadingScreens, FiscalMemoryReadingToAFile) {

@@ -7,10 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "app/ui/application.h"
-#include "shell/ui/screen_registry.h"
 #include "commands/registration.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
@@ -19,6 +16,9 @@
 #include "registration/owner_recording.h"
 #include "registration/ui/mfd_window.h"
 #include "registration/ui/owner_window.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
+#include "shell/ui/screen_registry.h"
 #include "support/qt_app.h"
 #include "support/virtual_printer.h"
 #include "vprinter/module_fiscal.h"

@@ -1,0 +1,30 @@
+#pragma once
+// Reading a picture file for a logo with Qt's image readers: PNG, JPEG, GIF (its first frame),
+// BMP of any header, and SVG drawn at the size the logo takes. The conversion itself is core
+// (programming/logo_image.h); this is only the decoding, shared by the screen and orbidexctl.
+#include <QImage>
+#include <QString>
+
+#include "programming/logo_image.h"
+
+namespace orbidex {
+
+// Pictures larger than this are refused before they are decoded.
+constexpr int kMaxPictureSide = 16000;
+constexpr qint64 kMaxPicturePixels = 40'000'000;
+constexpr qint64 kMaxSvgFileSize = 8 * 1024 * 1024;
+
+struct LogoPicture {
+    QImage image;   // RGBA, straight alpha; null when refused
+    QString error;  // why it was refused, in Portuguese
+    bool svg = false;
+};
+
+// Reads `path`. An SVG has no pixels of its own: it is drawn at the size a logo of `kind` takes
+// (its own aspect kept), so read it again when the kind changes.
+LogoPicture ReadLogoPicture(const QString& path, LogoKind kind);
+
+// The picture in grey, transparency on white.
+GreyImage GreyOf(const QImage& image);
+
+}  // namespace orbidex

@@ -1,0 +1,252 @@
+// Every orbidexctl command that talks to a printer, against a printer that fails at the k-th
+// frame (an error reply, silence, a power cut): exit 1, the printer's error code for an error
+// reply, "sem resposta" (or its kin) for silence, and never the command's success text.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fiscal/macro_file.h"
+#include "programming/config_record.h"
+#include "registration/registration_record.h"
+#include "shared/printer_model.h"
+#include "support/virtual_printer.h"
+#include "vprinter/module_fiscal.h"
+
+extern char** environ;
+
+namespace orbidex {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = vprinter::Faults::FailKind;
+
+struct CtlRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The printer as each command needs it: an owner and MIT where the command wants them.
+enum class Setup { Ready, Mit, NoOwnerMit };
+
+vprinter::PrinterState State(Setup setup) {
+    vprinter::PrinterState s;
+    s.model = ModelTR30M;
+    if (setup != Setup::NoOwnerMit) s.ownerCnpj = "11.222.333/0001-81";
+    s.mit = setup != Setup::Ready;
+    return s;
+}
+
+class FaultTable : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("orbidex-faults-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        ConfigRecord config = FreshConfigRecord(ModelTR30M);
+        config.taxRates[0] = {'N', "1800"};
+        config.applicationName = "Bancada";
+        config.applicationName.resize(42, ' ');
+        ASSERT_TRUE(WriteConfigFile(Path("bancada.c2k"), config));
+        std::ofstream(Path("gaveta.b2k"), std::ios::binary)
+            << MacroHeader(ModelTR30M) << "[ESC][112]100\r\n[FS]R[200]026\r\n"
+            << kMacroEndMarker << "\r\n";
+        RegistrationRecord owner;
+        owner.Set(reg::ModelLabel, UsrModelLabel(ModelTR30M));
+        owner.Set(reg::OwnerCnpj, "11.222.333/0001-81");
+        owner.Set(reg::OwnerIe, "4455");
+        owner.Set(reg::GtCode, "ABCDEFGHIJ");
+        owner.Set(reg::ValueDecimals, "2");
+        owner.Set(reg::QuantityDecimals, "3");
+        std::string error;
+        ASSERT_TRUE(WriteRegistrationFile(Path("dono.usr"), owner, &error)) << error;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // orbidexctl with `args` on COM1 at 9600 bit/s only (the virtual printer), in the C.UTF-8
+    // locale, standard input empty.
+    CtlRun Ctl(const std::string& device, std::vector<std::string> args) {
+        args.insert(args.end(), {"--port", "COM1", "--speed", "9600"});
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string item(*e);
+            size_t eq = item.find('=');
+            if (eq != std::string::npos) env[item.substr(0, eq)] = item.substr(eq + 1);
+        }
+        env["ORBIDEX_PORTS"] = "COM1=" + device;
+        env["XDG_RUNTIME_DIR"] = dir_.string();
+        env["LC_ALL"] = "C.UTF-8";
+        std::vector<std::string> envText;
+        for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argText = {ORBIDEXCTL};
+        argText.insert(argText.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : argText) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = 0;
+        CtlRun run;
+        if (posix_spawn(&pid, ORBIDEXCTL, &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        run.out = Slurp(out);
+        run.err = Slurp(err);
+        return run;
+    }
+
+    fs::path dir_;
+};
+
+// Detection sends five frames ("082", "078", "083", "107", "144"): a command's own frames
+// start at k = 6. The k values pick the first frame of each command and one later frame
+// of another kind (a register after a status request, the wait after a report).
+struct Row {
+    std::vector<std::string> args;  // "@name": a file of the test's folder
+    uint64_t k;
+    Kind kind;
+    const char* success;  // printed only on success ("" for none to look for)
+    Setup setup = Setup::Ready;
+};
+
+const Row kRows[] = {
+    {{"detect"}, 2, Kind::Error, "VP010061"},
+    {{"detect"}, 5, Kind::Silence, "Porta Fisco"},
+    {{"detect"}, 3, Kind::PowerOff, "01.04.00"},
+    {{"status"}, 6, Kind::Error, "Valor último COO"},
+    {{"status"}, 10, Kind::Silence, "Valor último COO: 000000"},
+    {{"status"}, 7, Kind::PowerOff, "Valor último COO: 000000"},
+    {{"register", "026"}, 6, Kind::Error, "000000"},
+    {{"register", "026"}, 6, Kind::Silence, "000000"},
+    {{"read-programming"}, 6, Kind::Error, ""},
+    {{"read-programming"}, 20, Kind::Silence, ""},
+    {{"read-programming"}, 12, Kind::PowerOff, ""},
+    {{"x-report"}, 6, Kind::Error, ""},
+    {{"x-report"}, 7, Kind::Error, ""},
+    {{"x-report"}, 7, Kind::Silence, ""},
+    {{"z-report", "--yes"}, 6, Kind::Error, ""},
+    {{"z-report", "--yes"}, 7, Kind::Error, ""},
+    {{"z-report", "--yes"}, 7, Kind::PowerOff, ""},
+    {{"read-mf", "--crz", "1-1", "-o", "@mf.txt"}, 6, Kind::Error, "gravad"},
+    {{"read-mf", "--crz", "1-1", "-o", "@mf.txt"}, 6, Kind::PowerOff, "gravad"},
+    {{"read-mfd", "--coo", "1-1", "-o", "@mfd.txt"}, 6, Kind::Error, "gravad"},
+    {{"read-mfd", "--coo", "1-1", "-o", "@mfd.txt"}, 6, Kind::PowerOff, "gravad"},
+    {{"mfd-info"}, 6, Kind::Error, "%"},
+    {{"mfd-info"}, 10, Kind::Error, "Registros de MFD: 0"},
+    {{"mfd-info"}, 8, Kind::Silence, "Registros de MFD: 0"},
+    {{"owner", "show"}, 6, Kind::Error, "Usuário gravado"},
+    {{"owner", "show"}, 7, Kind::Error, "CNPJ: 11.222.333/0001-81"},
+    {{"owner", "show"}, 8, Kind::Silence, vprinter::kFactoryMfdSerial},
+    {{"owner", "show"}, 11, Kind::Error, vprinter::kFactoryMfdSerial},
+    {{"c2k", "from-printer", "@lida.c2k"}, 6, Kind::Error, "gravad", Setup::Ready},
+    {{"c2k", "from-printer", "@lida.c2k"}, 15, Kind::Error, "gravad", Setup::Ready},
+    {{"c2k", "from-printer", "@lida.c2k"}, 15, Kind::Silence, "gravad", Setup::Ready},
+    {{"program", "@bancada.c2k", "--yes"}, 6, Kind::Error, "Programação concluída", Setup::Mit},
+    {{"program", "@bancada.c2k", "--yes"}, 7, Kind::Error, "Programação concluída", Setup::Mit},
+    {{"program", "@bancada.c2k", "--yes"}, 14, Kind::Silence, "Programação concluída", Setup::Mit},
+    {{"play-macro", "@gaveta.b2k"}, 6, Kind::Error, "Execução concluída"},
+    {{"play-macro", "@gaveta.b2k"}, 7, Kind::Error, "Execução concluída"},
+    {{"play-macro", "@gaveta.b2k"}, 8, Kind::Silence, "Execução concluída"},
+    {{"register-owner", "@dono.usr", "--yes"},
+     6,
+     Kind::Error,
+     "Usuário gravado",
+     Setup::NoOwnerMit},
+    {{"register-owner", "@dono.usr", "--yes"},
+     10,
+     Kind::PowerOff,
+     "Usuário gravado",
+     Setup::NoOwnerMit},
+    {{"sensors"}, 6, Kind::Error, "Gaveta:"},
+    {{"sensors"}, 6, Kind::Silence, "Gaveta:"},
+    {{"drawer"}, 6, Kind::Error, "Gaveta acionada."},
+    {{"drawer"}, 6, Kind::PowerOff, "Gaveta acionada."},
+    // clock --set: "066", "108", "066" read, then GS 6, "108", the clock command, the reads.
+    {{"clock", "--set"}, 9, Kind::Error, ""},
+    {{"clock", "--set"}, 10, Kind::Silence, ""},
+    {{"clock", "--set"}, 11, Kind::Error, ""},
+    {{"clock", "--set"}, 12, Kind::PowerOff, ""},
+};
+
+const char* KindName(Kind kind) {
+    return kind == Kind::Error ? "error" : kind == Kind::Silence ? "silent" : "off";
+}
+
+void PrintTo(const Row& row, std::ostream* os) {
+    for (const auto& a : row.args) *os << a << ' ';
+    *os << "/ fail-at " << row.k << ' ' << KindName(row.kind);
+}
+
+class FaultRow : public FaultTable, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(FaultRow, ReportsTheFailureAndExitsOne) {
+    const Row& row = GetParam();
+    std::vector<std::string> args;
+    for (const auto& a : row.args) args.push_back(a[0] == '@' ? Path(a.substr(1)) : a);
+    test::VirtualPrinter printer(State(row.setup));
+    printer.FailAt(row.k, row.kind, "088");
+    const CtlRun run = Ctl(printer.Device(), args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    if (row.kind == Kind::Error) {
+        EXPECT_NE(run.err.find("088"), std::string::npos) << run.err;
+    } else {
+        // Silence in the words of each screen: a download's time-out or cut line too.
+        bool silenceNamed = false;
+        for (const char* words :
+             {"sem resposta", "não respondeu", "ERRO DE COMUNICAÇÃO", "TIMEOUT", "interrompida"})
+            silenceNamed |= run.err.find(words) != std::string::npos;
+        EXPECT_TRUE(silenceNamed) << run.err;
+        EXPECT_EQ(run.err.find("088"), std::string::npos) << run.err;
+    }
+    if (*row.success) {
+        EXPECT_EQ(run.out.find(row.success), std::string::npos) << run.out;
+    }
+}
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+    std::string name;
+    for (const auto& a : info.param.args) {
+        if (a[0] == '@' || a[0] == '-' || std::isdigit(static_cast<unsigned char>(a[0]))) continue;
+        for (char c : a) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        name += '_';
+    }
+    return name + "k" + std::to_string(info.param.k) + "_" + KindName(info.param.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPrinterCommand, FaultRow, ::testing::ValuesIn(kRows), RowName);
+
+}  // namespace
+}  // namespace orbidex
