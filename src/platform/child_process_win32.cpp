@@ -126,7 +126,11 @@ std::optional<int> ChildProcess::Wait(int timeoutMs) {
 }
 
 void ChildProcess::Interrupt() {
-    if (Running()) ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, state_->id);
+    if (!Running()) return;
+    // Without a console to share (a program started from a window, or Wine without one), no
+    // console event reaches the child: it is ended instead, as Ctrl+C ends a program.
+    if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, state_->id))
+        ::TerminateProcess(state_->process, 130);
 }
 
 bool ChildProcess::Running() const {

@@ -46,18 +46,22 @@ HANDLE OpenDevice(const std::string& device, std::string* error, int* errorCode)
 }
 
 // The read time-outs. `quietMs` 0: none, a read waits without limit until its buffer is full
-// (the first byte of a chunk). Otherwise a read returns at once with the bytes already
-// received, waits for the next one when there are none, and comes back empty after `quietMs`
-// without a byte. Writes never time out.
+// (the first byte of a chunk). Otherwise a read ends after `quietMs` of silence between bytes,
+// and at the latest `quietMs` after it began, empty when no byte came. Writes never time out.
 void SetReadTimeouts(HANDLE port, int quietMs) {
     COMMTIMEOUTS timeouts{};
     ::GetCommTimeouts(port, &timeouts);
-    timeouts.ReadIntervalTimeout = quietMs > 0 ? MAXDWORD : 0;
-    timeouts.ReadTotalTimeoutMultiplier = quietMs > 0 ? MAXDWORD : 0;
+    timeouts.ReadIntervalTimeout = static_cast<DWORD>(quietMs);
+    timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(quietMs);
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = 0;
     ::SetCommTimeouts(port, &timeouts);
+}
+
+// A read that a time-out ended, with what it had (Wine reports it as a failure, Windows not).
+bool EndedByTimeout(DWORD code) {
+    return code == ERROR_TIMEOUT || code == WAIT_TIMEOUT || code == ERROR_SEM_TIMEOUT;
 }
 
 // Ends a pending overlapped operation of this thread and waits until the driver let go of
@@ -165,6 +169,7 @@ SerialPort::ReadResult SerialPort::ReadOnce(uint8_t* buffer, unsigned long want,
     overlapped.hEvent = h.readEvent;
     ::ResetEvent(h.readEvent);
     if (::ReadFile(h.port, buffer, want, got, &overlapped)) return ReadResult::Chunk;
+    if (EndedByTimeout(::GetLastError())) return ReadResult::Chunk;
     if (::GetLastError() != ERROR_IO_PENDING) {
         MarkHungUp();
         return ReadResult::HungUp;
@@ -174,7 +179,9 @@ SerialPort::ReadResult SerialPort::ReadOnce(uint8_t* buffer, unsigned long want,
         const DWORD r = ::WaitForMultipleObjects(2, events, FALSE, 500);
         if (r == WAIT_OBJECT_0) {
             const BOOL ok = ::GetOverlappedResult(h.port, &overlapped, got, FALSE);
-            if (ok || ::GetLastError() == ERROR_OPERATION_ABORTED) return ReadResult::Chunk;
+            if (ok || ::GetLastError() == ERROR_OPERATION_ABORTED ||
+                EndedByTimeout(::GetLastError()))
+                return ReadResult::Chunk;
             MarkHungUp();
             return ReadResult::HungUp;
         }
@@ -211,7 +218,8 @@ SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, i
     }
     *length = 1;
     if (started) started();
-    // The rest, until the line has been quiet for the read interval.
+    // The rest, until a whole read interval passes without a byte. A read that is cut while
+    // bytes still come is followed by another.
     const int interval = intervalMs > 0 ? intervalMs : 1;
     timeouts(interval);
     while (*length < capacity) {

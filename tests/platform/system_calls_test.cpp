@@ -113,5 +113,16 @@ TEST(LocalTime, CalendarConversionsAreEachOthersInverse) {
     EXPECT_EQ(leap.tm_year, 100);
 }
 
+TEST(SystemFileTest, DevicesAreNotFilesToRead) {
+#ifdef _WIN32
+    const std::string device = "NUL";
+#else
+    const std::string device = "/dev/null";
+#endif
+    std::string error;
+    EXPECT_FALSE(SystemFile::Open(device, SystemFile::Mode::Read, &error).has_value());
+    EXPECT_EQ(error, device + ": é um dispositivo, não um arquivo comum");
+}
+
 }  // namespace
 }  // namespace orbidex
