@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments = orbidex::CommandLineArguments(argc, argv);
     static orbidex::StderrDialogs dialogs;
     orbidex::SetDialogs(&dialogs);
-    // The desktop application's settings file: where the last printer was found.
-    static orbidex::IniFileSettings settings(orbidex::DefaultSettingsPath());
-    orbidex::SetSettings(&settings);
+    // The desktop application's settings: where the last printer was found.
+    static const std::unique_ptr<orbidex::SettingsStore> settings = orbidex::OpenUserSettings();
+    orbidex::SetSettings(settings.get());
     if (arguments.size() < 2) {
         PrintHelp(stderr);
         return kExitUsage;

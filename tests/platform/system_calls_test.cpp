@@ -13,6 +13,7 @@
 #include "platform/local_time.h"
 #include "platform/mapped_file.h"
 #include "platform/process.h"
+#include "platform/settings.h"
 
 namespace orbidex {
 namespace {
@@ -123,6 +124,18 @@ TEST(SystemFileTest, DevicesAreNotFilesToRead) {
     EXPECT_FALSE(SystemFile::Open(device, SystemFile::Mode::Read, &error).has_value());
     EXPECT_EQ(error, device + ": é um dispositivo, não um arquivo comum");
 }
+
+#ifdef _WIN32
+// The command line and the window share the user's registry key.
+TEST(UserSettingsTest, NumbersLiveInTheUsersRegistryKey) {
+    const auto store = OpenUserSettings();
+    EXPECT_FALSE(store->ReadInt("TesteOrbidexAusente").has_value());
+    store->WriteInt("TesteOrbidex", -1);
+    EXPECT_EQ(OpenUserSettings()->ReadInt("TesteOrbidex"), -1);
+    store->WriteInt("TesteOrbidex", 5);
+    EXPECT_EQ(OpenUserSettings()->ReadInt("TesteOrbidex"), 5);
+}
+#endif
 
 }  // namespace
 }  // namespace orbidex
