@@ -1,5 +1,5 @@
 // Programs started beside this one (run on Linux and, cross-built, under Wine). The child is
-// this test program itself, asked through its filter to play one of the peers below.
+// this test program itself, run on one of the peers below with ORBIDEX_CHILD_PEER naming it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,7 +15,25 @@ namespace orbidex {
 namespace {
 
 bool Playing(const char* peer) {
-    return ::testing::GTEST_FLAG(filter) == std::string("ChildPeer.") + peer;
+    const char* playing = std::getenv("ORBIDEX_CHILD_PEER");
+    return playing && std::string(playing) == peer;
+}
+
+// Starts this program on one peer; the variable is set only while the child starts.
+bool StartPeer(ChildProcess& child, const std::string& peer, std::string* error = nullptr) {
+#ifdef _WIN32
+    _putenv_s("ORBIDEX_CHILD_PEER", peer.c_str());
+#else
+    ::setenv("ORBIDEX_CHILD_PEER", peer.c_str(), 1);
+#endif
+    const bool started =
+        child.Start(RunningExecutablePath(), {"--gtest_filter=ChildPeer." + peer}, error);
+#ifdef _WIN32
+    _putenv_s("ORBIDEX_CHILD_PEER", "");
+#else
+    ::unsetenv("ORBIDEX_CHILD_PEER");
+#endif
+    return started;
 }
 
 TEST(ChildPeer, Speaks) {
@@ -43,8 +61,7 @@ int WaitEnd(ChildProcess& child, int seconds) {
 TEST(ChildProcessTest, CollectsOutputErrorsAndTheExitStatus) {
     ChildProcess child;
     std::string error;
-    ASSERT_TRUE(child.Start(RunningExecutablePath(), {"--gtest_filter=ChildPeer.Speaks"}, &error))
-        << error;
+    ASSERT_TRUE(StartPeer(child, "Speaks", &error)) << error;
     EXPECT_TRUE(child.Running());
     EXPECT_EQ(WaitEnd(child, 60), 7);
     EXPECT_FALSE(child.Running());
@@ -55,7 +72,7 @@ TEST(ChildProcessTest, CollectsOutputErrorsAndTheExitStatus) {
 
 TEST(ChildProcessTest, InterruptEndsARunningChild) {
     ChildProcess child;
-    ASSERT_TRUE(child.Start(RunningExecutablePath(), {"--gtest_filter=ChildPeer.Waits"}));
+    ASSERT_TRUE(StartPeer(child, "Waits"));
     EXPECT_FALSE(child.Wait(200).has_value());  // still waiting for its minute
     child.Interrupt();
     const int status = WaitEnd(child, 30);
