@@ -52,6 +52,22 @@ foreach(folder IN LISTS folders)
     endforeach()
   endforeach()
 endforeach()
+
+# Operating-system headers only in platform/ (a POSIX and a Win32 file side by side) and in
+# the virtual printer's pseudo-terminal front end, a Linux program of its own.
+set(system_headers "^#include <(unistd|fcntl|poll|termios|signal|spawn|pthread|dirent|pwd|dlfcn|windows|winbase|shellapi|io|sys/[a-z_]+|linux/[a-z_]+)\\.h>")
+file(GLOB_RECURSE sources ${SRC}/*.h ${SRC}/*.cpp)
+foreach(source IN LISTS sources)
+  file(RELATIVE_PATH shown ${SRC} ${source})
+  if(shown MATCHES "^platform/" OR shown MATCHES "^vprinter/(pty_printer|main)\\.cpp$")
+    continue()
+  endif()
+  file(STRINGS ${source} includes REGEX "${system_headers}")
+  foreach(line IN LISTS includes)
+    string(APPEND failures "  ${shown}: ${line} (system calls belong in platform/)\n")
+  endforeach()
+endforeach()
+
 if(failures)
   message(FATAL_ERROR "Includes that point up or sideways:\n${failures}")
 endif()

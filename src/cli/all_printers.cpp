@@ -1,14 +1,9 @@
 #include "cli/all_printers.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -18,9 +13,10 @@
 #include "cli/file_tools.h"
 #include "cli/json_output.h"
 #include "link/port.h"
+#include "platform/child_process.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
 #include "shared/app_state.h"
-
-extern char** environ;
 
 namespace orbidex::cli {
 
@@ -33,110 +29,58 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-volatile std::sig_atomic_t gInterrupted = 0;
+std::atomic<bool> gInterrupted{false};
 
-void OnInterrupt(int) {
-    gInterrupted = 1;
+void OnInterrupt() {
+    gInterrupted = true;
 }
 
 // One orbidexctl child and what it wrote.
 struct Child {
-    pid_t pid = -1;
-    int outFd = -1, errFd = -1;
+    ChildProcess process;
     std::string out, err;
     int status = -1;  // exit status, 128 + signal when killed
     Clock::time_point start;
     double seconds = 0;
-    std::thread outReader, errReader;
 };
 
 std::string SelfPath() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("orbidexctl") : self.string();
+    const std::string self = RunningExecutablePath();
+    return self.empty() ? std::string("orbidexctl") : self;
 }
 
-void ReadAll(int fd, std::string* into) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            into->append(buffer, static_cast<size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    ::close(fd);
-}
-
-// Starts `self args...` with stdout and stderr on pipes read by threads. False when it could
-// not be started.
+// Starts `self args...` with its output collected. False when it could not be started.
 bool Spawn(Child& child, const std::vector<std::string>& args) {
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return false;
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        ::close(out[0]);
-        ::close(out[1]);
-        return false;
-    }
-    std::vector<std::string> argText = {SelfPath()};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     child.start = Clock::now();
-    const int spawned =
-        posix_spawn(&child.pid, argText[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(err[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        ::close(err[0]);
-        child.pid = -1;
-        child.err = std::string("não foi possível iniciar ") + argText[0];
-        return false;
-    }
-    child.outReader = std::thread(ReadAll, out[0], &child.out);
-    child.errReader = std::thread(ReadAll, err[0], &child.err);
-    return true;
+    std::string why;
+    if (child.process.Start(SelfPath(), args, &why)) return true;
+    child.err = "não foi possível iniciar: " + why;
+    return false;
 }
 
 // Waits for every started child; Ctrl-C (or SIGTERM) is passed on to each one still running,
 // and they are still waited for.
 void WaitAll(std::vector<Child>& children) {
-    std::map<pid_t, Child*> running;
-    for (Child& c : children)
-        if (c.pid > 0) running[c.pid] = &c;
     bool forwarded = false;
-    while (!running.empty()) {
+    for (;;) {
         if (gInterrupted && !forwarded) {
-            for (const auto& [pid, c] : running) ::kill(pid, SIGINT);
+            for (Child& c : children) c.process.Interrupt();
             forwarded = true;
         }
-        int status = 0;
-        const pid_t pid = ::waitpid(-1, &status, 0);
-        if (pid < 0) {
-            if (errno == EINTR) continue;
-            break;
+        bool running = false;
+        for (Child& c : children) {
+            if (!c.process.Running()) continue;
+            if (std::optional<int> status = c.process.Wait(0)) {
+                c.status = *status;
+                c.seconds = std::chrono::duration<double>(Clock::now() - c.start).count();
+                c.out = c.process.Output();
+                c.err = c.process.Errors();
+            } else {
+                running = true;
+            }
         }
-        auto it = running.find(pid);
-        if (it == running.end()) continue;
-        Child& c = *it->second;
-        c.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        c.seconds = std::chrono::duration<double>(Clock::now() - c.start).count();
-        running.erase(it);
-    }
-    for (Child& c : children) {
-        if (c.outReader.joinable()) c.outReader.join();
-        if (c.errReader.joinable()) c.errReader.join();
+        if (!running) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
@@ -215,27 +159,18 @@ int RunOnAllPrinters(const std::string& command, std::vector<std::string> args) 
     }
     fs::path outDir;
     if (command == "c2k") {
-        outDir = args[1];
+        outDir = Utf8Path(args[1]);
         std::error_code ec;
         fs::create_directories(outDir, ec);
         if (!fs::is_directory(outDir))
-            return Fail("a pasta " + outDir.string() + " não existe e não pôde ser criada");
+            return Fail("a pasta " + args[1] + " não existe e não pôde ser criada");
     }
 
-    gInterrupted = 0;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;  // no SA_RESTART: waitpid returns to pass the signal on
-    struct sigaction oldInt {
-    }, oldTerm{};
-    sigaction(SIGINT, &action, &oldInt);
-    sigaction(SIGTERM, &action, &oldTerm);
+    gInterrupted = false;
+    SetInterruptHandler(OnInterrupt, true);
     struct Restore {
-        struct sigaction i, t;
-        ~Restore() {
-            sigaction(SIGINT, &i, nullptr);
-            sigaction(SIGTERM, &t, nullptr);
-        }
-    } restore{oldInt, oldTerm};
+        ~Restore() { RestoreInterruptHandler(); }
+    } restore;
 
     // Find: one detect per port, side by side.
     std::vector<std::string> busy;

@@ -1,10 +1,9 @@
 #include "cli/json_output.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform/encoding.h"
+#include "platform/process.h"
 
 namespace orbidex::cli {
 
@@ -31,9 +30,7 @@ namespace detail {
 
 void BeginJson() {
     gJson = true;
-    std::fflush(stdout);
-    gSavedStdout = ::dup(STDOUT_FILENO);
-    if (gSavedStdout >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    gSavedStdout = DivertStdoutToStderr();
 }
 
 void NoteJsonError(const std::string& message) {
@@ -43,12 +40,8 @@ void NoteJsonError(const std::string& message) {
 
 void EndJson(int status) {
     if (!gJson) return;
-    std::fflush(stdout);
-    if (gSavedStdout >= 0) {
-        ::dup2(gSavedStdout, STDOUT_FILENO);
-        ::close(gSavedStdout);
-        gSavedStdout = -1;
-    }
+    RestoreStdout(gSavedStdout);
+    gSavedStdout = -1;
     nlohmann::json& document = JsonDocument();
     if (status != 0) {
         std::string message = gMessages;

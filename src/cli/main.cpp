@@ -1,6 +1,5 @@
 // orbidexctl: the command-line front end on the same core as the desktop application.
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +10,7 @@
 #include "cli/json_output.h"
 #include "orbidex_version.h"
 #include "platform/dialogs.h"
+#include "platform/process.h"
 #include "platform/settings.h"
 
 namespace orbidex::cli {
@@ -89,29 +89,30 @@ void PrintHelp(std::FILE* out) {
 
 int main(int argc, char** argv) {
     using namespace orbidex::cli;
-    // System messages (file errors) in the user's language.
-    std::setlocale(LC_CTYPE, "");
-    std::setlocale(LC_MESSAGES, "");
+    // System messages (file errors) in the user's language; UTF-8 output on Windows too.
+    orbidex::PrepareConsole();
+    const std::vector<std::string> arguments = orbidex::CommandLineArguments(argc, argv);
     static orbidex::StderrDialogs dialogs;
     orbidex::SetDialogs(&dialogs);
-    // The desktop application's settings file: where the last printer was found.
-    static orbidex::IniFileSettings settings(orbidex::DefaultSettingsPath());
-    orbidex::SetSettings(&settings);
-    if (argc < 2) {
+    // The desktop application's settings: where the last printer was found.
+    static const std::unique_ptr<orbidex::SettingsStore> settings = orbidex::OpenUserSettings();
+    orbidex::SetSettings(settings.get());
+    if (arguments.size() < 2) {
         PrintHelp(stderr);
         return kExitUsage;
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    const std::string& command = arguments[1];
+    if (command == "--help" || command == "-h") {
         PrintHelp(stdout);
         return kExitOk;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    if (command == "--version") {
         std::printf("orbidexctl %s\n", ORBIDEX_VERSION_TEXT);
         return kExitOk;
     }
     for (const auto& c : CliCommands()) {
-        if (argv[1] != std::string(c.name)) continue;
-        std::vector<std::string> args(argv + 2, argv + argc);
+        if (command != c.name) continue;
+        std::vector<std::string> args(arguments.begin() + 2, arguments.end());
         if (std::find(args.begin(), args.end(), "--help") != args.end() ||
             std::find(args.begin(), args.end(), "-h") != args.end()) {
             std::printf("%s\n", c.usage);
@@ -138,5 +139,5 @@ int main(int argc, char** argv) {
         detail::EndJson(status);
         return status;
     }
-    return UsageError(std::string("comando desconhecido \"") + argv[1] + "\"");
+    return UsageError(std::string("comando desconhecido \"") + command + "\"");
 }

@@ -1,6 +1,6 @@
 // orbidexctl sensors [--watch] and orbidexctl drawer: the sensor screen's test on the command
 // line, sharing its polling worker.
-#include <csignal>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -9,6 +9,8 @@
 #include "cli/cli.h"
 #include "cli/json_output.h"
 #include "cli/printer_session.h"
+#include "platform/local_time.h"
+#include "platform/process.h"
 #include "commands/registers.h"
 #include "fiscal/sensors.h"
 #include "platform/clock.h"
@@ -17,10 +19,10 @@
 namespace orbidex::cli {
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
+std::atomic<bool> gInterrupted{false};
 
-void OnInterrupt(int) {
-    gInterrupted = 1;
+void OnInterrupt() {
+    gInterrupted = true;
 }
 
 std::string Line(size_t index, bool lit) {
@@ -29,8 +31,7 @@ std::string Line(size_t index, bool lit) {
 
 std::string TimeNow() {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = LocalTime(now);
     char text[16];
     std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return text;
@@ -96,11 +97,8 @@ int RunSensors(const std::vector<std::string>& args) {
         first = false;
         last = lit;
     };
-    gInterrupted = 0;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    gInterrupted = false;
+    SetInterruptHandler(OnInterrupt, true);
     SensorWatch sensorWatch(model, '0', std::move(hooks));
     sensorWatch.Start();
     while (!gInterrupted) {
@@ -112,6 +110,7 @@ int RunSensors(const std::vector<std::string>& args) {
         }
     }
     sensorWatch.Stop();
+    RestoreInterruptHandler();
     return 0;
 }
 

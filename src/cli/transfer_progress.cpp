@@ -1,13 +1,12 @@
 #include "cli/transfer_progress.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
 
 #include "cli/cli.h"
+#include "platform/process.h"
 
 namespace orbidex::cli {
 
@@ -43,9 +42,8 @@ void ShowProgressOnStderr(DownloadControl& control) {
 namespace {
 
 std::atomic<DownloadControl*> gInterrupted{nullptr};
-struct sigaction gPreviousSigint;
 
-void OnSigint(int) {
+void OnInterrupt() {
     if (DownloadControl* control = gInterrupted.load()) control->Cancel();
 }
 
@@ -53,14 +51,11 @@ void OnSigint(int) {
 
 CancelOnInterrupt::CancelOnInterrupt(DownloadControl& control) {
     gInterrupted.store(&control);
-    struct sigaction action {};
-    action.sa_handler = OnSigint;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &gPreviousSigint);
+    SetInterruptHandler(OnInterrupt);
 }
 
 CancelOnInterrupt::~CancelOnInterrupt() {
-    sigaction(SIGINT, &gPreviousSigint, nullptr);
+    RestoreInterruptHandler();
     gInterrupted.store(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "platform/regular_file.h"
 
 namespace orbidex {
@@ -20,12 +21,13 @@ bool ReadBankTable(const std::string& path, std::string& data, std::string* erro
 std::optional<std::string> CheckBankTableFile(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (path.empty() || !fs::exists(path, ec)) return std::string("Arquivo de Cheques Inexistente");
-    if (fs::is_directory(path, ec))
+    const fs::path file = Utf8Path(path);
+    if (path.empty() || !fs::exists(file, ec)) return std::string("Arquivo de Cheques Inexistente");
+    if (fs::is_directory(file, ec))
         return "Arquivo de Cheques inválido: \"" + path + "\" é uma pasta.";
-    if (std::string why; !fs::is_regular_file(path, ec) && !CheckRegularTarget(path, &why))
+    if (std::string why; !fs::is_regular_file(file, ec) && !CheckRegularTarget(path, &why))
         return "Arquivo de Cheques inválido: " + why;
-    const auto size = fs::file_size(path, ec);
+    const auto size = fs::file_size(file, ec);
     if (ec) return "Arquivo de Cheques ilegível: " + ec.message();
     if (size == 0) return "Arquivo de Cheques vazio: \"" + path + "\".";
     if (size > kPrinterBankTableLimit)

@@ -1,9 +1,5 @@
 #include "commands/downloads.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -229,80 +225,50 @@ Outcome SendAndStream(const Frame& frame, std::string_view subRegister, ByteSink
 
 std::optional<FileSink> FileSink::Create(const std::string& path, std::string* error) {
     if (!CheckRegularTarget(path, error)) return std::nullopt;
-    std::string temp = path + ".parcial-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        if (error) *error = path + ": " + SystemErrorText(errno);
+    // The download goes into a file beside the target, which it replaces only once bytes came.
+    auto file = std::make_unique<AtomicFileWriter>(path, ".parcial-");
+    if (!file->Open()) {
+        if (error) *error = file->Error();
         return std::nullopt;
     }
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    // mkstemp makes the file private; a replaced file keeps its mode, a new one gets 0644.
-    struct stat st {};
-    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    return FileSink(fd, path, std::move(temp));
+    FileSink sink(std::move(file));
+    sink.path_ = path;
+    return sink;
 }
 
 FileSink::FileSink(FileSink&& other) noexcept
-    : fd_(other.fd_),
+    : file_(std::move(other.file_)),
       path_(std::move(other.path_)),
-      tempPath_(std::move(other.tempPath_)),
       written_(other.written_),
       placed_(other.placed_),
-      error_(std::move(other.error_)) {
-    other.fd_ = -1;
-    other.tempPath_.clear();
-}
+      error_(std::move(other.error_)) {}
 
-FileSink::~FileSink() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
-}
+FileSink::~FileSink() = default;  // an uncommitted temporary file is removed
 
 bool FileSink::Write(const uint8_t* data, size_t length) {
-    if (fd_ < 0) {
+    if (!file_) {
         error_ = "arquivo fechado";
         return false;
     }
-    while (length > 0) {
-        ssize_t n = ::write(fd_, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error_ = n < 0 ? SystemErrorText(errno) : "nada gravado";
-            return false;
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
-        written_ += static_cast<uint64_t>(n);
+    if (!file_->Write(data, length)) {
+        error_ = file_->Reason();
+        return false;
     }
+    written_ += length;
     return true;
 }
 
 bool FileSink::Close() {
-    if (fd_ < 0) return error_.empty();
-    const int fd = fd_;
-    fd_ = -1;
-    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    if (!ok) error_ = SystemErrorText(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error_ = SystemErrorText(errno);
-    }
+    if (!file_) return error_.empty();
+    std::unique_ptr<AtomicFileWriter> file = std::move(file_);
     // Nothing arrived (a refusal, an empty range): the target stays as it was.
-    if (written_ == 0) {
-        ::unlink(tempPath_.c_str());
-        tempPath_.clear();
-        return ok;
-    }
+    if (written_ == 0) return error_.empty();
     // What arrived takes the target's place, a partial reading too; a file that could not be
-    // flushed keeps the temporary name, so the old file is not replaced by a damaged one.
-    if (!ok) return false;
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        error_ = SystemErrorText(errno);
-        ::unlink(tempPath_.c_str());
-        tempPath_.clear();
+    // flushed is removed, so the old file is not replaced by a damaged one.
+    if (!file->Commit()) {
+        error_ = file->Reason();
         return false;
     }
-    tempPath_.clear();
     placed_ = true;
     return true;
 }

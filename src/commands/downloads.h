@@ -26,12 +26,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/frame_writer.h"
+#include "platform/atomic_file.h"
 
 namespace orbidex {
 
@@ -67,11 +69,9 @@ class FileSink : public ByteSink {
     const std::string& path() const { return path_; }
 
   private:
-    FileSink(int fd, std::string path, std::string tempPath)
-        : fd_(fd), path_(std::move(path)), tempPath_(std::move(tempPath)) {}
-    int fd_ = -1;
+    explicit FileSink(std::unique_ptr<AtomicFileWriter> file) : file_(std::move(file)) {}
+    std::unique_ptr<AtomicFileWriter> file_;
     std::string path_;
-    std::string tempPath_;
     uint64_t written_ = 0;
     bool placed_ = false;
     std::string error_;

@@ -9,6 +9,7 @@
 #include "link/error_report.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/file_system.h"
 #include "commands/bank_table.h"
 #include "shared/app_state.h"
 
@@ -190,7 +191,7 @@ bool UploadBankTable(const std::string& fileName) {
     if (!ReadBankTable(fileName, content, &error)) {
         std::error_code ec;
         // A file that is there but cannot be taken (too large, unreadable) says why.
-        if (std::filesystem::exists(fileName, ec))
+        if (std::filesystem::exists(Utf8Path(fileName), ec))
             ShowError("Erro ao ler a tabela de bancos: " + error);
         else
             ShowError("Arquivo de Cheques Inexistente");

@@ -3,6 +3,7 @@
 
 #include "commands/programming.h"
 #include "platform/encoding.h"
+#include "platform/local_time.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 
@@ -159,14 +160,10 @@ char GuillotineByte(int model, bool on, bool partialCut) {
 }
 
 std::tm PrinterClockTime(std::time_t now, bool oneHourBack) {
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = LocalTime(now);
     if (!oneHourBack) return local;
     // Arithmetic on the wall-clock fields, so a daylight-saving change cannot shift it.
-    std::time_t asUtc = timegm(&local) - 3600;
-    std::tm earlier{};
-    gmtime_r(&asUtc, &earlier);
-    return earlier;
+    return UtcTime(UtcInstant(local) - 3600);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "commands/registers.h"
 #include "commands/transact.h"
+#include "platform/local_time.h"
 #include "link/port.h"
 #include "link/error_report.h"
 #include "platform/dialogs.h"
@@ -171,8 +172,7 @@ bool PrintZReport(std::string_view dateTime) {
 
 std::string ZReportDateTimeNow() {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = LocalTime(now);
     char text[16];
     std::strftime(text, sizeof text, "%d%m%y%H%M%S", &local);
     return text;

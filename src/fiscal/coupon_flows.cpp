@@ -3,6 +3,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/local_time.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "commands/registers.h"
@@ -86,8 +87,7 @@ std::string MemoText(const std::vector<std::string>& lines, size_t maxBytes) {
 
 std::string BoardingDateNow() {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = LocalTime(now);
     char buffer[16];
     std::strftime(buffer, sizeof buffer, "%d%m%Y%H%M%S", &local);
     return buffer;

@@ -1,7 +1,5 @@
 #include "link/port.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -212,8 +210,7 @@ bool PortCameBack() {
     auto channel = CurrentChannel();
     if (!channel || !channel->port->HungUp()) return false;
     std::optional<std::string> device = PortDevice(channel->name);
-    struct stat info {};
-    return device && ::stat(device->c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+    return device && SerialPort::DevicePresent(*device);
 }
 
 bool ReopenPort(std::string* error) {

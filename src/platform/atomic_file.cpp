@@ -1,118 +1,40 @@
 #include "platform/atomic_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <vector>
 
-#include "platform/system_error.h"
+#include "platform/file_io.h"
 #include "platform/regular_file.h"
+#include "platform/system_error.h"
 
 namespace orbidex {
-namespace {
 
-std::string SystemMessage(const std::string& path, int err) {
-    return path + ": " + SystemErrorText(err);
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-}  // namespace
-
-AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
+AtomicFileWriter::AtomicFileWriter(std::string path, std::string tempTag)
+    : path_(std::move(path)), tempTag_(std::move(tempTag)) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
     Discard();
 }
 
 bool AtomicFileWriter::Fail(const std::string& what, int err) {
-    if (!failed_) error_ = SystemMessage(what, err);
+    return FailWith(what, SystemErrorText(err));
+}
+
+bool AtomicFileWriter::FailWith(const std::string& what, std::string reason) {
+    if (!failed_) {
+        error_ = what + ": " + reason;
+        reason_ = std::move(reason);
+    }
     failed_ = true;
     return false;
 }
 
-void AtomicFileWriter::Discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
-    tempPath_.clear();
-}
-
-bool AtomicFileWriter::Open() {
-    if (failed_) return false;
+bool AtomicFileWriter::CheckTarget() {
     if (path_.empty()) return Fail("(nome de arquivo vazio)", ENOENT);
     // Never replace a folder, a FIFO or a device with a file.
-    if (!CheckRegularTarget(path_, &error_)) {
-        failed_ = true;
-        return false;
-    }
-    std::vector<char> name(path_.begin(), path_.end());
-    const char kSuffix[] = ".tmp-XXXXXX";
-    name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return Fail(path_, errno);
-    fd_ = fd;
-    tempPath_ = name.data();
-    // mkstemp makes the file private; a replaced file keeps its mode, a new one gets 0644.
-    struct stat st {};
-    mode_t mode = (::stat(path_.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
-    ::fchmod(fd_, mode);
-    return true;
-}
-
-bool AtomicFileWriter::Write(const void* data, size_t size) {
-    if (failed_) return false;
-    if (fd_ < 0) return Fail(path_, EBADF);
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd_, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            Discard();
-            return Fail(path_, err);
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool AtomicFileWriter::Commit() {
-    if (failed_) return false;
-    if (fd_ < 0) return Fail(path_, EBADF);
-    if (::fsync(fd_) != 0) {
-        int err = errno;
-        Discard();
-        return Fail(path_, err);
-    }
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        int err = errno;
-        Discard();
-        return Fail(path_, err);
-    }
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        int err = errno;
-        Discard();
-        return Fail(path_, err);
-    }
-    tempPath_.clear();
-    // Make the rename itself durable; a folder that cannot be synced is not an error.
-    int dir = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    if (std::string why; !CheckRegularTarget(path_, &why)) {
+        const size_t colon = why.find(": ");
+        return FailWith(colon == std::string::npos ? path_ : why.substr(0, colon),
+                        colon == std::string::npos ? why : why.substr(colon + 2));
     }
     return true;
 }
@@ -126,35 +48,27 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
 
 bool ReadWholeFile(const std::string& path, std::string& data, std::string* error, size_t maxSize) {
     data.clear();
-    int fd = OpenRegularFile(path, error);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > maxSize) {
-        ::close(fd);
-        if (error) *error = SystemMessage(path, EFBIG);
+    std::optional<SystemFile> file = SystemFile::Open(path, SystemFile::Mode::Read, error);
+    if (!file) return false;
+    auto tooBig = [&] {
+        data.clear();
+        if (error) *error = path + ": " + ErrorText(EFBIG);
         return false;
-    }
-    char buffer[65536];
+    };
+    if (auto size = file->Size(); size && *size > maxSize) return tooBig();
+    std::string buffer(65536, '\0');
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        std::string reason;
+        const long long n = file->Read(buffer.data(), buffer.size(), &reason);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
             data.clear();
-            if (error) *error = SystemMessage(path, err);
+            if (error) *error = path + ": " + reason;
             return false;
         }
         if (n == 0) break;
-        if (data.size() + static_cast<size_t>(n) > maxSize) {
-            ::close(fd);
-            data.clear();
-            if (error) *error = SystemMessage(path, EFBIG);
-            return false;
-        }
-        data.append(buffer, static_cast<size_t>(n));
+        if (data.size() + static_cast<size_t>(n) > maxSize) return tooBig();
+        data.append(buffer.data(), static_cast<size_t>(n));
     }
-    ::close(fd);
     return true;
 }
 

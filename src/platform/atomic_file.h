@@ -11,7 +11,8 @@ namespace orbidex {
 
 class AtomicFileWriter {
   public:
-    explicit AtomicFileWriter(std::string path);
+    // The temporary file is named `path` + `tempTag` + six random characters.
+    explicit AtomicFileWriter(std::string path, std::string tempTag = ".tmp-");
     ~AtomicFileWriter();  // an uncommitted temporary file is removed
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -23,17 +24,26 @@ class AtomicFileWriter {
     // Syncs, closes and renames the temporary file over the target.
     bool Commit();
 
-    // "path: reason" of the first failure.
+    // "path: reason" of the first failure, and the reason alone.
     const std::string& Error() const { return error_; }
+    const std::string& Reason() const { return reason_; }
 
   private:
+    bool CheckTarget();  // a name that may be replaced by a file
     bool Fail(const std::string& what, int err);
+    bool FailWith(const std::string& what, std::string reason);
     void Discard();
 
     std::string path_;
+    std::string tempTag_;
     std::string tempPath_;
     std::string error_;
+    std::string reason_;
+#ifdef _WIN32
+    void* handle_ = nullptr;  // HANDLE of the temporary file
+#else
     int fd_ = -1;
+#endif
     bool failed_ = false;
 };
 

@@ -16,7 +16,9 @@ Dialogs& GetDialogs() {
     return d ? *d : gStderrDialogs;
 }
 
-void SetDialogs(Dialogs* dialogs) { gDialogs.store(dialogs); }
+void SetDialogs(Dialogs* dialogs) {
+    gDialogs.store(dialogs);
+}
 
 void ShowError(const std::string& text) {
     GetDialogs().Message("Erro", text, DialogIcon::Error);
@@ -26,8 +28,8 @@ void ShowWarning(const std::string& text, DialogIcon icon) {
     GetDialogs().Message("Aviso", text, icon);
 }
 
-DialogAnswer StderrDialogs::Message(const std::string& title, const std::string& text,
-                                    DialogIcon, DialogButtons, DialogAnswer defaultAnswer) {
+DialogAnswer StderrDialogs::Message(const std::string& title, const std::string& text, DialogIcon,
+                                    DialogButtons, DialogAnswer defaultAnswer) {
     std::string flat;
     for (char c : text)
         if (c != '\r') flat += c;
@@ -35,8 +37,12 @@ DialogAnswer StderrDialogs::Message(const std::string& title, const std::string&
     return defaultAnswer;
 }
 
-std::optional<std::string> StderrDialogs::OpenFile(const FileDialogRequest&) { return {}; }
-std::optional<std::string> StderrDialogs::SaveFile(const FileDialogRequest&) { return {}; }
+std::optional<std::string> StderrDialogs::OpenFile(const FileDialogRequest&) {
+    return {};
+}
+std::optional<std::string> StderrDialogs::SaveFile(const FileDialogRequest&) {
+    return {};
+}
 
 DialogAnswer RecordingDialogs::Message(const std::string& title, const std::string& text,
                                        DialogIcon icon, DialogButtons buttons,

@@ -23,7 +23,7 @@ struct FileDialogRequest {
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // Texts are UTF-8. Blocks until the operator answers.
     virtual DialogAnswer Message(const std::string& title, const std::string& text, DialogIcon icon,
@@ -40,13 +40,13 @@ Dialogs& GetDialogs();
 void SetDialogs(Dialogs* dialogs);
 
 // Shorthands for the two standard boxes.
-void ShowError(const std::string& text);                                 // "Erro", error icon
+void ShowError(const std::string& text);  // "Erro", error icon
 void ShowWarning(const std::string& text,
-                 DialogIcon icon = DialogIcon::Information);             // "Aviso"
+                 DialogIcon icon = DialogIcon::Information);  // "Aviso"
 
 // Prints "title: text" on stderr and answers the default; file dialogs answer nothing.
 class StderrDialogs : public Dialogs {
-public:
+  public:
     DialogAnswer Message(const std::string& title, const std::string& text, DialogIcon icon,
                          DialogButtons buttons, DialogAnswer defaultAnswer) override;
     std::optional<std::string> OpenFile(const FileDialogRequest& request) override;
@@ -55,7 +55,7 @@ public:
 
 // Keeps what was shown and answers from a script (then the default answer). Thread-safe.
 class RecordingDialogs : public Dialogs {
-public:
+  public:
     struct Shown {
         std::string title;
         std::string text;
@@ -74,7 +74,7 @@ public:
     std::vector<FileDialogRequest> FileRequests() const;
     void Clear();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Shown> shown_;
     std::vector<FileDialogRequest> fileRequests_;
@@ -84,7 +84,7 @@ private:
 
 // Installs a recorder for the lifetime of the object (tests).
 class ScopedDialogs {
-public:
+  public:
     explicit ScopedDialogs(Dialogs& dialogs) { SetDialogs(&dialogs); }
     ~ScopedDialogs() { SetDialogs(nullptr); }
     ScopedDialogs(const ScopedDialogs&) = delete;

@@ -10,14 +10,15 @@ constexpr std::string_view kQtSpecial = "AaNnXx90Dd#HhBb><!\\{}[]";
 }  // namespace
 
 int EditMask::Slots() const {
-    return static_cast<int>(std::count_if(positions.begin(), positions.end(),
-                                          [](const Position& p) { return p.kind != Kind::Literal; }));
+    return static_cast<int>(
+        std::count_if(positions.begin(), positions.end(),
+                      [](const Position& p) { return p.kind != Kind::Literal; }));
 }
 
 int EditMask::DigitSlots() const {
-    return static_cast<int>(std::count_if(positions.begin(), positions.end(), [](const Position& p) {
-        return p.kind == Kind::Digit || p.kind == Kind::DigitOrSign;
-    }));
+    return static_cast<int>(std::count_if(
+        positions.begin(), positions.end(),
+        [](const Position& p) { return p.kind == Kind::Digit || p.kind == Kind::DigitOrSign; }));
 }
 
 EditMask ParseEditMask(std::string_view maskText) {
@@ -47,8 +48,12 @@ EditMask ParseEditMask(std::string_view maskText) {
         EditMask::Position p;
         char qtChar = 0;
         switch (c) {
-            case '!': mask.leadingBlanks = true; continue;
-            case '>': qt += '>'; continue;
+            case '!':
+                mask.leadingBlanks = true;
+                continue;
+            case '>':
+                qt += '>';
+                continue;
             case '<':
                 if (i + 1 < body.size() && body[i + 1] == '>') {
                     qt += '!';
@@ -57,15 +62,42 @@ EditMask ParseEditMask(std::string_view maskText) {
                     qt += '<';
                 }
                 continue;
-            case '0': p = {EditMask::Kind::Digit, true}; qtChar = '9'; break;
-            case '9': p = {EditMask::Kind::Digit, false}; qtChar = '0'; break;
-            case '#': p = {EditMask::Kind::DigitOrSign, false}; qtChar = '#'; break;
-            case 'L': p = {EditMask::Kind::Letter, true}; qtChar = 'A'; break;
-            case 'l': p = {EditMask::Kind::Letter, false}; qtChar = 'a'; break;
-            case 'A': p = {EditMask::Kind::Alnum, true}; qtChar = 'N'; break;
-            case 'a': p = {EditMask::Kind::Alnum, false}; qtChar = 'n'; break;
-            case 'C': p = {EditMask::Kind::Any, true}; qtChar = 'X'; break;
-            case 'c': p = {EditMask::Kind::Any, false}; qtChar = 'x'; break;
+            case '0':
+                p = {EditMask::Kind::Digit, true};
+                qtChar = '9';
+                break;
+            case '9':
+                p = {EditMask::Kind::Digit, false};
+                qtChar = '0';
+                break;
+            case '#':
+                p = {EditMask::Kind::DigitOrSign, false};
+                qtChar = '#';
+                break;
+            case 'L':
+                p = {EditMask::Kind::Letter, true};
+                qtChar = 'A';
+                break;
+            case 'l':
+                p = {EditMask::Kind::Letter, false};
+                qtChar = 'a';
+                break;
+            case 'A':
+                p = {EditMask::Kind::Alnum, true};
+                qtChar = 'N';
+                break;
+            case 'a':
+                p = {EditMask::Kind::Alnum, false};
+                qtChar = 'n';
+                break;
+            case 'C':
+                p = {EditMask::Kind::Any, true};
+                qtChar = 'X';
+                break;
+            case 'c':
+                p = {EditMask::Kind::Any, false};
+                qtChar = 'x';
+                break;
             case '\\':
                 if (i + 1 < body.size()) ++i;
                 [[fallthrough]];

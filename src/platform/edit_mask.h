@@ -20,11 +20,11 @@ struct EditMask {
     bool keepLiterals = false;   // ";1"
     bool leadingBlanks = false;  // "!" in the mask
     char blank = '_';
-    std::string qtMask;          // the same mask in Qt's input-mask notation ("" when no mask)
+    std::string qtMask;  // the same mask in Qt's input-mask notation ("" when no mask)
 
     bool Empty() const { return positions.empty(); }
-    int Slots() const;           // positions that take a character
-    int DigitSlots() const;      // positions that take a digit
+    int Slots() const;       // positions that take a character
+    int DigitSlots() const;  // positions that take a digit
 };
 
 // Parses "00,00%;1;" style masks; "" gives an empty mask (a plain edit).

@@ -8,7 +8,9 @@ namespace orbidex {
 
 JobQueue::JobQueue() : worker_([this] { Run(); }) {}
 
-JobQueue::~JobQueue() { Stop(); }
+JobQueue::~JobQueue() {
+    Stop();
+}
 
 bool JobQueue::Post(std::function<void()> job) {
     {

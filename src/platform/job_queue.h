@@ -12,7 +12,7 @@
 namespace orbidex {
 
 class JobQueue {
-public:
+  public:
     JobQueue();
     ~JobQueue();  // Stop()
     JobQueue(const JobQueue&) = delete;
@@ -33,7 +33,7 @@ public:
     // True on the worker thread (a job that posts and waits would deadlock).
     bool OnWorker() const { return std::this_thread::get_id() == worker_.get_id(); }
 
-private:
+  private:
     void Run();
 
     mutable std::mutex mutex_;

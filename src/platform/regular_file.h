@@ -7,9 +7,15 @@
 
 namespace orbidex {
 
+enum class NonRegularKind { Folder, Fifo, Device, Socket, Other };
+// "<path>: é uma pasta, não um arquivo" and the like.
+std::string NotRegularFileText(const std::string& path, NonRegularKind kind);
+
+#ifndef _WIN32
 // Opens an existing regular file for reading: the descriptor (blocking, close-on-exec), or -1
-// with "<path>: <reason>" in `error`.
+// with "<path>: <reason>" in `error`. Elsewhere SystemFile::Open(Read) does the same.
 int OpenRegularFile(const std::string& path, std::string* error = nullptr);
+#endif
 
 // A file about to be created or replaced: true when `path` does not exist or is a regular file
 // (a symbolic link counts as what it points to); false with "<path>: <reason>" otherwise.

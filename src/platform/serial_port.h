@@ -1,7 +1,8 @@
 #pragma once
-// A serial device on POSIX termios: raw 8N1, exclusive, non-blocking, with a wake-up so that
-// a blocked reader can be stopped at once. Works the same on ttyS/ttyUSB/ttyACM and on
-// pseudo-terminals (which have no modem lines).
+// A serial device, raw 8N1 and exclusive, with a wake-up so that a blocked reader can be
+// stopped at once. On Linux on termios: the same on ttyS/ttyUSB/ttyACM and on pseudo-terminals
+// (which have no modem lines). On Windows on the communication API: overlapped reads that the
+// driver ends on the read interval (SetCommTimeouts), exclusive by share mode 0.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 namespace orbidex {
 
-// termios speed constant for a rate in bit/s; 0 when the platform has none.
+// The system's speed constant for a rate in bit/s; 0 when the platform has none.
 unsigned SpeedConstant(int bitsPerSecond);
 
 class SerialPort {
@@ -24,6 +25,8 @@ class SerialPort {
     // Opens for reading and writing and closes again: true when the device is there and free.
     // `errorCode` (optional) gets the errno of a failure (EBUSY: another program holds it).
     static bool Probe(const std::string& device, std::string* error, int* errorCode = nullptr);
+    // The device exists (again) as a serial device.
+    static bool DevicePresent(const std::string& device);
 
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
@@ -52,11 +55,18 @@ class SerialPort {
     const std::string& Device() const { return device_; }
 
   private:
-    SerialPort(int fd, int wakeFd, std::string device);
     void MarkHungUp() { hungUp_.store(true); }
 
+#ifdef _WIN32
+    struct Handles;  // the port and its overlapped I/O (serial_port_win32.cpp)
+    SerialPort(std::unique_ptr<Handles> handles, std::string device);
+    ReadResult ReadOnce(uint8_t* buffer, unsigned long want, unsigned long* got);
+    std::unique_ptr<Handles> handles_;
+#else
+    SerialPort(int fd, int wakeFd, std::string device);
     int fd_;
     int wakeFd_;
+#endif
     std::string device_;
     std::mutex writeMutex_;
     std::atomic<bool> hungUp_{false};

@@ -3,6 +3,7 @@
 // The desktop application installs a QSettings-backed store; tests and orbidexctl use
 // MemorySettings.
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,6 +55,10 @@ class IniFileSettings : public SettingsStore {
 
 // "$XDG_CONFIG_HOME/KESTRA/VORNA.conf" ("~/.config/..." when unset): where Qt keeps it.
 std::string DefaultSettingsPath();
+
+// The user's own store where this system keeps it: the INI file above on Linux, the registry
+// key HKEY_CURRENT_USER\Software\KESTRA\VORNA\TR on Windows (where Qt keeps it too).
+std::unique_ptr<SettingsStore> OpenUserSettings();
 
 // The installed store (a process-wide MemorySettings until one is installed).
 SettingsStore& Settings();

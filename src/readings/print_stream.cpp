@@ -1,14 +1,10 @@
 #include "readings/print_stream.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "platform/atomic_file.h"
-#include "platform/regular_file.h"
+#include "platform/file_io.h"
 
 namespace orbidex {
 namespace {
@@ -173,11 +169,10 @@ std::string ConvertPrintStreamBytes(std::string_view stream, int model) {
 
 bool ConvertPrintStreamFile(const std::string& inputFile, const std::string& outputFile, int model,
                             std::string* error) {
-    int fd = OpenRegularFile(inputFile, error);
-    if (fd < 0) return false;
+    std::optional<SystemFile> input = SystemFile::Open(inputFile, SystemFile::Mode::Read, error);
+    if (!input) return false;
     AtomicFileWriter writer(outputFile);
     if (!writer.Open()) {
-        ::close(fd);
         if (error) *error = writer.Error();
         return false;
     }
@@ -187,24 +182,21 @@ bool ConvertPrintStreamFile(const std::string& inputFile, const std::string& out
     text.reserve(kChunk * 2 + 16);
     PrintStreamConverter converter(model);
     for (;;) {
-        ssize_t n = ::read(fd, buffer.get(), kChunk);
+        std::string reason;
+        const long long n = input->Read(buffer.get(), kChunk, &reason);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            if (error) *error = inputFile + ": " + std::strerror(err);
+            if (error) *error = inputFile + ": " + reason;
             return false;
         }
         if (n == 0) break;
         text.clear();
         converter.Feed(buffer.get(), static_cast<size_t>(n), text);
         if (!writer.Write(text)) {
-            ::close(fd);
             if (error) *error = writer.Error();
             return false;
         }
     }
-    ::close(fd);
+    input.reset();
     if (!writer.Commit()) {
         if (error) *error = writer.Error();
         return false;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/local_time.h"
+
 namespace orbidex {
 namespace {
 // The printer clock counts as read once it holds a date past the first day of the reckoning
@@ -15,17 +17,14 @@ double LocalWallSeconds(std::chrono::system_clock::time_point now) {
     using namespace std::chrono;
     const auto since = now.time_since_epoch();
     const std::time_t whole = static_cast<std::time_t>(duration_cast<seconds>(since).count());
-    std::tm local{};
-    ::localtime_r(&whole, &local);
     const double fraction =
         duration_cast<duration<double>>(since).count() - static_cast<double>(whole);
-    return static_cast<double>(whole + local.tm_gmtoff) + fraction;
+    return static_cast<double>(whole + UtcOffsetSeconds(whole)) + fraction;
 }
 
 std::string FormatWallClock(int64_t wallSeconds) {
     const std::time_t t = static_cast<std::time_t>(wallSeconds);
-    std::tm tm{};
-    ::gmtime_r(&t, &tm);
+    const std::tm tm = UtcTime(t);
     char text[64];
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
                   tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);

@@ -1,9 +1,5 @@
 #include "session/detection.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +8,7 @@
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/settings.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
@@ -296,11 +293,6 @@ void SetUnknownSerial() {
     App().SetIdentity(identity);
 }
 
-// The detection thread runs below normal priority, like the rest of the background work.
-void LowerThreadPriority() {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
-}
-
 }  // namespace
 
 void ThreadTestaImpr::WatchConnection() {
@@ -396,7 +388,7 @@ void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
 }
 
 void ThreadTestaImpr::Execute() {
-    LowerThreadPriority();
+    LowerThreadPriority();  // background work, below the window
     AppState& app = App();
     app.connected = false;
     indicators_ = Indicators{};

@@ -11,16 +11,16 @@ namespace orbidex {
 // The working folders under the application folder.
 constexpr std::array<const char*, 4> kWorkingFolders = {"c2k", "usr", "b2k", "cmfd"};
 
-// The executable's folder when it is writable and not an installed copy, otherwise
-// $XDG_DATA_HOME/orbidex/ (default $HOME/.local/share/orbidex/), created if missing. Always
-// ends with '/'.
+// The executable's folder when it is writable and not an installed copy, otherwise the user's
+// data folder (UserDataFolder: ~/.local/share/orbidex/, %LOCALAPPDATA%\Orbidex\ on Windows),
+// created if missing. Always ends with a separator.
 std::string ResolveApplicationFolder(const std::string& executableFolder);
 
 // The executable's folder is the bin/ of an installation (/usr/bin, /usr/local/bin, ...): the
 // desktop entry is installed beside it, in ../share/applications/.
 bool IsInstalledCopy(const std::string& executableFolder);
 
-// The folder of the running executable, with a trailing '/'.
+// The folder of the running executable, with a trailing separator.
 std::string ExecutableFolder();
 
 // Creates the four working folders under `applicationFolder`; failures are ignored.

@@ -1,13 +1,13 @@
 #include "vprinter/printer_state.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/atomic_file.h"
 
 namespace orbidex::vprinter {
 
@@ -180,29 +180,7 @@ StateFile StateFile::Parse(std::string_view text) {
 }
 
 bool StateFile::Write(const std::string& path, std::string* error) const {
-    std::string temp = path + ".tmp." + std::to_string(getpid());
-    std::string text = Format();
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
-        if (error) *error = temp + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    int savedErrno = errno;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        if (error) *error = temp + ": " + std::strerror(savedErrno ? savedErrno : errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        if (error) *error = path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, Format(), error);
 }
 
 bool StateFile::Read(const std::string& path, StateFile& out, std::string* error) {

@@ -6,6 +6,7 @@
 
 #include "commands/header_text.h"
 #include "commands/programming.h"
+#include "platform/local_time.h"
 #include "shared/printer_model.h"
 #include "support/frames.h"
 
@@ -99,7 +100,7 @@ TEST(ProgrammingFrames, ClockFrameAndOneHourBack) {
     const std::time_t now = 1797300000;
     std::tm plain = PrinterClockTime(now, false);
     std::tm back = PrinterClockTime(now, true);
-    EXPECT_EQ(timegm(&plain) - timegm(&back), 3600);
+    EXPECT_EQ(UtcInstant(plain) - UtcInstant(back), 3600);
 }
 
 TEST(ProgrammingFrames, GuillotineByteByModel) {

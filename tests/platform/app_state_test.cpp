@@ -23,8 +23,10 @@ TEST(PortCoding, ReversedBetweenOlderModelsAndTheRest) {
         int type;
         const char* label;
     } cases[] = {
-        {ModelVEGA1, '2', 2, "Porta Usuário (USB)"}, {ModelTR10, '1', 0, "Porta Fisco"},
-        {ModelTR10, '0', 1, "Porta Usuário"},        {ModelTR10USB, '0', 1, "Porta Usuário (USB)"},
+        {ModelVEGA1, '2', 2, "Porta Usuário (USB)"},
+        {ModelTR10, '1', 0, "Porta Fisco"},
+        {ModelTR10, '0', 1, "Porta Usuário"},
+        {ModelTR10USB, '0', 1, "Porta Usuário (USB)"},
         {ModelTR30M, '1', 1, "Porta Usuário (Serial)"},
     };
     for (const auto& c : cases) {

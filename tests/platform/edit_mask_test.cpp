@@ -22,7 +22,8 @@ TEST(EditMask, TranslatesToQtAndCountsSlots) {
         {"CC;0;_", "XX;_", 2, 0, false, '_'},
         {"00000000000000000000c;0; ", "99999999999999999999x; ", 21, 20, false, ' '},
         // A backslash makes the next character literal; Qt's own mask letters get escaped.
-        {"QZ\\0900BR\\0\\0\\0\\000000000;1;_", "QZ\\0099\\BR\\0\\0\\0\\099999999;_", 11, 11, true, '_'},
+        {"QZ\\0900BR\\0\\0\\0\\000000000;1;_", "QZ\\0099\\BR\\0\\0\\0\\099999999;_", 11, 11, true,
+         '_'},
         {"(C)0.000.000.000,00;0;_", "(X)9.999.999.999,99;_", 13, 12, false, '_'},
         {"", "", 0, 0, false, '_'},
     };
@@ -51,5 +52,7 @@ TEST(EditMask, FieldTextKeepsOrDropsLiteralsAndPadsBlanks) {
         {"ccccccccccccccc;0;", "CARTAO_________", "CARTAO         "},
         {"", "free text", "free text"},
     };
-    for (const Case& c : cases) EXPECT_EQ(MaskedText(ParseEditMask(c.maskText), c.shown), c.text) << c.maskText << " / " << c.shown;
+    for (const Case& c : cases)
+        EXPECT_EQ(MaskedText(ParseEditMask(c.maskText), c.shown), c.text)
+            << c.maskText << " / " << c.shown;
 }

@@ -15,6 +15,6 @@ TEST(Encoding, AccentsAreOneByteOnTheWire) {
     EXPECT_EQ(ToWire("Razão"), "Raz\xE3o");
     EXPECT_EQ(ToWire("Razão").size(), 5u);
     EXPECT_EQ(FromWire("\x80 \xC7"), "€ Ç");
-    EXPECT_EQ(ToWire("日"), "?");          // not in Windows-1252
-    EXPECT_EQ(ToWire("a\xC3"), "a?");       // truncated UTF-8 sequence
+    EXPECT_EQ(ToWire("日"), "?");      // not in Windows-1252
+    EXPECT_EQ(ToWire("a\xC3"), "a?");  // truncated UTF-8 sequence
 }

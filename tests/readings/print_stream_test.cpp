@@ -139,7 +139,7 @@ TEST(PrintStream, FileIsReplacedOnlyWhenComplete) {
               1);
 
     EXPECT_FALSE(ConvertPrintStream(dir + "/missing.txt", ModelTR30M, &error));
-    EXPECT_NE(error.find("arquivo ou pasta inexistente"), std::string::npos) << error;
+    EXPECT_EQ(error, dir + "/missing.txt: arquivo ou pasta inexistente");
 
     // A text that cannot be written leaves the download as it was.
     ASSERT_TRUE(WriteFileAtomically(path, raw));

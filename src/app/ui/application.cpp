@@ -1,17 +1,10 @@
 #include "app/ui/application.h"
 
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-#include "session/detection.h"
-#include "session/startup.h"
 #include "app/ui/app_icon.h"
 #include "app/ui/qt_platform.h"
 #include "fiscal/ui/cheques_window.h"
@@ -19,7 +12,10 @@
 #include "link/port.h"
 #include "orbidex_version.h"
 #include "platform/job_queue.h"
+#include "platform/process.h"
 #include "platform/shutdown.h"
+#include "platform/ui/exit_signals.h"
+#include "session/detection.h"
 #include "session/startup.h"
 #include "shared/app_state.h"
 #include "shell/ui/screen_registry.h"
@@ -44,17 +40,7 @@ bool WaitForPrinterJobs(std::chrono::milliseconds limit) {
 // SIGTERM and SIGINT close the main window as its close button does (asking first when the
 // printer is busy); a second one ends the application without asking.
 void CloseOnSignals(TfmMain* window) {
-    sigset_t exitSignals;
-    sigemptyset(&exitSignals);
-    sigaddset(&exitSignals, SIGINT);
-    sigaddset(&exitSignals, SIGTERM);
-    const int fd = ::signalfd(-1, &exitSignals, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (fd < 0) return;
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [fd, window] {
-        signalfd_siginfo info;
-        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        }
+    WatchExitSignals(window, [window] {
         static int pending = 0;
         if (++pending > 1 || ShuttingDown()) {
             // Asked again while the question is up (or the window already went): no more
@@ -67,15 +53,6 @@ void CloseOnSignals(TfmMain* window) {
         pending = 0;
         if (closed) QCoreApplication::exit(0);
     });
-}
-
-// Blocked in every thread (those started later inherit the mask) and read from CloseOnSignals.
-void BlockExitSignals() {
-    sigset_t exitSignals;
-    sigemptyset(&exitSignals);
-    sigaddset(&exitSignals, SIGINT);
-    sigaddset(&exitSignals, SIGTERM);
-    ::pthread_sigmask(SIG_BLOCK, &exitSignals, nullptr);
 }
 
 }  // namespace
@@ -142,7 +119,7 @@ std::unique_ptr<OrbidexWindows> CreateWindows() {
 }
 
 int RunOrbidex(int argc, char** argv) {
-    BlockExitSignals();
+    HoldExitSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orbidex"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orbidex"));

@@ -1,7 +1,5 @@
 #include "app/ui/qt_platform.h"
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QLibraryInfo>
@@ -219,10 +217,6 @@ bool InstallQtTranslation() {
     translator->setParent(app);
     QCoreApplication::installTranslator(translator);
     return true;
-}
-
-void RaiseProcessPriority() {
-    ::setpriority(PRIO_PROCESS, 0, -5);
 }
 
 }  // namespace orbidex

@@ -1,6 +1,6 @@
 #pragma once
 // The Qt side of the platform: message boxes and file dialogs on the user-interface thread,
-// the settings store on QSettings, the beep and the priority raise.
+// the settings store on QSettings and the beep.
 #include <QSettings>
 #include <mutex>
 
@@ -41,8 +41,5 @@ void InstallQtBeep();
 // questions) from Qt's translations folder; false, with a line on stderr, when the file is
 // missing (Qt's dialogs then speak English). Call once the application object exists.
 bool InstallQtTranslation();
-
-// "-HP": raises the process priority where the system allows it; failure is ignored.
-void RaiseProcessPriority();
 
 }  // namespace orbidex

@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,13 +14,14 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/system_error.h"
 
 namespace orbidex {
 namespace {
 
 std::string Reason(const std::string& device, int err) {
     if (err == EBUSY) return device + ": porta ocupada por outro programa";
-    return device + ": " + std::strerror(err);
+    return device + ": " + SystemErrorText(err);
 }
 
 // Opens the device exclusively among cooperating programs (flock) and checks it is a tty.
@@ -81,6 +83,11 @@ SerialPort::~SerialPort() {
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     ::close(wakeFd_);
+}
+
+bool SerialPort::DevicePresent(const std::string& device) {
+    struct stat info {};
+    return ::stat(device.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 bool SerialPort::Probe(const std::string& device, std::string* error, int* errorCode) {

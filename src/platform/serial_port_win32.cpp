@@ -1,0 +1,286 @@
+#include "platform/serial_port.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/win32_util.h"
+
+namespace orbidex {
+
+struct SerialPort::Handles {
+    HANDLE port = INVALID_HANDLE_VALUE;
+    HANDLE wake = nullptr;        // manual-reset, set by Wake()
+    HANDLE readEvent = nullptr;   // manual-reset, the overlapped read's
+    HANDLE writeEvent = nullptr;  // manual-reset, the overlapped write's
+    int quietMs = -1;             // read time-outs the driver was given
+
+    ~Handles() {
+        if (port != INVALID_HANDLE_VALUE) ::CloseHandle(port);
+        for (HANDLE h : {wake, readEvent, writeEvent})
+            if (h) ::CloseHandle(h);
+    }
+};
+
+namespace {
+
+// A port that another program holds is refused with "access denied": it is busy.
+int ErrnoOfOpen(DWORD code) {
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) return EBUSY;
+    return win32::ErrnoOf(code);
+}
+
+HANDLE OpenDevice(const std::string& device, std::string* error, int* errorCode) {
+    // Exclusive (share mode 0), existing device only, overlapped I/O.
+    HANDLE h = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    const DWORD code = ::GetLastError();
+    const int err = ErrnoOfOpen(code);
+    if (error)
+        *error = device + ": " +
+                 (err == EBUSY ? std::string("porta ocupada por outro programa")
+                  : err        ? SystemErrorText(err)
+                               : win32::ErrorMessage(code));
+    if (errorCode) *errorCode = err ? err : EIO;
+    return INVALID_HANDLE_VALUE;
+}
+
+// The read time-outs. `quietMs` 0: none, a read waits without limit until its buffer is full
+// (the first byte of a chunk). Otherwise a read ends after `quietMs` of silence between bytes,
+// and at the latest `quietMs` after it began, empty when no byte came. Writes never time out.
+void SetReadTimeouts(HANDLE port, int quietMs) {
+    COMMTIMEOUTS timeouts{};
+    ::GetCommTimeouts(port, &timeouts);
+    timeouts.ReadIntervalTimeout = static_cast<DWORD>(quietMs);
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(quietMs);
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = 0;
+    ::SetCommTimeouts(port, &timeouts);
+}
+
+// A read that a time-out ended, with what it had (Wine reports it as a failure, Windows not).
+bool EndedByTimeout(DWORD code) {
+    return code == ERROR_TIMEOUT || code == WAIT_TIMEOUT || code == ERROR_SEM_TIMEOUT;
+}
+
+// Ends a pending overlapped operation of this thread and waits until the driver let go of
+// its buffer.
+void CancelPending(HANDLE port, OVERLAPPED* overlapped) {
+    ::CancelIoEx(port, overlapped);
+    DWORD ignored = 0;
+    ::GetOverlappedResult(port, overlapped, &ignored, TRUE);
+}
+
+}  // namespace
+
+unsigned SpeedConstant(int bitsPerSecond) {
+    switch (bitsPerSecond) {
+        case 1200:
+        case 2400:
+        case 4800:
+        case 9600:
+        case 19200:
+        case 38400:
+        case 57600:
+        case 115200:
+        case 230400:
+        case 460800:
+        case 921600:
+            return static_cast<unsigned>(bitsPerSecond);  // CBR_ values are the rates
+        default:
+            return 0;
+    }
+}
+
+SerialPort::SerialPort(std::unique_ptr<Handles> handles, std::string device)
+    : handles_(std::move(handles)), device_(std::move(device)) {}
+
+SerialPort::~SerialPort() = default;
+
+bool SerialPort::Probe(const std::string& device, std::string* error, int* errorCode) {
+    HANDLE h = OpenDevice(device, error, errorCode);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(h);
+    return true;
+}
+
+bool SerialPort::DevicePresent(const std::string& device) {
+    if (device.size() <= 4 || device.compare(0, 4, "\\\\.\\") != 0) return false;
+    wchar_t target[1024];
+    return ::QueryDosDeviceW(win32::Wide(device.substr(4)).c_str(), target, 1024) != 0;
+}
+
+std::unique_ptr<SerialPort> SerialPort::Open(const std::string& device, int bitsPerSecond,
+                                             std::string* error) {
+    if (SpeedConstant(bitsPerSecond) == 0) {
+        if (error)
+            *error = device + ": velocidade de " + std::to_string(bitsPerSecond) +
+                     " bit/s não suportada";
+        return nullptr;
+    }
+    auto handles = std::make_unique<Handles>();
+    handles->port = OpenDevice(device, error, nullptr);
+    if (handles->port == INVALID_HANDLE_VALUE) return nullptr;
+
+    // The settings calls are not checked: a driver that refuses one still carries bytes.
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    ::GetCommState(handles->port, &dcb);
+    dcb.BaudRate = static_cast<DWORD>(bitsPerSecond);
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.fParity = FALSE;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fTXContinueOnXoff = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    dcb.XonLim = 0;
+    dcb.XoffLim = 0;
+    ::SetCommState(handles->port, &dcb);
+    ::SetupComm(handles->port, 8192, 2048);
+
+    handles->wake = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    handles->readEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    handles->writeEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!handles->wake || !handles->readEvent || !handles->writeEvent) {
+        if (error) *error = device + ": " + win32::ErrorMessage(::GetLastError());
+        return nullptr;
+    }
+    return std::unique_ptr<SerialPort>(new SerialPort(std::move(handles), device));
+}
+
+// One overlapped read of at most `want` bytes under the time-outs in force: Chunk with the
+// bytes read in `*got` (possibly none, when a time-out ended it), Woken or HungUp.
+SerialPort::ReadResult SerialPort::ReadOnce(uint8_t* buffer, unsigned long want,
+                                            unsigned long* got) {
+    Handles& h = *handles_;
+    *got = 0;
+    if (woken_.load()) return ReadResult::Woken;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = h.readEvent;
+    ::ResetEvent(h.readEvent);
+    if (::ReadFile(h.port, buffer, want, got, &overlapped)) return ReadResult::Chunk;
+    if (EndedByTimeout(::GetLastError())) return ReadResult::Chunk;
+    if (::GetLastError() != ERROR_IO_PENDING) {
+        MarkHungUp();
+        return ReadResult::HungUp;
+    }
+    for (;;) {
+        HANDLE events[2] = {h.readEvent, h.wake};
+        const DWORD r = ::WaitForMultipleObjects(2, events, FALSE, 500);
+        if (r == WAIT_OBJECT_0) {
+            const BOOL ok = ::GetOverlappedResult(h.port, &overlapped, got, FALSE);
+            if (ok || ::GetLastError() == ERROR_OPERATION_ABORTED ||
+                EndedByTimeout(::GetLastError()))
+                return ReadResult::Chunk;
+            MarkHungUp();
+            return ReadResult::HungUp;
+        }
+        if (r == WAIT_FAILED || woken_.load()) {
+            CancelPending(h.port, &overlapped);
+            if (r == WAIT_FAILED) {
+                MarkHungUp();
+                return ReadResult::HungUp;
+            }
+            return ReadResult::Woken;
+        }
+        // A time-out of the wait itself changes nothing: the read goes on.
+    }
+}
+
+SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, int intervalMs,
+                                             size_t* length, const std::function<void()>& started) {
+    *length = 0;
+    if (capacity == 0) return ReadResult::Chunk;
+    Handles& h = *handles_;
+    auto timeouts = [&](int ms) {
+        if (h.quietMs == ms) return;
+        SetReadTimeouts(h.port, ms);
+        h.quietMs = ms;
+    };
+    // The first byte, awaited without limit.
+    timeouts(0);
+    for (;;) {
+        DWORD got = 0;
+        const ReadResult r = ReadOnce(buffer, 1, &got);
+        if (r != ReadResult::Chunk) return r;
+        if (got > 0) break;
+        ::WaitForSingleObject(h.wake, 1);  // a driver that returned nothing: no spinning
+    }
+    *length = 1;
+    if (started) started();
+    // The rest, until a whole read interval passes without a byte. A read that is cut while
+    // bytes still come is followed by another.
+    const int interval = intervalMs > 0 ? intervalMs : 1;
+    timeouts(interval);
+    while (*length < capacity) {
+        const DWORD want =
+            capacity - *length > 0x10000 ? 0x10000 : static_cast<DWORD>(capacity - *length);
+        DWORD got = 0;
+        const ReadResult r = ReadOnce(buffer + *length, want, &got);
+        *length += got;
+        if (r != ReadResult::Chunk) return r;
+        if (got == 0) break;
+    }
+    return ReadResult::Chunk;
+}
+
+void SerialPort::Wake() {
+    woken_.store(true);
+    ::SetEvent(handles_->wake);
+}
+
+bool SerialPort::Write(const uint8_t* data, size_t length) {
+    std::lock_guard lock(writeMutex_);
+    Handles& h = *handles_;
+    size_t done = 0;
+    while (done < length) {
+        if (woken_.load()) return false;
+        const DWORD want = length - done > 0x10000 ? 0x10000 : static_cast<DWORD>(length - done);
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = h.writeEvent;
+        ::ResetEvent(h.writeEvent);
+        DWORD wrote = 0;
+        if (!::WriteFile(h.port, data + done, want, &wrote, &overlapped)) {
+            if (::GetLastError() != ERROR_IO_PENDING) {
+                MarkHungUp();
+                return false;
+            }
+            HANDLE events[2] = {h.writeEvent, h.wake};
+            if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                CancelPending(h.port, &overlapped);
+                return false;
+            }
+            if (!::GetOverlappedResult(h.port, &overlapped, &wrote, FALSE)) {
+                MarkHungUp();
+                return false;
+            }
+        }
+        if (wrote == 0) return false;
+        done += wrote;
+    }
+    return true;
+}
+
+bool SerialPort::Purge() {
+    return ::PurgeComm(handles_->port, PURGE_RXCLEAR | PURGE_TXCLEAR) != 0;
+}
+
+bool SerialPort::IsCtsOn() {
+    if (hungUp_.load()) return false;
+    DWORD status = 0;
+    if (::GetCommModemStatus(handles_->port, &status)) return (status & MS_CTS_ON) != 0;
+    // A device without modem lines (a virtual port): on while it is there.
+    return true;
+}
+
+}  // namespace orbidex
