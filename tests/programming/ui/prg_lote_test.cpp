@@ -225,12 +225,20 @@ TEST_F(Editor, SendsEveryKindOfItem) {
     e.meNumFP->SetText(QStringLiteral("03"));
     e.meDescFP->setText(QStringLiteral("Cheque"));
     Click(e.btAdicionaFP);
+    // Cash alone is not bound (register 133 "01"): the name goes without a first-bound command.
     const std::vector<std::string> payment = Since(printer, mark);
-    EXPECT_TRUE(std::find(payment.begin(), payment.end(), Wire(FirstBoundPaymentMethodFrame(2))) !=
+    EXPECT_TRUE(std::find(payment.begin(), payment.end(), Wire(FirstBoundPaymentMethodFrame(2))) ==
                 payment.end());
     EXPECT_TRUE(sent(PaymentMethodFrame(3, "Cheque")));
     EXPECT_EQ(e.sgFP->Cell(1, 3), "Cheque");
     EXPECT_EQ(e.meDescFP->text(), "");
+    // With every method bound, "02" is made the first bound one before the name.
+    printer.With([](vprinter::Engine& engine) { engine.State().options.unboundPayments = 0; });
+    e.meNumFP->SetText(QStringLiteral("04"));
+    e.meDescFP->setText(QStringLiteral("Vale"));
+    Click(e.btAdicionaFP);
+    EXPECT_TRUE(sent(FirstBoundPaymentMethodFrame(2)));
+    EXPECT_EQ(e.sgFP->Cell(1, 4), "Vale");
 
     e.meNumRG->SetText(QStringLiteral("02"));
     e.meDescRG->setText(QStringLiteral("Fechamento"));
