@@ -62,11 +62,6 @@ DWORD QueuedBytes(HANDLE port) {
     return ::ClearCommError(port, &errors, &status) ? status.cbInQue : 0;
 }
 
-// A read that a time-out ended, with what it had (Wine reports it as a failure, Windows not).
-bool EndedByTimeout(DWORD code) {
-    return code == ERROR_TIMEOUT || code == WAIT_TIMEOUT || code == ERROR_SEM_TIMEOUT;
-}
-
 // Ends a pending overlapped operation of this thread and waits until the driver let go of
 // its buffer.
 void CancelPending(HANDLE port, OVERLAPPED* overlapped) {
@@ -176,7 +171,6 @@ SerialPort::ReadResult SerialPort::ReadOnce(uint8_t* buffer, unsigned long want,
     overlapped.hEvent = h.readEvent;
     ::ResetEvent(h.readEvent);
     if (::ReadFile(h.port, buffer, want, got, &overlapped)) return ReadResult::Chunk;
-    if (EndedByTimeout(::GetLastError())) return ReadResult::Chunk;
     if (::GetLastError() != ERROR_IO_PENDING) {
         MarkHungUp();
         return ReadResult::HungUp;
@@ -186,9 +180,7 @@ SerialPort::ReadResult SerialPort::ReadOnce(uint8_t* buffer, unsigned long want,
         const DWORD r = ::WaitForMultipleObjects(2, events, FALSE, 500);
         if (r == WAIT_OBJECT_0) {
             const BOOL ok = ::GetOverlappedResult(h.port, &overlapped, got, FALSE);
-            if (ok || ::GetLastError() == ERROR_OPERATION_ABORTED ||
-                EndedByTimeout(::GetLastError()))
-                return ReadResult::Chunk;
+            if (ok || ::GetLastError() == ERROR_OPERATION_ABORTED) return ReadResult::Chunk;
             MarkHungUp();
             return ReadResult::HungUp;
         }
