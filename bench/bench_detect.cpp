@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <utility>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -102,7 +103,10 @@ double IdentificationReads(const std::string& device) {
         uint16_t n = 0;
         ReadRegister("082", WaitShort, &n);
     }
-    for (const char* reg : {"078", "083", "107", "144"}) ReadRegisterValue(reg, WaitNormal, 21);
+    // Each read waits for its register's own length, as detection does.
+    const std::pair<const char*, size_t> registers[] = {
+        {"078", 21}, {"083", 6}, {"107", 3}, {"144", 1}};
+    for (const auto& [number, length] : registers) ReadRegisterValue(number, WaitNormal, length);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ClosePort();
