@@ -102,7 +102,8 @@ double IdentificationReads(const std::string& device) {
         uint16_t n = 0;
         ReadRegister("082", WaitShort, &n);
     }
-    for (const char* reg : {"078", "083", "107", "144"}) ReadRegisterValue(reg, WaitNormal, 21);
+    RegisterSequence registers;
+    for (const char* reg : {"078", "083", "107", "144"}) registers.Read(reg, 21);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ClosePort();
