@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,10 +24,10 @@
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/settings.h"
+#include "printer_process.h"
 #include "session/detection.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
-#include "vprinter/pty_printer.h"
 
 using namespace orbidex;
 
@@ -36,21 +35,10 @@ namespace {
 
 constexpr int kSpeed = 115200;
 
-[[noreturn]] void RunPrinter(int out, int in) {
+vprinter::PrinterState Printer() {
     vprinter::PrinterState state;
     state.speed = kSpeed;
-    vprinter::PtyOptions options;
-    options.pacing = true;
-    options.announce = false;
-    vprinter::PtyPrinter printer(state, options);
-    if (!printer.Start(nullptr)) _exit(2);
-    std::string device = printer.Device() + "\n";
-    if (write(out, device.data(), device.size()) < 0) _exit(3);
-    char byte;
-    while (read(in, &byte, 1) > 0) {
-    }
-    printer.Stop();
-    _exit(0);
+    return state;
 }
 
 // A line where nothing answers: a pty whose other side is kept open and never read.
@@ -64,32 +52,6 @@ struct SilentLine {
     }
     int master = -1;
     std::string path;
-};
-
-struct Child {
-    pid_t pid = -1;
-    int toChild = -1;
-    std::string device;
-    Child() {
-        int toParent[2], down[2];
-        if (pipe(toParent) != 0 || pipe(down) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(toParent[0]);
-            close(down[1]);
-            RunPrinter(toParent[1], down[0]);
-        }
-        close(toParent[1]);
-        close(down[0]);
-        toChild = down[1];
-        char c;
-        while (read(toParent[0], &c, 1) == 1 && c != '\n') device += c;
-        close(toParent[0]);
-    }
-    ~Child() {
-        if (toChild >= 0) close(toChild);
-        if (pid > 0) waitpid(pid, nullptr, 0);
-    }
 };
 
 // The identification reads alone, the port open at the printer's speed.
@@ -114,20 +76,20 @@ enum Case { Remembered = 0, Moved = 1, FullScan = 2 };
 
 void Detect(benchmark::State& state) {
     const Case which = static_cast<Case>(state.range(0));
-    Child printer;
+    bench::PrinterProcess printer(Printer());
     SilentLine silent;
-    if (printer.device.empty() || silent.path.empty()) {
+    if (printer.Device().empty() || silent.path.empty()) {
         state.SkipWithError("the virtual printer or the silent line did not start");
         return;
     }
     const std::string ports = which == Remembered
-                                  ? "COM1=" + silent.path + ";COM2=" + printer.device
-                                  : "COM1=" + printer.device + ";COM2=" + silent.path;
+                                  ? "COM1=" + silent.path + ";COM2=" + printer.Device()
+                                  : "COM1=" + printer.Device() + ";COM2=" + silent.path;
     setenv("ORBIDEX_PORTS", ports.c_str(), 1);
     MemorySettings settings;
     SetSettings(&settings);
     SetRememberLastPrinter(which != FullScan);
-    const double reads = IdentificationReads(printer.device);
+    const double reads = IdentificationReads(printer.Device());
 
     for (auto _ : state) {
         settings.WriteInt(kLastPortSetting, 2);
