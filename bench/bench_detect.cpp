@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "commands/register_text.h"
 #include "commands/registers.h"
@@ -65,7 +66,10 @@ double IdentificationReads(const std::string& device) {
         ReadRegister("082", WaitShort, &n);
     }
     RegisterSequence registers;
-    for (const char* reg : {"078", "083", "107", "144"}) registers.Read(reg, 21);
+    // With the lengths detection asks for: a longer one would wait out the join on each.
+    const std::pair<const char*, size_t> reads[] = {
+        {"078", 21}, {"083", 6}, {"107", 3}, {"144", 1}};
+    for (const auto& [reg, length] : reads) registers.Read(reg, length);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ClosePort();
