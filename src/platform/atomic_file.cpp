@@ -3,8 +3,41 @@
 #include <cerrno>
 
 #include "platform/file_io.h"
+#include "platform/regular_file.h"
+#include "platform/system_error.h"
 
 namespace orbidex {
+
+AtomicFileWriter::AtomicFileWriter(std::string path, std::string tempTag)
+    : path_(std::move(path)), tempTag_(std::move(tempTag)) {}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    Discard();
+}
+
+bool AtomicFileWriter::Fail(const std::string& what, int err) {
+    return FailWith(what, SystemErrorText(err));
+}
+
+bool AtomicFileWriter::FailWith(const std::string& what, std::string reason) {
+    if (!failed_) {
+        error_ = what + ": " + reason;
+        reason_ = std::move(reason);
+    }
+    failed_ = true;
+    return false;
+}
+
+bool AtomicFileWriter::CheckTarget() {
+    if (path_.empty()) return Fail("(nome de arquivo vazio)", ENOENT);
+    // Never replace a folder, a FIFO or a device with a file.
+    if (std::string why; !CheckRegularTarget(path_, &why)) {
+        const size_t colon = why.find(": ");
+        return FailWith(colon == std::string::npos ? path_ : why.substr(0, colon),
+                        colon == std::string::npos ? why : why.substr(colon + 2));
+    }
+    return true;
+}
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error) {
     AtomicFileWriter writer(path);

@@ -29,6 +29,7 @@ class AtomicFileWriter {
     const std::string& Reason() const { return reason_; }
 
   private:
+    bool CheckTarget();  // a name that may be replaced by a file
     bool Fail(const std::string& what, int err);
     bool FailWith(const std::string& what, std::string reason);
     void Discard();

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/regular_file.h"
 #include "platform/system_error.h"
 
 namespace orbidex {
@@ -24,26 +23,6 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string path, std::string tempTag)
-    : path_(std::move(path)), tempTag_(std::move(tempTag)) {}
-
-AtomicFileWriter::~AtomicFileWriter() {
-    Discard();
-}
-
-bool AtomicFileWriter::Fail(const std::string& what, int err) {
-    return FailWith(what, SystemErrorText(err));
-}
-
-bool AtomicFileWriter::FailWith(const std::string& what, std::string reason) {
-    if (!failed_) {
-        error_ = what + ": " + reason;
-        reason_ = std::move(reason);
-    }
-    failed_ = true;
-    return false;
-}
-
 void AtomicFileWriter::Discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -53,14 +32,7 @@ void AtomicFileWriter::Discard() {
 
 bool AtomicFileWriter::Open() {
     if (failed_) return false;
-    if (path_.empty()) return Fail("(nome de arquivo vazio)", ENOENT);
-    // Never replace a folder, a FIFO or a device with a file.
-    if (std::string why; !CheckRegularTarget(path_, &why)) {
-        failed_ = true;
-        error_ = why;
-        reason_ = why.substr(why.find(": ") == std::string::npos ? 0 : why.find(": ") + 2);
-        return false;
-    }
+    if (!CheckTarget()) return false;
     std::vector<char> name(path_.begin(), path_.end());
     const std::string suffix = tempTag_ + "XXXXXX";
     name.insert(name.end(), suffix.begin(), suffix.end());

@@ -5,31 +5,10 @@
 #include <cstring>
 #include <random>
 
-#include "platform/regular_file.h"
 #include "platform/system_error.h"
 #include "platform/win32_util.h"
 
 namespace orbidex {
-
-AtomicFileWriter::AtomicFileWriter(std::string path, std::string tempTag)
-    : path_(std::move(path)), tempTag_(std::move(tempTag)) {}
-
-AtomicFileWriter::~AtomicFileWriter() {
-    Discard();
-}
-
-bool AtomicFileWriter::Fail(const std::string& what, int err) {
-    return FailWith(what, SystemErrorText(err));
-}
-
-bool AtomicFileWriter::FailWith(const std::string& what, std::string reason) {
-    if (!failed_) {
-        error_ = what + ": " + reason;
-        reason_ = std::move(reason);
-    }
-    failed_ = true;
-    return false;
-}
 
 void AtomicFileWriter::Discard() {
     if (handle_) ::CloseHandle(handle_);
@@ -40,14 +19,7 @@ void AtomicFileWriter::Discard() {
 
 bool AtomicFileWriter::Open() {
     if (failed_) return false;
-    if (path_.empty()) return Fail("(nome de arquivo vazio)", ENOENT);
-    // Never replace a folder, a FIFO or a device with a file.
-    if (std::string why; !CheckRegularTarget(path_, &why)) {
-        failed_ = true;
-        error_ = why;
-        reason_ = why.substr(why.find(": ") == std::string::npos ? 0 : why.find(": ") + 2);
-        return false;
-    }
+    if (!CheckTarget()) return false;
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
