@@ -65,11 +65,11 @@ double IdentificationReads(const std::string& device) {
         uint16_t n = 0;
         ReadRegister("082", WaitShort, &n);
     }
-    RegisterSequence registers;
-    // With the lengths detection asks for: a longer one would wait out the join on each.
+    // Each read waits for its register's own length, as detection does.
     const std::pair<const char*, size_t> reads[] = {
         {"078", 21}, {"083", 6}, {"107", 3}, {"144", 1}};
-    for (const auto& [reg, length] : reads) registers.Read(reg, length);
+    RegisterSequence registers;
+    for (const auto& [number, length] : reads) registers.Read(number, length);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ClosePort();

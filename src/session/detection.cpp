@@ -138,7 +138,8 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     identity.portLabel.clear();
     app.SetIdentity(identity);
 
-    // Every port at every speed, in order; where the last printer was found first.
+    // Every port at every speed, in order; where the last printer was found first, then its
+    // speed on the other ports.
     struct Try {
         const std::string* port;
         int speed;
@@ -154,6 +155,12 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
                    t.speed == *lastSpeed;
         });
         if (last != tries.end()) std::rotate(tries.begin(), last, last + 1);
+        // A printer that is not where it was has most likely moved to another port (a cable
+        // moved, an adapter renamed) at the same speed: that speed is tried on every port
+        // before the others.
+        if (lastSpeed)
+            std::stable_partition(tries.begin() + (last != tries.end() ? 1 : 0), tries.end(),
+                                  [&](const Try& t) { return t.speed == *lastSpeed; });
     }
 
     std::string foundPort;
