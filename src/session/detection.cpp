@@ -215,17 +215,9 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     PurgePort();
     // A read that failed leaves its field empty: neither the time-out filler nor an error
     // reply is an identity.
-    bool gone = false;  // a read got no reply: the later ones are not waited for
+    RegisterSequence registers(&notes->failures);
     auto read = [&](const char* number, size_t length) {
-        RegisterValue value;
-        if (gone)
-            value.failure = kNoReplyText;
-        else
-            value = ReadRegisterValue(number, WaitNormal, length);
-        gone |= value.failure == kNoReplyText;
-        if (!value.ok)
-            notes->failures.push_back(std::string("registrador ") + number + ": " + value.failure);
-        return value.ok ? value.text : std::string();
+        return registers.Read(number, length).Text();
     };
     identity = app.Identity();
     identity.PrinterSerial = read("078", 21);
