@@ -41,7 +41,9 @@ class FailedSteps : public ::testing::Test {
     Outcome Run(const std::string& args) {
         std::vector<std::string> words = test::Words(args);
         words.insert(words.end(), {"--port", "COM1", "--speed", "9600"});
-        return test::RunChild(ORBIDEXCTL, words, {{"ORBIDEX_PORTS", "COM1=" + printer.Device()}},
+        return test::RunChild(ORBIDEXCTL, words,
+                              {{"ORBIDEX_PORTS", "COM1=" + printer.Device()},
+                               {"XDG_CONFIG_HOME", folder.string()}},  // never the user's own
                               folder);
     }
     size_t Frames() { return printer.Frames().size(); }

@@ -14,28 +14,28 @@ extern char** environ;
 
 namespace orbidex::test {
 
+SpawnText::SpawnText(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env) {
+    std::map<std::string, std::string> merged;
+    for (char** e = environ; *e; ++e) {
+        const std::string item(*e);
+        const size_t eq = item.find('=');
+        if (eq != std::string::npos) merged[item.substr(0, eq)] = item.substr(eq + 1);
+    }
+    for (const auto& [key, value] : env) merged[key] = value;
+    for (const auto& [key, value] : merged) envText_.push_back(key + "=" + value);
+    for (auto& e : envText_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+    argText_ = {program};
+    argText_.insert(argText_.end(), args.begin(), args.end());
+    for (auto& a : argText_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+}
+
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env,
                   const std::filesystem::path& folder, int timeoutMs) {
-    std::map<std::string, std::string> merged;
-    for (char** e = environ; *e; ++e) {
-        std::string item(*e);
-        size_t eq = item.find('=');
-        if (eq != std::string::npos) merged[item.substr(0, eq)] = item.substr(eq + 1);
-    }
-    for (const auto& [k, v] : env) merged[k] = v;
-    std::vector<std::string> envText;
-    for (const auto& [k, v] : merged) envText.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> argText = {program};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
+    SpawnText text(program, args, env);
     const std::filesystem::path out = folder / "stdout", err = folder / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -44,7 +44,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     ChildRun run;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, text.Argv(), text.Envp()) == 0) {
         int status = 0;
         const bool ended =
             WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);

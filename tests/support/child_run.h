@@ -13,6 +13,22 @@ struct ChildRun {
     std::string out, err;
 };
 
+// `program args...` and this process's environment with `env` laid over it, as the null-ended
+// arrays posix_spawn takes; the texts live in the object.
+class SpawnText {
+  public:
+    SpawnText(const std::string& program, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& env);
+    SpawnText(const SpawnText&) = delete;
+    SpawnText& operator=(const SpawnText&) = delete;
+    char* const* Argv() { return argv_.data(); }
+    char* const* Envp() { return envp_.data(); }
+
+  private:
+    std::vector<std::string> argText_, envText_;
+    std::vector<char*> argv_, envp_;
+};
+
 // Runs `program` with `args` (no shell in between), standard input empty, standard output and
 // error through files in `folder`. The environment is this process's with `env` laid over it.
 // A child still running after `timeoutMs` is killed and reported with status -1.

@@ -7,22 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
+#include "support/child_run.h"
 #include "support/wait_until.h"
-
-extern char** environ;
 
 namespace orbidex::test {
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool Holds(const std::string& path, const std::string& text, size_t from) {
     const std::string all = Slurp(path);
@@ -39,23 +29,7 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
     outPath_ = stem + ".out";
     errPath_ = stem + ".err";
 
-    std::map<std::string, std::string> all;
-    for (char** e = environ; *e; ++e) {
-        const std::string item(*e);
-        const size_t eq = item.find('=');
-        if (eq != std::string::npos) all[item.substr(0, eq)] = item.substr(eq + 1);
-    }
-    for (const auto& [key, value] : env) all[key] = value;
-    std::vector<std::string> envText;
-    for (const auto& [key, value] : all) envText.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argText = {program};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argText) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    SpawnText text(program, args, env);
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
@@ -66,7 +40,7 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, text.Argv(), text.Envp()) != 0)
         pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[0]);
