@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,16 +18,17 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "commands/register_text.h"
 #include "commands/registers.h"
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/settings.h"
+#include "printer_process.h"
 #include "session/detection.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
-#include "vprinter/pty_printer.h"
 
 using namespace orbidex;
 
@@ -36,21 +36,10 @@ namespace {
 
 constexpr int kSpeed = 115200;
 
-[[noreturn]] void RunPrinter(int out, int in) {
+vprinter::PrinterState Printer() {
     vprinter::PrinterState state;
     state.speed = kSpeed;
-    vprinter::PtyOptions options;
-    options.pacing = true;
-    options.announce = false;
-    vprinter::PtyPrinter printer(state, options);
-    if (!printer.Start(nullptr)) _exit(2);
-    std::string device = printer.Device() + "\n";
-    if (write(out, device.data(), device.size()) < 0) _exit(3);
-    char byte;
-    while (read(in, &byte, 1) > 0) {
-    }
-    printer.Stop();
-    _exit(0);
+    return state;
 }
 
 // A line where nothing answers: a pty whose other side is kept open and never read.
@@ -66,32 +55,6 @@ struct SilentLine {
     std::string path;
 };
 
-struct Child {
-    pid_t pid = -1;
-    int toChild = -1;
-    std::string device;
-    Child() {
-        int toParent[2], down[2];
-        if (pipe(toParent) != 0 || pipe(down) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(toParent[0]);
-            close(down[1]);
-            RunPrinter(toParent[1], down[0]);
-        }
-        close(toParent[1]);
-        close(down[0]);
-        toChild = down[1];
-        char c;
-        while (read(toParent[0], &c, 1) == 1 && c != '\n') device += c;
-        close(toParent[0]);
-    }
-    ~Child() {
-        if (toChild >= 0) close(toChild);
-        if (pid > 0) waitpid(pid, nullptr, 0);
-    }
-};
-
 // The identification reads alone, the port open at the printer's speed.
 double IdentificationReads(const std::string& device) {
     if (OpenPort(device, kSpeed, false) != 0) return 0;
@@ -102,7 +65,11 @@ double IdentificationReads(const std::string& device) {
         uint16_t n = 0;
         ReadRegister("082", WaitShort, &n);
     }
-    for (const char* reg : {"078", "083", "107", "144"}) ReadRegisterValue(reg, WaitNormal, 21);
+    // Each read waits for its register's own length, as detection does.
+    const std::pair<const char*, size_t> reads[] = {
+        {"078", 21}, {"083", 6}, {"107", 3}, {"144", 1}};
+    RegisterSequence registers;
+    for (const auto& [number, length] : reads) registers.Read(number, length);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ClosePort();
@@ -113,20 +80,20 @@ enum Case { Remembered = 0, Moved = 1, FullScan = 2 };
 
 void Detect(benchmark::State& state) {
     const Case which = static_cast<Case>(state.range(0));
-    Child printer;
+    bench::PrinterProcess printer(Printer());
     SilentLine silent;
-    if (printer.device.empty() || silent.path.empty()) {
+    if (printer.Device().empty() || silent.path.empty()) {
         state.SkipWithError("the virtual printer or the silent line did not start");
         return;
     }
     const std::string ports = which == Remembered
-                                  ? "COM1=" + silent.path + ";COM2=" + printer.device
-                                  : "COM1=" + printer.device + ";COM2=" + silent.path;
+                                  ? "COM1=" + silent.path + ";COM2=" + printer.Device()
+                                  : "COM1=" + printer.Device() + ";COM2=" + silent.path;
     setenv("ORBIDEX_PORTS", ports.c_str(), 1);
     MemorySettings settings;
     SetSettings(&settings);
     SetRememberLastPrinter(which != FullScan);
-    const double reads = IdentificationReads(printer.device);
+    const double reads = IdentificationReads(printer.Device());
 
     for (auto _ : state) {
         settings.WriteInt(kLastPortSetting, 2);

@@ -11,19 +11,19 @@
 //               (flat: it must not grow with the size of the tape).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 #include <string>
 #include <thread>
 
 #include "commands/downloads.h"
 #include "commands/vouchers.h"
 #include "link/port.h"
+#include "printer_process.h"
 #include "readings/streamed_reading.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
@@ -33,7 +33,6 @@
 using namespace orbidex;
 
 namespace {
-
 
 long PeakRssKb() {
     rusage usage{};
@@ -52,37 +51,19 @@ size_t TapeBytes(vprinter::Engine& e) {
     return total;
 }
 
-// Child: a printer whose tape holds `megabytes` of reports; writes its device on `out`, then
-// serves until `in` reaches end of file.
-[[noreturn]] void RunPrinter(size_t megabytes, int speed, int out, int in) {
-    vprinter::PrinterState state;
-    state.speed = speed;
-    vprinter::PtyOptions options;
-    options.pacing = true;
-    options.announce = false;
-    vprinter::PtyPrinter printer(state, options);
-    std::string error;
-    if (!printer.Start(&error)) _exit(2);
-    printer.WithEngine([&](vprinter::Engine& e) {
-        std::string line(46, 'x');
-        line += "\r\n";
-        std::string text;
-        for (int i = 0; i < 18; ++i) text += line;
-        size_t bytes = 0;
-        while (bytes < megabytes * 1024 * 1024) {
-            FeedFrame(e, OpenManagementReportFrame(1));
-            for (int i = 0; i < 5; ++i) FeedFrame(e, DocumentTextFrame(231, text, 0));
-            FeedFrame(e, BareFrame(232));
-            bytes = TapeBytes(e);
-        }
-    });
-    std::string device = printer.Device() + "\n";
-    if (write(out, device.data(), device.size()) < 0) _exit(3);
-    char byte;
-    while (read(in, &byte, 1) > 0) {
+// Fills the tape with `megabytes` of reports.
+void FillTape(vprinter::Engine& e, size_t megabytes) {
+    std::string line(46, 'x');
+    line += "\r\n";
+    std::string text;
+    for (int i = 0; i < 18; ++i) text += line;
+    size_t bytes = 0;
+    while (bytes < megabytes * 1024 * 1024) {
+        FeedFrame(e, OpenManagementReportFrame(1));
+        for (int i = 0; i < 5; ++i) FeedFrame(e, DocumentTextFrame(231, text, 0));
+        FeedFrame(e, BareFrame(232));
+        bytes = TapeBytes(e);
     }
-    printer.Stop();
-    _exit(0);
 }
 
 // One download: plain (the command line's path) or through the screens' path.
@@ -91,22 +72,11 @@ void Download(benchmark::State& state, bool screenPath) {
     const char* env = std::getenv("ORBIDEX_BENCH_DOWNLOAD_MB");
     size_t megabytes = env ? static_cast<size_t>(std::atoi(env)) : 5;
     if (megabytes == 0) megabytes = 5;
-    int toParent[2], toChild[2];
-    if (pipe(toParent) != 0 || pipe(toChild) != 0) {
-        state.SkipWithError("pipe");
-        return;
-    }
-    pid_t child = fork();
-    if (child == 0) {
-        close(toParent[0]);
-        close(toChild[1]);
-        RunPrinter(megabytes, speed, toParent[1], toChild[0]);
-    }
-    close(toParent[1]);
-    close(toChild[0]);
-    std::string device;
-    char c;
-    while (read(toParent[0], &c, 1) == 1 && c != '\n') device += c;
+    vprinter::PrinterState printerState;
+    printerState.speed = speed;
+    bench::PrinterProcess printer(printerState,
+                                  [&](vprinter::Engine& e) { FillTape(e, megabytes); });
+    const std::string& device = printer.Device();
 
     std::string path = "/tmp/orbidex_bench_download_" + std::to_string(getpid()) + ".bin";
     App().PrinterModel = ModelTR30M;
@@ -164,13 +134,15 @@ void Download(benchmark::State& state, bool screenPath) {
         }
         ClosePort();
     }
-    close(toChild[1]);
-    waitpid(child, nullptr, 0);
     std::remove(path.c_str());
 }
 
-void DetailTapeDownload(benchmark::State& state) { Download(state, false); }
-void ScreenPathDownload(benchmark::State& state) { Download(state, true); }
+void DetailTapeDownload(benchmark::State& state) {
+    Download(state, false);
+}
+void ScreenPathDownload(benchmark::State& state) {
+    Download(state, true);
+}
 
 }  // namespace
 

@@ -5,44 +5,24 @@
 //          read interval per reply (the quiet time that ends a reply); the goal is 1.05 or less.
 //   commands, wire_ms, interval_ms: the parts of that sum.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
-#include "shared/app_state.h"
 #include "fiscal/macro_player.h"
 #include "link/exchange.h"
 #include "link/port.h"
 #include "overhead.h"
-#include "vprinter/pty_printer.h"
+#include "printer_process.h"
+#include "shared/app_state.h"
 
 using namespace orbidex;
 
 namespace {
 
 constexpr int kSpeed = 115200;
-
-[[noreturn]] void RunPrinter(int out, int in) {
-    vprinter::PrinterState state;
-    state.speed = kSpeed;
-    vprinter::PtyOptions options;
-    options.pacing = true;
-    options.announce = false;
-    vprinter::PtyPrinter printer(state, options);
-    std::string error;
-    if (!printer.Start(&error)) _exit(2);
-    std::string device = printer.Device() + "\n";
-    if (write(out, device.data(), device.size()) < 0) _exit(3);
-    char byte;
-    while (read(in, &byte, 1) > 0) {
-    }
-    printer.Stop();
-    _exit(0);
-}
 
 std::string Macro() {
     std::string m = ":TR-30     \r\nQV:22\r\n";
@@ -67,22 +47,10 @@ class Quiet : public MacroPlayerEvents {
 };
 
 void MacroPlayback(benchmark::State& state) {
-    int toParent[2], toChild[2];
-    if (pipe(toParent) != 0 || pipe(toChild) != 0) {
-        state.SkipWithError("pipe");
-        return;
-    }
-    pid_t child = fork();
-    if (child == 0) {
-        close(toParent[0]);
-        close(toChild[1]);
-        RunPrinter(toParent[1], toChild[0]);
-    }
-    close(toParent[1]);
-    close(toChild[0]);
-    std::string device;
-    char c;
-    while (read(toParent[0], &c, 1) == 1 && c != '\n') device += c;
+    vprinter::PrinterState printerState;
+    printerState.speed = kSpeed;
+    bench::PrinterProcess printer(printerState);
+    const std::string& device = printer.Device();
 
     std::atomic<long> bytes{0}, replies{0};
     bench::Overhead overhead;
@@ -121,8 +89,6 @@ void MacroPlayback(benchmark::State& state) {
         ClosePort();
     }
     SetTrafficHook(nullptr);
-    close(toChild[1]);
-    waitpid(child, nullptr, 0);
 }
 
 }  // namespace

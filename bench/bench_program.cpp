@@ -6,29 +6,28 @@
 //             gap after which the printer takes a frame of no fixed length (the header).
 //   ratio:    seconds / floor_s; the goal is 1.10 or less.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "link/exchange.h"
 #include "link/port.h"
+#include "overhead.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
+#include "printer_process.h"
 #include "programming/config_record.h"
 #include "programming/send_run.h"
-#include "overhead.h"
-#include "vprinter/pty_printer.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 using namespace orbidex;
 
@@ -36,24 +35,13 @@ namespace {
 
 constexpr int kSpeed = 115200;
 
-[[noreturn]] void RunPrinter(int out, int in) {
+// Programmable: in MIT with an owner.
+vprinter::PrinterState Printer() {
     vprinter::PrinterState state;
     state.speed = kSpeed;
     state.mit = true;
     state.ownerCnpj = "11.111.111/1111-11";
-    vprinter::PtyOptions options;
-    options.pacing = true;
-    options.announce = false;
-    vprinter::PtyPrinter printer(state, options);
-    std::string error;
-    if (!printer.Start(&error)) _exit(2);
-    std::string device = printer.Device() + "\n";
-    if (write(out, device.data(), device.size()) < 0) _exit(3);
-    char byte;
-    while (read(in, &byte, 1) > 0) {
-    }
-    printer.Stop();
-    _exit(0);
+    return state;
 }
 
 std::string Pad(const std::string& s, size_t width) {
@@ -89,22 +77,8 @@ class QuietObserver final : public SendObserver {
 };
 
 void SendRunAt115200(benchmark::State& state) {
-    int toParent[2], toChild[2];
-    if (pipe(toParent) != 0 || pipe(toChild) != 0) {
-        state.SkipWithError("pipe");
-        return;
-    }
-    pid_t child = fork();
-    if (child == 0) {
-        close(toParent[0]);
-        close(toChild[1]);
-        RunPrinter(toParent[1], toChild[0]);
-    }
-    close(toParent[1]);
-    close(toChild[0]);
-    std::string device;
-    char c;
-    while (read(toParent[0], &c, 1) == 1 && c != '\n') device += c;
+    bench::PrinterProcess printer(Printer());
+    const std::string& device = printer.Device();
 
     const std::string folder = (std::filesystem::temp_directory_path() /
                                 ("orbidex_bench_program_" + std::to_string(getpid())))
@@ -161,52 +135,23 @@ void SendRunAt115200(benchmark::State& state) {
         ClosePort();
     }
     SetDialogs(nullptr);
-    close(toChild[1]);
-    waitpid(child, nullptr, 0);
     std::filesystem::remove_all(folder);
 }
-
-// A virtual printer of the bench in its own process.
-struct BenchPrinter {
-    pid_t pid = -1;
-    int toChild = -1;
-    std::string device;
-    BenchPrinter() {
-        int toParent[2], down[2];
-        if (pipe(toParent) != 0 || pipe(down) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(toParent[0]);
-            close(down[1]);
-            RunPrinter(toParent[1], down[0]);
-        }
-        close(toParent[1]);
-        close(down[0]);
-        toChild = down[1];
-        char c;
-        while (read(toParent[0], &c, 1) == 1 && c != '\n') device += c;
-        close(toParent[0]);
-    }
-    ~BenchPrinter() {
-        if (toChild >= 0) close(toChild);
-        if (pid > 0) waitpid(pid, nullptr, 0);
-    }
-};
 
 // orbidexctl program on one printer, then "program --all" on `state.range(0)` printers, each
 // paced at 115200 bit/s: the bench's total against one printer's run (goal 1.15 or less).
 void ProgramAllPrinters(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    std::vector<std::unique_ptr<BenchPrinter>> printers;
+    std::vector<std::unique_ptr<bench::PrinterProcess>> printers;
     std::string ports;
     for (int i = 0; i < count; ++i) {
-        printers.push_back(std::make_unique<BenchPrinter>());
-        if (printers.back()->device.empty()) {
+        printers.push_back(std::make_unique<bench::PrinterProcess>(Printer()));
+        if (printers.back()->Device().empty()) {
             state.SkipWithError("a virtual printer did not start");
             while (!printers.empty()) printers.pop_back();
             return;
         }
-        ports += (i ? ";COM" : "COM") + std::to_string(i + 1) + "=" + printers.back()->device;
+        ports += (i ? ";COM" : "COM") + std::to_string(i + 1) + "=" + printers.back()->Device();
     }
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("orbidex_bench_all_" + std::to_string(getpid()));

@@ -9,6 +9,7 @@
 #include "cli/printer_session.h"
 #include "platform/atomic_file.h"
 #include "platform/encoding.h"
+#include "platform/file_system.h"
 #include "platform/text.h"
 #include "programming/config_record.h"
 #include "programming/editor_printer.h"
@@ -80,10 +81,10 @@ int RunFromPrinter(std::vector<std::string> args) {
     // A folder gets the printer's own copy name, NS<serial>.c2k (what --all gives each one).
     std::string path = args[0];
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        path = (std::filesystem::path(path) /
-                ("NS" + SafeFileNamePart(TrimTrailingBlanks(App().PrinterSerial())) + ".c2k"))
-                   .string();
+    if (std::filesystem::is_directory(Utf8Path(path), ec))
+        path =
+            Utf8Text(Utf8Path(path) /
+                     ("NS" + SafeFileNamePart(TrimTrailingBlanks(App().PrinterSerial())) + ".c2k"));
     std::string error;
     if (!WriteConfigFile(path, record, &error)) return Fail("erro ao gravar arquivo: " + error);
     std::fprintf(stderr, "orbidexctl: programação da %s gravada em %s\n",

@@ -9,11 +9,11 @@
 #include "cli/cli.h"
 #include "cli/json_output.h"
 #include "cli/printer_session.h"
-#include "platform/local_time.h"
-#include "platform/process.h"
 #include "commands/registers.h"
 #include "fiscal/sensors.h"
 #include "platform/clock.h"
+#include "platform/local_time.h"
+#include "platform/process.h"
 #include "shared/app_state.h"
 
 namespace orbidex::cli {
@@ -74,43 +74,44 @@ int RunSensors(const std::vector<std::string>& args) {
         return 0;
     }
 
+    // Sensor lines go to stdout; whether the printer answers is said on stderr, with the time,
+    // once when it falls silent and once when it answers again, so no failure reads as a value.
     std::mutex mutex;
-    bool first = true;
-    std::array<bool, kSensorCount> last{};
-    uint64_t lastAnswer = TickMs();
-    bool silentNoted = false;
+    SensorPolls polls(model);
+    std::string silentSince;
     SensorWatch::Hooks hooks;
     hooks.polled = [&](const std::array<uint8_t, 14>& nibbles) {
-        const auto lit = SensorStates(nibbles.data());
         std::lock_guard lock(mutex);
-        lastAnswer = TickMs();
-        if (silentNoted) std::printf("%s impressora respondendo de novo\n", TimeNow().c_str());
-        silentNoted = false;
-        for (size_t i = 0; i < kSensorCount; ++i) {
-            if (!SensorPresent(i, model) || (!first && lit[i] == last[i])) continue;
-            if (first)
-                std::printf("%s\n", Line(i, lit[i]).c_str());
+        const SensorPolls::Answer answer = polls.Answered(nibbles);
+        if (answer.again) {
+            std::fprintf(stderr, "%s %s\n", TimeNow().c_str(), kSensorsAnswerAgainText);
+            std::fflush(stderr);
+        }
+        for (size_t i : answer.shown) {
+            if (answer.first)
+                std::printf("%s\n", Line(i, answer.lit[i]).c_str());
             else
-                std::printf("%s %s\n", TimeNow().c_str(), Line(i, lit[i]).c_str());
+                std::printf("%s %s\n", TimeNow().c_str(), Line(i, answer.lit[i]).c_str());
         }
         std::fflush(stdout);
-        first = false;
-        last = lit;
+    };
+    hooks.silent = [&] {
+        std::lock_guard lock(mutex);
+        if (!polls.Unanswered()) return;
+        silentSince = TimeNow();
+        std::fprintf(stderr, "%s %s\n", silentSince.c_str(), kSensorsSilentText);
+        std::fflush(stderr);
     };
     gInterrupted = false;
     SetInterruptHandler(OnInterrupt, true);
     SensorWatch sensorWatch(model, '0', std::move(hooks));
     sensorWatch.Start();
-    while (!gInterrupted) {
-        SleepMs(100);
-        std::lock_guard lock(mutex);
-        if (!silentNoted && TickMs() - lastAnswer > 3000) {
-            std::fprintf(stderr, "%s a impressora não responde\n", TimeNow().c_str());
-            silentNoted = true;
-        }
-    }
+    while (!gInterrupted) SleepMs(100);
     sensorWatch.Stop();
     RestoreInterruptHandler();
+    // Ended while the printer was silent (or before it ever answered): not a success.
+    if (polls.Silent()) return Fail("interrompido; a impressora não responde desde " + silentSince);
+    if (!polls.EverAnswered()) return Fail("interrompido antes da primeira leitura dos sensores");
     return 0;
 }
 
@@ -133,7 +134,10 @@ const std::string kSensorsUsage =
         "sensores, \": \" e \"sim\" ou \"não\" (por exemplo \"Gaveta: sim\").\n\n"
         "Opções:\n"
         "  --watch       acompanha ao vivo até Ctrl-C: depois da primeira leitura, uma linha\n"
-        "                por mudança, com a hora\n") +
+        "                por mudança, com a hora. Na saída de erro, com a hora, \"A impressora\n"
+        "                não responde.\" quando ela para de responder (a leitura continua) e\n"
+        "                \"A impressora responde de novo.\" quando volta; interrompido com a\n"
+        "                impressora sem responder, termina com status 1\n") +
     PrinterOptionsHelp();
 
 const std::string kDrawerUsage =

@@ -1,6 +1,7 @@
 #include "commands/register_text.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "commands/registers.h"
 #include "platform/encoding.h"
@@ -22,16 +23,30 @@ std::string PrintableText(std::string_view wire) {
     return FromWire(bytes);
 }
 
-RegisterValue ReadRegisterValue(const char* number, ReplyWait wait, size_t length) {
-    CheckedRegister read = ReadRegisterChecked(number, wait, length);
-    RegisterValue value;
-    value.ok = read.ok;
-    if (!read.ok) {
-        value.failure = read.failure;
-        return value;
+std::string RegisterOutcome::Text() const {
+    return ok() ? PrintableText(content) : std::string();
+}
+
+RegisterOutcome RegisterSequence::Read(std::string_view reg, size_t contentLength, ReplyWait wait) {
+    RegisterOutcome out;
+    if (silent_) {
+        out.failure = kNoReplyText;
+    } else {
+        CheckedRegister read = ReadRegisterChecked(reg, wait, contentLength);
+        if (read.ok) {
+            out.status = RegisterOutcome::Status::Value;
+            out.content = std::move(read.content);
+            if (contentLength > 0 && out.content.size() > contentLength)
+                out.content.resize(contentLength);
+            return out;
+        }
+        silent_ = read.failure == kNoReplyText;
+        out.status =
+            silent_ ? RegisterOutcome::Status::Silent : RegisterOutcome::Status::PrinterError;
+        out.failure = std::move(read.failure);
     }
-    value.text = PrintableText(std::string_view(read.content).substr(0, length));
-    return value;
+    if (notes_) notes_->push_back("registrador " + std::string(reg) + ": " + out.failure);
+    return out;
 }
 
 }  // namespace orbidex

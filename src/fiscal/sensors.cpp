@@ -42,6 +42,26 @@ bool SensorPresent(size_t index, int model) {
     }
 }
 
+SensorPolls::Answer SensorPolls::Answered(const std::array<uint8_t, 14>& nibbles) {
+    Answer answer;
+    answer.first = !answered_;
+    answer.again = silent_;
+    answer.lit = SensorStates(nibbles.data());
+    for (size_t i = 0; i < kSensorCount; ++i)
+        if (SensorPresent(i, model_) && (answer.first || answer.lit[i] != last_[i]))
+            answer.shown.push_back(i);
+    answered_ = true;
+    silent_ = false;
+    last_ = answer.lit;
+    return answer;
+}
+
+bool SensorPolls::Unanswered() {
+    const bool starts = !silent_;
+    silent_ = true;
+    return starts;
+}
+
 Frame DrawerFrame() {
     return Frame{ESC, 'p', '1', '0', '0'};
 }

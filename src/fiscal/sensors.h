@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/frame_writer.h"
 #include "fiscal/stop_signal.h"
@@ -36,6 +37,40 @@ std::array<bool, kSensorCount> SensorStates(const uint8_t nibbles[14]);
 // The sensors the model has: the cheque-unit ones on TR-20T and VEGA 3, the cabinet on all
 // but TR-10 and TR-20T.
 bool SensorPresent(size_t index, int model);
+
+// What the sensor test says while its polls go unanswered, on the screen and on the command line.
+inline constexpr char kSensorsSilentText[] = "A impressora não responde.";
+// ... and when the printer answers again after that (the screen just clears the line).
+inline constexpr char kSensorsAnswerAgainText[] = "A impressora responde de novo.";
+
+// Follows the polls of a SensorWatch for one model: which sensors to show with each answer,
+// and when the printer falls silent and answers again. One thread at a time.
+class SensorPolls {
+  public:
+    explicit SensorPolls(int model) : model_(model) {}
+
+    struct Answer {
+        bool first = false;  // the first answer of the watch
+        bool again = false;  // the first answer after unanswered polls
+        // The model's sensors to show: all of them with the first answer, then the ones that
+        // changed.
+        std::vector<size_t> shown;
+        std::array<bool, kSensorCount> lit{};
+    };
+    Answer Answered(const std::array<uint8_t, 14>& nibbles);
+    // A poll without an answer: true when it starts a silence (the first since the last answer
+    // or since the start), the moment to say so.
+    bool Unanswered();
+
+    bool Silent() const { return silent_; }
+    bool EverAnswered() const { return answered_; }
+
+  private:
+    int model_;
+    bool answered_ = false;
+    bool silent_ = false;
+    std::array<bool, kSensorCount> last_{};
+};
 
 // ESC "p100": opens the drawer.
 Frame DrawerFrame();

@@ -148,14 +148,15 @@ std::string PortsWithDevices(const std::vector<std::string>& names) {
 int OpenPort(const std::string& name, int speed, bool probeOnly, std::string* error) {
     std::optional<std::string> device = PortDevice(name);
     if (!device) {
-        if (error) *error = name + ": no such port";
+        if (error) *error = name + ": porta inexistente";
         return 1;
     }
     if (probeOnly) return SerialPort::Probe(*device, error) ? 0 : 1;
 
     std::lock_guard lock(gChannelMutex);
     if (gChannel) {
-        if (error) *error = *device + ": another port is open (" + gChannel->port->Device() + ")";
+        if (error)
+            *error = *device + ": outra porta já está aberta (" + gChannel->port->Device() + ")";
         return 1;
     }
     auto port = SerialPort::Open(*device, speed, error);
@@ -221,7 +222,7 @@ bool ReopenPort(std::string* error) {
         speed = channel->speed;
     }
     if (name.empty()) {
-        if (error) *error = "no port is open";
+        if (error) *error = "nenhuma porta aberta";
         return false;
     }
     ClosePort();

@@ -1,5 +1,6 @@
 #include "platform/mapped_file.h"
 
+#include "platform/regular_file.h"
 #include "platform/win32_util.h"
 
 namespace orbidex {
@@ -20,15 +21,23 @@ bool MappedFile::Open(const std::string& path, std::string* error) {
     if (file == INVALID_HANDLE_VALUE) {
         DWORD code = ::GetLastError();
         const DWORD attributes = ::GetFileAttributesW(win32::Wide(path).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            code = ERROR_DIRECTORY;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            if (error) *error = NotRegularFileText(path, NonRegularKind::Folder);
+            return false;
+        }
         return fail(code);
     }
-    LARGE_INTEGER size{};
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
+    // A named pipe or a device ("COM1", "NUL") is not a file to map.
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
         ::CloseHandle(file);
-        if (error) *error = path + ": not a regular file";
+        if (error) *error = NotRegularFileText(path, NonRegularKind::Device);
         return false;
+    }
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size)) {
+        const DWORD code = ::GetLastError();
+        ::CloseHandle(file);
+        return fail(code);
     }
     if (size.QuadPart == 0) {
         ::CloseHandle(file);

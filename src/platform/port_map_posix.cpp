@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/system_error.h"
+
 namespace orbidex {
 namespace fs = std::filesystem;
 namespace {
@@ -140,7 +142,7 @@ std::string AnnouncePort(const std::string& name, const std::string& device, std
     fs::create_directories(folder, ec);
     // Only the owner may announce ports to its own session.
     if (ec || ::chmod(folder.c_str(), 0700) != 0) {
-        if (error) *error = folder.string() + ": " + (ec ? ec.message() : std::strerror(errno));
+        if (error) *error = folder.string() + ": " + SystemErrorText(ec ? ec.value() : errno);
         return {};
     }
     fs::path link = folder / name;
@@ -149,8 +151,9 @@ std::string AnnouncePort(const std::string& name, const std::string& device, std
     fs::create_symlink(device, temp, ec);
     if (!ec) fs::rename(temp, link, ec);
     if (ec) {
+        const int err = ec.value();  // before the clean-up overwrites it
         fs::remove(temp, ec);
-        if (error) *error = link.string() + ": " + ec.message();
+        if (error) *error = link.string() + ": " + SystemErrorText(err);
         return {};
     }
     return link.string();

@@ -101,7 +101,9 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& device, int bits
                                              std::string* error) {
     unsigned speed = SpeedConstant(bitsPerSecond);
     if (speed == 0) {
-        if (error) *error = device + ": " + std::to_string(bitsPerSecond) + " bit/s unsupported";
+        if (error)
+            *error = device + ": velocidade de " + std::to_string(bitsPerSecond) +
+                     " bit/s não suportada";
         return nullptr;
     }
     int fd = OpenLocked(device, error);

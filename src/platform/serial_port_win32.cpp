@@ -1,9 +1,12 @@
 #include "platform/serial_port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/win32_util.h"
+
+#include <mmsystem.h>
 
 namespace orbidex {
 
@@ -12,7 +15,7 @@ struct SerialPort::Handles {
     HANDLE wake = nullptr;        // manual-reset, set by Wake()
     HANDLE readEvent = nullptr;   // manual-reset, the overlapped read's
     HANDLE writeEvent = nullptr;  // manual-reset, the overlapped write's
-    int quietMs = -1;             // read time-outs the driver was given
+    bool timeoutsSet = false;     // the driver was told: no read time-outs
 
     ~Handles() {
         if (port != INVALID_HANDLE_VALUE) ::CloseHandle(port);
@@ -45,23 +48,18 @@ HANDLE OpenDevice(const std::string& device, std::string* error, int* errorCode)
     return INVALID_HANDLE_VALUE;
 }
 
-// The read time-outs. `quietMs` 0: none, a read waits without limit until its buffer is full
-// (the first byte of a chunk). Otherwise a read ends after `quietMs` of silence between bytes,
-// and at the latest `quietMs` after it began, empty when no byte came. Writes never time out.
-void SetReadTimeouts(HANDLE port, int quietMs) {
+// No read time-outs at all: a read waits without limit until its buffer is full. Reads ask
+// for the first byte of a chunk, or for bytes the driver already holds. Writes never time out.
+void SetNoTimeouts(HANDLE port) {
     COMMTIMEOUTS timeouts{};
-    ::GetCommTimeouts(port, &timeouts);
-    timeouts.ReadIntervalTimeout = static_cast<DWORD>(quietMs);
-    timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(quietMs);
-    timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = 0;
     ::SetCommTimeouts(port, &timeouts);
 }
 
-// A read that a time-out ended, with what it had (Wine reports it as a failure, Windows not).
-bool EndedByTimeout(DWORD code) {
-    return code == ERROR_TIMEOUT || code == WAIT_TIMEOUT || code == ERROR_SEM_TIMEOUT;
+// The bytes the driver has received and not yet handed over; 0 when it cannot tell.
+DWORD QueuedBytes(HANDLE port) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    return ::ClearCommError(port, &errors, &status) ? status.cbInQue : 0;
 }
 
 // Ends a pending overlapped operation of this thread and waits until the driver let go of
@@ -119,6 +117,10 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& device, int bits
                      " bit/s não suportada";
         return nullptr;
     }
+    // The end of a reply is found by short naps; the system's default 15.6 ms tick would make
+    // each one that long.
+    static const bool fineTimer = ::timeBeginPeriod(1) == TIMERR_NOERROR;
+    (void)fineTimer;
     auto handles = std::make_unique<Handles>();
     handles->port = OpenDevice(device, error, nullptr);
     if (handles->port == INVALID_HANDLE_VALUE) return nullptr;
@@ -169,7 +171,6 @@ SerialPort::ReadResult SerialPort::ReadOnce(uint8_t* buffer, unsigned long want,
     overlapped.hEvent = h.readEvent;
     ::ResetEvent(h.readEvent);
     if (::ReadFile(h.port, buffer, want, got, &overlapped)) return ReadResult::Chunk;
-    if (EndedByTimeout(::GetLastError())) return ReadResult::Chunk;
     if (::GetLastError() != ERROR_IO_PENDING) {
         MarkHungUp();
         return ReadResult::HungUp;
@@ -179,9 +180,7 @@ SerialPort::ReadResult SerialPort::ReadOnce(uint8_t* buffer, unsigned long want,
         const DWORD r = ::WaitForMultipleObjects(2, events, FALSE, 500);
         if (r == WAIT_OBJECT_0) {
             const BOOL ok = ::GetOverlappedResult(h.port, &overlapped, got, FALSE);
-            if (ok || ::GetLastError() == ERROR_OPERATION_ABORTED ||
-                EndedByTimeout(::GetLastError()))
-                return ReadResult::Chunk;
+            if (ok || ::GetLastError() == ERROR_OPERATION_ABORTED) return ReadResult::Chunk;
             MarkHungUp();
             return ReadResult::HungUp;
         }
@@ -202,13 +201,11 @@ SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, i
     *length = 0;
     if (capacity == 0) return ReadResult::Chunk;
     Handles& h = *handles_;
-    auto timeouts = [&](int ms) {
-        if (h.quietMs == ms) return;
-        SetReadTimeouts(h.port, ms);
-        h.quietMs = ms;
-    };
+    if (!h.timeoutsSet) {
+        SetNoTimeouts(h.port);
+        h.timeoutsSet = true;
+    }
     // The first byte, awaited without limit.
-    timeouts(0);
     for (;;) {
         DWORD got = 0;
         const ReadResult r = ReadOnce(buffer, 1, &got);
@@ -218,18 +215,28 @@ SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, i
     }
     *length = 1;
     if (started) started();
-    // The rest, until a whole read interval passes without a byte. A read that is cut while
-    // bytes still come is followed by another.
-    const int interval = intervalMs > 0 ? intervalMs : 1;
-    timeouts(interval);
+    // The rest, taken as the driver holds it, until the line has been quiet for the read
+    // interval.
+    const ULONGLONG quiet = static_cast<ULONGLONG>(intervalMs > 0 ? intervalMs : 1);
+    ULONGLONG lastByte = ::GetTickCount64();
     while (*length < capacity) {
-        const DWORD want =
-            capacity - *length > 0x10000 ? 0x10000 : static_cast<DWORD>(capacity - *length);
-        DWORD got = 0;
-        const ReadResult r = ReadOnce(buffer + *length, want, &got);
-        *length += got;
-        if (r != ReadResult::Chunk) return r;
-        if (got == 0) break;
+        const DWORD queued = QueuedBytes(h.port);
+        if (queued > 0) {
+            const size_t room = capacity - *length;
+            const DWORD want = queued < room ? queued : static_cast<DWORD>(room);
+            DWORD got = 0;
+            const ReadResult r = ReadOnce(buffer + *length, want, &got);
+            *length += got;
+            if (r != ReadResult::Chunk) return r;
+            lastByte = ::GetTickCount64();
+            continue;
+        }
+        const ULONGLONG now = ::GetTickCount64();
+        if (now - lastByte >= quiet) break;
+        if (woken_.load()) return ReadResult::Woken;
+        // A short nap between looks; Wake() ends it at once.
+        ::WaitForSingleObject(h.wake,
+                              static_cast<DWORD>(std::min<ULONGLONG>(quiet - (now - lastByte), 2)));
     }
     return ReadResult::Chunk;
 }

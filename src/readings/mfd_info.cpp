@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/register_text.h"
 #include "commands/registers.h"
 #include "platform/encoding.h"
 #include "shared/app_state.h"
@@ -44,15 +45,10 @@ std::string MfdPointerText(const std::string& content) {
 MfdInfo ReadMfdInfo(bool withRegistrations) {
     MfdInfo info;
     // A register the printer did not answer, or refused, leaves its value empty and says why.
-    bool gone = false;  // a read got no reply: the later ones are not waited for
+    RegisterSequence registers;
     auto read = [&](const char* reg, std::string (*text)(const std::string&)) {
-        CheckedRegister r;
-        if (gone)
-            r.failure = kNoReplyText;
-        else
-            r = ReadRegisterChecked(reg);
-        gone |= r.failure == kNoReplyText;
-        if (!r.ok) {
+        const RegisterOutcome r = registers.Read(reg);
+        if (!r.ok()) {
             info.failures[reg] = r.failure;
             return std::string();
         }
@@ -64,7 +60,7 @@ MfdInfo ReadMfdInfo(bool withRegistrations) {
     info.capacity = read("104", MfdCapacityText);
     info.pointerLow = read("105", MfdPointerText);
     info.pointerHigh = read("106", MfdPointerText);
-    if (withRegistrations && gone) {
+    if (withRegistrations && registers.Silent()) {
         info.failures["0010002"] = kNoReplyText;
     } else if (withRegistrations) {
         uint8_t area[kResponseBufferSize];

@@ -1,5 +1,6 @@
 #include "registration/owner_reading.h"
 
+#include "commands/register_text.h"
 #include "commands/registers.h"
 #include "commands/registration.h"
 #include "platform/encoding.h"
@@ -20,31 +21,21 @@ OwnerReading ReadOwner() {
     reading.answered = QueryStatus(nibbles, WaitNormal, &reading.statusFailure);
     if (!reading.answered) return reading;
     reading.programmed = (nibbles[2] & 8) == 0;
-    bool gone = false;  // a read got no reply: the later ones are not waited for
-    auto read = [&](const char* reg) {
-        CheckedRegister r;
-        if (gone)
-            r.failure = kNoReplyText;
-        else
-            r = ReadRegisterChecked(reg);
-        gone |= r.failure == kNoReplyText;
-        if (!r.ok) reading.failures.push_back(std::string("registrador ") + reg + ": " + r.failure);
-        return r;
-    };
+    RegisterSequence registers(&reading.failures);
     auto text = [&](const char* reg, size_t length) {
-        CheckedRegister r = read(reg);
-        if (!r.ok) return "(" + r.failure + ")";
+        const RegisterOutcome r = registers.Read(reg);
+        if (!r.ok()) return "(" + r.failure + ")";
         return FromWire(RightTrimmed(r.content.substr(0, length)));
     };
     reading.cnpj = text("090", 18);
     reading.ie = text("091", 20);
     reading.im = text("092", 20);
-    const CheckedRegister transport = read("142");
-    reading.transportKnown = transport.ok;
+    const RegisterOutcome transport = registers.Read("142");
+    reading.transportKnown = transport.ok();
     reading.transportMode =
-        transport.ok && !transport.content.empty() && transport.content[0] == '1';
+        transport.ok() && !transport.content.empty() && transport.content[0] == '1';
     std::string serial;
-    if (gone)
+    if (registers.Silent())
         reading.mfdSerialFailure = kNoReplyText;
     else if (ReadMfdSerial(&serial, &reading.mfdSerialFailure))
         reading.mfdSerial = serial;

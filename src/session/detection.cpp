@@ -138,7 +138,8 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     identity.portLabel.clear();
     app.SetIdentity(identity);
 
-    // Every port at every speed, in order; where the last printer was found first.
+    // Every port at every speed, in order; where the last printer was found first, then its
+    // speed on the other ports.
     struct Try {
         const std::string* port;
         int speed;
@@ -154,6 +155,12 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
                    t.speed == *lastSpeed;
         });
         if (last != tries.end()) std::rotate(tries.begin(), last, last + 1);
+        // A printer that is not where it was has most likely moved to another port (a cable
+        // moved, an adapter renamed) at the same speed: that speed is tried on every port
+        // before the others.
+        if (lastSpeed)
+            std::stable_partition(tries.begin() + (last != tries.end() ? 1 : 0), tries.end(),
+                                  [&](const Try& t) { return t.speed == *lastSpeed; });
     }
 
     std::string foundPort;
@@ -208,17 +215,9 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     PurgePort();
     // A read that failed leaves its field empty: neither the time-out filler nor an error
     // reply is an identity.
-    bool gone = false;  // a read got no reply: the later ones are not waited for
+    RegisterSequence registers(&notes->failures);
     auto read = [&](const char* number, size_t length) {
-        RegisterValue value;
-        if (gone)
-            value.failure = kNoReplyText;
-        else
-            value = ReadRegisterValue(number, WaitNormal, length);
-        gone |= value.failure == kNoReplyText;
-        if (!value.ok)
-            notes->failures.push_back(std::string("registrador ") + number + ": " + value.failure);
-        return value.ok ? value.text : std::string();
+        return registers.Read(number, length).Text();
     };
     identity = app.Identity();
     identity.PrinterSerial = read("078", 21);
@@ -362,10 +361,9 @@ void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
         observer_.SetConnectionLabel(ConnectionLabel::Port, "");
         observer_.SetConnectionLabel(ConnectionLabel::Speed, "");
         observer_.SetModelCombo(OfflineModelItems(), 0, true);
-        indicators_.statusText = notes.heardStream ? kBusySendingStatusText
-                                 : notes.busyPorts.empty()
-                                     ? std::string(kOfflineStatusText)
-                                     : BusyPortsStatusText(notes.busyPorts);
+        indicators_.statusText = notes.heardStream         ? kBusySendingStatusText
+                                 : notes.busyPorts.empty() ? std::string(kOfflineStatusText)
+                                                           : BusyPortsStatusText(notes.busyPorts);
         indicators_.textFlag = true;
         indicators_.searchEnabled = true;
         indicators_.light = LightRed;

@@ -78,28 +78,20 @@ StatusReading ReadStatusScreen() {
         if (!QueryStatus(nibbles, WaitNormal, &reading.statusFailure)) return reading;
     }
     reading.ok = true;
-    bool gone = false;  // a read got no reply: the later ones are not waited for
-    auto read = [&](const char* number, size_t length) {
-        RegisterValue value;
-        if (gone)
-            value.failure = kNoReplyText;
-        else
-            value = ReadRegisterValue(number, WaitNormal, length);
-        gone |= value.failure == kNoReplyText;
-        if (!value.ok)
-            reading.failures.push_back(std::string("registrador ") + number + ": " + value.failure);
-        return value;
+    RegisterSequence registers(&reading.failures);
+    auto first = [](const RegisterOutcome& r) {
+        const std::string text = r.Text();
+        return text.empty() ? '\0' : text[0];
     };
-    const RegisterValue r142 = read("142", 1);
-    const RegisterValue r179 = read("179", 1);
-    auto first = [](const RegisterValue& v) { return v.ok && !v.text.empty() ? v.text[0] : '\0'; };
-    reading.lights = StatusLights(nibbles, first(r142), first(r179));
-    const RegisterValue r075 = read("075", 14);
-    reading.lastRecordDate = r075.ok ? FiscalMemoryDateText(r075.text) : r075.failure;
-    reading.cnpj = read("090", 18).Shown();
-    reading.ie = read("091", 20).Shown();
-    reading.im = read("092", 20).Shown();
-    reading.lastCoo = read("026", 6).Shown();
+    const char r142 = first(registers.Read("142", 1));
+    const char r179 = first(registers.Read("179", 1));
+    reading.lights = StatusLights(nibbles, r142, r179);
+    const RegisterOutcome r075 = registers.Read("075", 14);
+    reading.lastRecordDate = r075.ok() ? FiscalMemoryDateText(r075.Text()) : r075.failure;
+    reading.cnpj = registers.Read("090", 18).Shown();
+    reading.ie = registers.Read("091", 20).Shown();
+    reading.im = registers.Read("092", 20).Shown();
+    reading.lastCoo = registers.Read("026", 6).Shown();
     return reading;
 }
 

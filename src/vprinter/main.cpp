@@ -227,7 +227,7 @@ std::optional<int> ParseArgs(int argc, char** argv, Options& o) {
             std::string text = need("MS[:BYTES]");
             if (!ParseAdapter(text, o.faults)) return Usage("adaptador inválido " + text);
         } else if (arg == "--error") {
-            std::string text = need("CODE:COMMAND");
+            std::string text = need("CÓDIGO:CMD");
             if (!ParseErrorFault(text, o.faults)) return Usage("falha de erro inválida " + text);
         } else {
             return Usage("opção desconhecida " + arg);
@@ -251,7 +251,8 @@ bool SaveState(PtyPrinter& printer, const std::string& path) {
     StateFile file = printer.WithEngine([](Engine& e) { return e.SaveState(); });
     std::string error;
     if (!file.Write(path, &error)) {
-        std::fprintf(stderr, "orbidex-vprinter: cannot save the state: %s\n", error.c_str());
+        std::fprintf(stderr, "orbidex-vprinter: não foi possível gravar o estado: %s\n",
+                     error.c_str());
         return false;
     }
     return true;
@@ -263,10 +264,10 @@ void PrintStatus(PtyPrinter& printer) {
     printer.WithEngine([&](Engine& e) {
         const PrinterState& s = e.State();
         std::printf(
-            "%s, firmware %06d, ECF %03d, %s, %d bit/s (other side %d), status %s, COO %06d%s\n",
+            "%s, firmware %06d, ECF %03d, %s, %d bit/s (outro lado %d), status %s, COO %06d%s\n",
             std::string(ModelText(s.model)).c_str(), s.firmware, s.ecfNumber,
-            device.empty() ? "switched off" : device.c_str(), s.speed, other,
-            e.StatusDigits().c_str(), s.coo, s.mit ? ", MIT" : "");
+            device.empty() ? "desligada" : device.c_str(), s.speed, other, e.StatusDigits().c_str(),
+            s.coo, s.mit ? ", MIT" : "");
     });
 }
 
@@ -279,7 +280,7 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
     auto toggle = [&](bool& flag) {
         bool value = !flag;
         if (!arg.empty() && !ParseOnOff(arg, value)) {
-            std::printf("%s takes on or off\n", word.c_str());
+            std::printf("%s aceita on ou off\n", word.c_str());
             return;
         }
         flag = value;
@@ -314,6 +315,7 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
                 }
             });
             PrintStatus(printer);
+            std::fflush(stdout);  // stdout may be a pipe or a log file that someone watches
             return true;
         }
     }
@@ -323,7 +325,7 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
             bool on = AutoCheque(e);
             toggle(on);
             SetAutoCheque(e, on);
-            std::printf("auto-cheque %s\n", on ? "on" : "off");
+            std::printf("auto-cheque %s\n", on ? "ligado" : "desligado");
         });
     } else if (word == "mit") {
         printer.WithEngine([&](Engine& e) { toggle(e.State().mit); });
@@ -337,7 +339,7 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
     } else if (word == "error") {
         bool ok =
             printer.WithEngine([&](Engine& e) { return ParseErrorFault(arg, e.GetFaults()); });
-        if (!ok) std::printf("usage: error CODE:COMMAND (error 088:201) or error clear\n");
+        if (!ok) std::printf("uso: error CÓDIGO:CMD (error 088:201) ou error clear\n");
     } else if (word == "fail-at" && arg == "clear") {
         printer.WithEngine([&](Engine& e) { e.GetFaults().failAtFrame = 0; });
     } else if (word == "fail-at" && ParseInt(arg, n) && n > 0 &&
@@ -347,7 +349,8 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
                                                            : Faults::FailKind::Error;
         printer.WithEngine([&](Engine& e) { e.FailAt(static_cast<uint64_t>(n), failKind, code); });
     } else if (word == "fail-at") {
-        std::printf("usage: fail-at K error CODE | fail-at K silent | fail-at K off | fail-at clear\n");
+        std::printf(
+            "uso: fail-at K error CÓDIGO | fail-at K silent | fail-at K off | fail-at clear\n");
     } else if (word == "adapter" && arg == "off") {
         printer.WithEngine([&](Engine& e) {
             e.GetFaults().adapterHoldMs = 0;
@@ -355,43 +358,43 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
         });
     } else if (word == "adapter") {
         bool ok = printer.WithEngine([&](Engine& e) { return ParseAdapter(arg, e.GetFaults()); });
-        if (!ok) std::printf("usage: adapter MS[:BYTES] or adapter off\n");
+        if (!ok) std::printf("uso: adapter MS[:BYTES] ou adapter off\n");
     } else if (word == "busy" && ParseInt(arg, n)) {
         printer.WithEngine([&](Engine& e) { e.MarkBusy(static_cast<uint32_t>(n)); });
     } else if (word == "off") {
         printer.SwitchOff();
         SaveState(printer, stateFile);
-        std::printf("switched off\n");
+        std::printf("desligada\n");
     } else if (word == "on") {
         std::string error;
         if (!printer.SwitchOn(&error))
-            std::printf("cannot switch on: %s\n", error.c_str());
+            std::printf("não foi possível ligar: %s\n", error.c_str());
         else
-            std::printf("switched on at %s\n", printer.Device().c_str());
+            std::printf("ligada em %s\n", printer.Device().c_str());
     } else if (word == "mfd-replace") {
         printer.WithEngine([&](Engine& e) { ReplaceMfd(e); });
-        std::printf("new MFD fitted, not registered\n");
+        std::printf("MFD nova instalada, não cadastrada\n");
     } else if (word == "mt-word" && ParseInt(arg, n)) {
         // The third word of the line, when given, is the word in hexadecimal.
         const std::string& hex = kind;
         char* end = nullptr;
         const unsigned long value = hex.empty() ? 0xAA55 : std::strtoul(hex.c_str(), &end, 16);
-        const bool ok = (hex.empty() || *end == '\0') && value <= 0xFFFF &&
-                        printer.WithEngine([&](Engine& e) {
-                            InterventionModule* m = FindInterventionModule(e);
-                            return m && m->PlantWord(static_cast<size_t>(n),
-                                                     static_cast<uint16_t>(value));
-                        });
-        if (!ok) std::printf("usage: mt-word POS [HEX], POS 0 to 1022, HEX up to FFFF\n");
+        const bool ok =
+            (hex.empty() || *end == '\0') && value <= 0xFFFF && printer.WithEngine([&](Engine& e) {
+                InterventionModule* m = FindInterventionModule(e);
+                return m && m->PlantWord(static_cast<size_t>(n), static_cast<uint16_t>(value));
+            });
+        if (!ok) std::printf("uso: mt-word POS [HEX], POS de 0 a 1022, HEX até FFFF\n");
     } else if (word == "transport-slot" && ParseInt(arg, n)) {
         const std::string& onOff = kind;
         bool offered = true;
         if ((!onOff.empty() && !ParseOnOff(onOff, offered)) ||
             n > InterventionModule::kMaxTransportIndex) {
-            std::printf("usage: transport-slot N on|off, N 0 to 99\n");
+            std::printf("uso: transport-slot N on|off, N de 0 a 99\n");
         } else {
             printer.WithEngine([&](Engine& e) {
-                if (InterventionModule* m = FindInterventionModule(e)) m->SetTransportSlot(n, offered);
+                if (InterventionModule* m = FindInterventionModule(e))
+                    m->SetTransportSlot(n, offered);
             });
         }
     } else if (word == "status") {
@@ -432,7 +435,8 @@ int main(int argc, char** argv) {
         StateFile file;
         std::string error;
         if (!StateFile::Read(options.stateFile, file, &error)) {
-            std::fprintf(stderr, "orbidex-vprinter: cannot read the state: %s\n", error.c_str());
+            std::fprintf(stderr, "orbidex-vprinter: não foi possível ler o estado: %s\n",
+                         error.c_str());
             return 1;
         }
         printer.WithEngine([&](Engine& e) { e.LoadState(file); });
@@ -454,7 +458,7 @@ int main(int argc, char** argv) {
     }
     std::printf("orbidex-vprinter: %s\n", printer.Device().c_str());
     if (!printer.AnnouncedPath().empty())
-        std::printf("announced as %s\n", printer.AnnouncedPath().c_str());
+        std::printf("anunciada como %s\n", printer.AnnouncedPath().c_str());
     if (!options.pty.linkPath.empty()) std::printf("link %s\n", options.pty.linkPath.c_str());
     PrintStatus(printer);
     std::fflush(stdout);
@@ -488,6 +492,6 @@ int main(int argc, char** argv) {
     }
     printer.Stop();
     bool saved = SaveState(printer, options.stateFile);
-    std::printf("orbidex-vprinter: stopped\n");
+    std::printf("orbidex-vprinter: encerrada\n");
     return saved ? 0 : 1;
 }

@@ -1,11 +1,6 @@
 #include "vprinter/printer_state.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/atomic_file.h"
 
@@ -184,14 +179,10 @@ bool StateFile::Write(const std::string& path, std::string* error) const {
 }
 
 bool StateFile::Read(const std::string& path, StateFile& out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = Parse(text.str());
+    // Refuses a FIFO or a device at once instead of waiting on it.
+    std::string text;
+    if (!ReadWholeFile(path, text, error)) return false;
+    out = Parse(text);
     return true;
 }
 

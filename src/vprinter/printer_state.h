@@ -41,7 +41,8 @@ class StateFile {
 
     // Written to a temporary file beside `path` and renamed over it. `error` gets the reason.
     bool Write(const std::string& path, std::string* error) const;
-    // False when the file cannot be read (a missing file is reported too).
+    // False when the file cannot be read (a missing file is reported too); a FIFO, a folder or
+    // a device is refused at once, never waited on.
     static bool Read(const std::string& path, StateFile& out, std::string* error);
 
   private:

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
+#include "platform/system_error.h"
 
 namespace orbidex::vprinter {
 
@@ -33,7 +34,7 @@ bool ReplaceSymlink(const std::string& target, const std::string& path, std::str
     std::string temp = path + ".new." + std::to_string(getpid());
     ::unlink(temp.c_str());
     if (::symlink(target.c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-        if (error) *error = path + ": " + std::strerror(errno);
+        if (error) *error = path + ": " + SystemErrorText(errno);
         ::unlink(temp.c_str());
         return false;
     }
@@ -73,7 +74,7 @@ bool PtyPrinter::Start(std::string* error) {
     std::lock_guard lock(mutex_);
     if (running_) return true;
     if (wakeFd_ < 0) {
-        if (error) *error = std::string("eventfd: ") + std::strerror(errno);
+        if (error) *error = std::string("eventfd: ") + SystemErrorText(errno);
         return false;
     }
     if (!OpenPty(error)) return false;
@@ -150,13 +151,13 @@ bool PtyPrinter::OpenPty(std::string* error) {
     char name[128];
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
         ::ptsname_r(master, name, sizeof name) != 0) {
-        if (error) *error = std::string("pseudo-terminal: ") + std::strerror(errno);
+        if (error) *error = "pseudoterminal: " + SystemErrorText(errno);
         if (master >= 0) ::close(master);
         return false;
     }
     int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (slave < 0) {
-        if (error) *error = std::string(name) + ": " + std::strerror(errno);
+        if (error) *error = std::string(name) + ": " + SystemErrorText(errno);
         ::close(master);
         return false;
     }
@@ -244,9 +245,9 @@ void PtyPrinter::Run() {
                                 static_cast<int>(faults.adapterHoldMs - (now - heldSinceMs_));
                             break;
                         }
-                        size_t n = faults.adapterPacketBytes ? std::min(faults.adapterPacketBytes,
-                                                                        held_.size())
-                                                             : held_.size();
+                        size_t n = faults.adapterPacketBytes
+                                       ? std::min(faults.adapterPacketBytes, held_.size())
+                                       : held_.size();
                         unsent_ = held_.substr(0, n);
                         held_.erase(0, n);
                         heldSinceMs_ = now;

@@ -9,15 +9,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "programming/config_record.h"
 #include "shared/printer_model.h"
+#include "support/child_run.h"
 #include "support/pty_peer.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"
@@ -30,19 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
+struct Outcome : test::ChildRun {
     // stdout as one JSON document (discarded when it is not one).
     json Doc() const { return json::parse(out, nullptr, false); }
 };
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::Slurp;
 
 vprinter::PrinterState Printer(int model, int speed, bool ready, const std::string& serial = "") {
     vprinter::PrinterState s;
@@ -69,17 +61,11 @@ class BenchCli : public ::testing::Test {
 
     // Runs orbidexctl with the port map `ports`; settings and runtime folder in the test's own.
     Outcome Run(const std::string& args, const std::string& ports) {
-        const fs::path out = folder / "out.txt", err = folder / "err.txt";
-        const std::string command = "XDG_CONFIG_HOME='" + folder.string() + "' XDG_RUNTIME_DIR='" +
-                                    folder.string() + "' ORBIDEX_PORTS='" + ports + "' '" +
-                                    std::string(ORBIDEXCTL) + "' " + args + " </dev/null >'" +
-                                    out.string() + "' 2>'" + err.string() + "'";
-        Outcome o;
-        const int raw = std::system(command.c_str());
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = Slurp(out);
-        o.err = Slurp(err);
-        return o;
+        return {test::RunChild(ORBIDEXCTL, test::Words(args),
+                               {{"XDG_CONFIG_HOME", folder.string()},
+                                {"XDG_RUNTIME_DIR", folder.string()},
+                                {"ORBIDEX_PORTS", ports}},
+                               folder)};
     }
 
     fs::path folder;

@@ -1,18 +1,16 @@
 // orbidexctl c2k from-printer and register-owner when the printer refuses or falls silent half-way:
 // the exit status, what stderr says, and what is left on disk.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "registration/owner_data.h"
 #include "registration/registration_record.h"
 #include "shared/printer_model.h"
+#include "support/child_run.h"
 #include "support/virtual_printer.h"
 
 namespace orbidex {
@@ -21,17 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = vprinter::Faults::FailKind;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Outcome = test::ChildRun;
+using test::Slurp;
 
 class FailedSteps : public ::testing::Test {
   protected:
@@ -50,16 +39,12 @@ class FailedSteps : public ::testing::Test {
     void TearDown() override { fs::remove_all(folder); }
 
     Outcome Run(const std::string& args) {
-        const fs::path out = folder / "out.txt", err = folder / "err.txt";
-        const std::string command =
-            "ORBIDEX_PORTS='COM1=" + printer.Device() + "' '" + std::string(ORBIDEXCTL) + "' " +
-            args + " --port COM1 --speed 9600 >'" + out.string() + "' 2>'" + err.string() + "'";
-        Outcome o;
-        const int raw = std::system(command.c_str());
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = Slurp(out);
-        o.err = Slurp(err);
-        return o;
+        std::vector<std::string> words = test::Words(args);
+        words.insert(words.end(), {"--port", "COM1", "--speed", "9600"});
+        return test::RunChild(ORBIDEXCTL, words,
+                              {{"ORBIDEX_PORTS", "COM1=" + printer.Device()},
+                               {"XDG_CONFIG_HOME", folder.string()}},  // never the user's own
+                              folder);
     }
     size_t Frames() { return printer.Frames().size(); }
 

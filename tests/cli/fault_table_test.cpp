@@ -1,10 +1,7 @@
 // Every orbidexctl command that talks to a printer, against a printer that fails at the k-th
 // frame (an error reply, silence, a power cut): exit 1, the printer's error code for an error
 // reply, "sem resposta" (or its kin) for silence, and never the command's success text.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -12,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,10 +16,9 @@
 #include "programming/config_record.h"
 #include "registration/registration_record.h"
 #include "shared/printer_model.h"
+#include "support/child_run.h"
 #include "support/virtual_printer.h"
 #include "vprinter/module_fiscal.h"
-
-extern char** environ;
 
 namespace orbidex {
 namespace {
@@ -32,17 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = vprinter::Faults::FailKind;
 
-struct CtlRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using CtlRun = test::ChildRun;
+using test::Slurp;
 
 // The printer as each command needs it: an owner and MIT where the command wants them.
 enum class Setup { Ready, Mit, NoOwnerMit };
@@ -87,45 +72,11 @@ class FaultTable : public ::testing::Test {
     // locale, standard input empty.
     CtlRun Ctl(const std::string& device, std::vector<std::string> args) {
         args.insert(args.end(), {"--port", "COM1", "--speed", "9600"});
-        std::map<std::string, std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string item(*e);
-            size_t eq = item.find('=');
-            if (eq != std::string::npos) env[item.substr(0, eq)] = item.substr(eq + 1);
-        }
-        env["ORBIDEX_PORTS"] = "COM1=" + device;
-        env["XDG_RUNTIME_DIR"] = dir_.string();
-        env["LC_ALL"] = "C.UTF-8";
-        std::vector<std::string> envText;
-        for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (auto& e : envText) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argText = {ORBIDEXCTL};
-        argText.insert(argText.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : argText) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = 0;
-        CtlRun run;
-        if (posix_spawn(&pid, ORBIDEXCTL, &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        run.out = Slurp(out);
-        run.err = Slurp(err);
-        return run;
+        return test::RunChild(ORBIDEXCTL, args,
+                              {{"ORBIDEX_PORTS", "COM1=" + device},
+                               {"XDG_RUNTIME_DIR", dir_.string()},
+                               {"LC_ALL", "C.UTF-8"}},
+                              dir_);
     }
 
     fs::path dir_;

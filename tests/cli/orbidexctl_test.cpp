@@ -2,18 +2,14 @@
 // standard output and standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -24,27 +20,19 @@
 #include "programming/logo.h"
 #include "shared/printer_model.h"
 #include "support/bitmaps.h"
+#include "support/child_run.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"
-
-extern char** environ;
 
 namespace orbidex {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CtlRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using CtlRun = test::ChildRun;
 
 std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return test::Slurp(path);
 }
 
 class OrbidexctlTest : public ::testing::Test {
@@ -62,53 +50,12 @@ class OrbidexctlTest : public ::testing::Test {
     // A run still going after `timeoutMs` is ended and reported with status -1 ("hung").
     CtlRun Ctl(const std::vector<std::string>& args, const std::string& ports = "COM9=/nonexistent",
                int timeoutMs = 60000) {
-        std::map<std::string, std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string item(*e);
-            size_t eq = item.find('=');
-            if (eq != std::string::npos) env[item.substr(0, eq)] = item.substr(eq + 1);
-        }
-        env["ORBIDEX_PORTS"] = ports;
-        env["XDG_RUNTIME_DIR"] = dir_.string();
-        env["XDG_CONFIG_HOME"] = dir_.string();  // never the user's own settings file
-        env["LC_ALL"] = "C.UTF-8";
-        std::vector<std::string> envText;
-        for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (auto& e : envText) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        std::vector<std::string> argText = {ORBIDEXCTL};
-        argText.insert(argText.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : argText) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = 0;
-        CtlRun run;
-        if (posix_spawn(&pid, ORBIDEXCTL, &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            const bool ended =
-                test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
-            if (ended) {
-                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            } else {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-            }
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        run.out = ReadFile(out);
-        run.err = ReadFile(err);
-        return run;
+        return test::RunChild(ORBIDEXCTL, args,
+                              {{"ORBIDEX_PORTS", ports},
+                               {"XDG_RUNTIME_DIR", dir_.string()},
+                               {"XDG_CONFIG_HOME", dir_.string()},  // never the user's own settings
+                               {"LC_ALL", "C.UTF-8"}},
+                              dir_, timeoutMs);
     }
 
     fs::path Write(const std::string& name, const std::string& bytes) {
@@ -261,8 +208,8 @@ TEST_F(OrbidexctlTest, HelpTextsAlignTheirColumns) {
 
 // Long and short device paths: the description column still lines up.
 TEST_F(OrbidexctlTest, PortsAlignsItsColumnsWhateverThePathLengths) {
-    const CtlRun run = Ctl({"ports"}, "COM1=/dev/ttyS0;COM2=/tmp/" + std::string(60, 'v') +
-                                       ";COM10=/dev/ttyUSB0");
+    const CtlRun run =
+        Ctl({"ports"}, "COM1=/dev/ttyS0;COM2=/tmp/" + std::string(60, 'v') + ";COM10=/dev/ttyUSB0");
     ASSERT_EQ(run.status, 0) << run.err;
     std::istringstream lines(run.out);
     std::string line;
@@ -288,7 +235,8 @@ TEST_F(OrbidexctlTest, EveryCommandNamesABusyPort) {
     const int holder = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    const std::string config = Write("p.c2k", EncodeConfigRecord(FreshConfigRecord(ModelTR30M))).string();
+    const std::string config =
+        Write("p.c2k", EncodeConfigRecord(FreshConfigRecord(ModelTR30M))).string();
     const std::string out = (dir_ / "out.bin").string();
     const std::vector<std::vector<std::string>> commands = {
         {"detect"},
@@ -382,12 +330,11 @@ TEST_F(OrbidexctlTest, FileArgumentsMustBeRegularFiles) {
 // The printer commands against a virtual printer: the reply, exit 0.
 TEST_F(OrbidexctlTest, RegisterReadsThePrinter) {
     test::VirtualPrinter printer;
-    const CtlRun run = Ctl({"register", "082", "--port", "COM1", "--speed", "9600"},
-                        "COM1=" + printer.Device());
+    const CtlRun run =
+        Ctl({"register", "082", "--port", "COM1", "--speed", "9600"}, "COM1=" + printer.Device());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "010061\n");
 }
-
 
 // Pictures of every kind become logos that pass the logo checks; a bad picture is refused with
 // its reason and leaves the output file as it was.
@@ -412,9 +359,10 @@ TEST_F(OrbidexctlTest, LogoTurnsPicturesIntoLogos) {
         {{data + "logo.svg", "svg.bin", "--invert", "--threshold", "200"}, "(limiar 200)", false},
         {{data + "logo.jpg", "jpeg.bmp", "--side"}, "logotipo lateral de 200 x 75", false},
         // An SVG that says it is 10^8 pixels wide is drawn at the logo's size only.
-        {{Write("vast.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000000\" "
-                            "height=\"100000000\" viewBox=\"0 0 10 10\"><rect width=\"10\" "
-                            "height=\"10\"/></svg>")
+        {{Write("vast.svg",
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000000\" "
+                "height=\"100000000\" viewBox=\"0 0 10 10\"><rect width=\"10\" "
+                "height=\"10\"/></svg>")
               .string(),
           "vast.bmp"},
          "576 x 100 pontos, 17,4% pretos",

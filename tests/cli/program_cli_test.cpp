@@ -1,16 +1,14 @@
 // orbidexctl program, run as a process against the in-process virtual printer.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "shared/printer_model.h"
 #include "programming/config_record.h"
+#include "shared/printer_model.h"
+#include "support/child_run.h"
 #include "support/virtual_printer.h"
 
 namespace orbidex {
@@ -18,17 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Outcome = test::ChildRun;
+using test::Slurp;
 
 class ProgramCli : public ::testing::Test {
   protected:
@@ -54,17 +43,10 @@ class ProgramCli : public ::testing::Test {
     void TearDown() override { fs::remove_all(folder); }
 
     Outcome Run(const std::string& args) {
-        const fs::path out = folder / "out.txt", err = folder / "err.txt";
-        const std::string command = "XDG_CONFIG_HOME='" + folder.string() +
-                                    "' ORBIDEX_PORTS='COM1=" + printer.Device() + "' '" +
-                                    std::string(ORBIDEXCTL) + "' " + args + " >'" + out.string() +
-                                    "' 2>'" + err.string() + "'";
-        Outcome o;
-        const int raw = std::system(command.c_str());
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = Slurp(out);
-        o.err = Slurp(err);
-        return o;
+        return test::RunChild(
+            ORBIDEXCTL, test::Words(args),
+            {{"XDG_CONFIG_HOME", folder.string()}, {"ORBIDEX_PORTS", "COM1=" + printer.Device()}},
+            folder);
     }
 
     test::VirtualPrinter printer;

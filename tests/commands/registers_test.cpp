@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
+#include "commands/register_text.h"
 #include "shared/printer_model.h"
 #include "support/link_fixture.h"
 #include "support/wait_until.h"
@@ -167,4 +169,55 @@ TEST_F(RegistersTest, OlderFirmwareWaitsForThePowerCycle) {
         EXPECT_TRUE(done.load());
         ResetShutdown();
     }
+}
+
+// One sequence, read in order: an error reply is told from a value, a reply in two pieces is
+// joined, and after the first silent register the rest are not asked at all.
+TEST_F(RegistersTest, SequenceOutcomesAndSilenceStopsTheRest) {
+    using Status = RegisterOutcome::Status;
+    struct Case {
+        const char* reg;
+        Reply reply;  // empty: the peer stays silent (queued replies go in order)
+        size_t length;
+        ReplyWait wait;
+        Status status;
+        std::string content;
+        std::string failure;
+    };
+    const std::string error088 = ErrorReplyText("088");
+    const std::vector<Case> cases = {
+        {"082", {{ToBytes(":0000010061"), 0}}, 6, WaitNormal, Status::Value, "010061", ""},
+        {"091", {{ToBytes(":0008800\xC8"), 0}}, 20, WaitNormal, Status::PrinterError, "", error088},
+        {"078",
+         {{ToBytes(":0000TR30M"), 0}, {ToBytes("00001"), 400}},
+         10,
+         WaitNormal,
+         Status::Value,
+         "TR30M00001",
+         ""},
+        {"083", {{ToBytes(":0000010400xyz"), 0}}, 6, WaitNormal, Status::Value, "010400", ""},
+        {"092", {}, 0, WaitShort, Status::Silent, "", "sem resposta"},
+        {"026", {}, 6, WaitNormal, Status::NotAsked, "", "sem resposta"},
+    };
+    for (const Case& c : cases)
+        if (!c.reply.empty()) peer.QueueReply(c.reply);
+    std::vector<std::string> notes;
+    RegisterSequence registers(&notes);
+    size_t asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reg);
+        EXPECT_EQ(registers.Silent(), c.status == Status::NotAsked);
+        const RegisterOutcome r = registers.Read(c.reg, c.length, c.wait);
+        if (c.status != Status::NotAsked) ++asked;
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.ok(), c.status == Status::Value);
+        EXPECT_EQ(r.content, c.content);
+        EXPECT_EQ(r.failure, c.failure);
+        EXPECT_EQ(r.Shown(), c.status == Status::Value ? c.content : c.failure);
+    }
+    ASSERT_TRUE(peer.WaitForFrames(asked));
+    EXPECT_EQ(peer.Frames().size(), asked);  // "026" never went out
+    EXPECT_EQ(notes, (std::vector<std::string>{"registrador 091: " + error088,
+                                               "registrador 092: sem resposta",
+                                               "registrador 026: sem resposta"}));
 }

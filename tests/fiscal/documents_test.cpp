@@ -2,18 +2,20 @@
 // the cut and drawer frames, cheque checks and the promotional bitmap rule.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <unistd.h>
 
-#include "shared/printer_model.h"
 #include "commands/vouchers.h"
 #include "fiscal/barcode.h"
 #include "fiscal/cheque.h"
 #include "fiscal/documents.h"
 #include "fiscal/promo_bitmap.h"
 #include "fiscal/sensors.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {
@@ -164,6 +166,46 @@ TEST(Sensors, LightsFromTheNibbles) {
     EXPECT_FALSE(SensorPresent(kSensorCheque, ModelTR30M));
     EXPECT_FALSE(SensorPresent(kSensorGabinete, ModelTR20T));
     EXPECT_TRUE(SensorPresent(kSensorGabinete, ModelTR30M));
+}
+
+// One poll after another as a watch sees them: the silence is told once per run of unanswered
+// polls, the next answer says the printer is back, and only changed sensors are shown again.
+TEST(Sensors, PollsTellSilenceOnceAndShowChanges) {
+    std::array<uint8_t, 14> closed{}, open{};
+    open[4] = 8;  // drawer open
+    struct Poll {
+        const char* what;
+        const std::array<uint8_t, 14>* reply;  // nullptr: no answer
+        bool told;                             // silence starts / first answer
+        bool again;
+        std::vector<size_t> shown;
+    };
+    const Poll polls[] = {
+        {"silent from the start", nullptr, true, false, {}},
+        {"still silent", nullptr, false, false, {}},
+        {"first answer", &closed, true, true, {0, 1, 2, 3, kSensorGabinete}},
+        {"nothing changed", &closed, false, false, {}},
+        {"drawer opened", &open, false, false, {0}},
+        {"switched off", nullptr, true, false, {}},
+        {"still off", nullptr, false, false, {}},
+        {"back, drawer closed meanwhile", &closed, false, true, {0}},
+    };
+    SensorPolls watch(ModelTR30M);
+    EXPECT_FALSE(watch.EverAnswered());
+    for (const Poll& p : polls) {
+        SCOPED_TRACE(p.what);
+        if (!p.reply) {
+            EXPECT_EQ(watch.Unanswered(), p.told);
+            EXPECT_TRUE(watch.Silent());
+            continue;
+        }
+        const SensorPolls::Answer answer = watch.Answered(*p.reply);
+        EXPECT_EQ(answer.first, p.told);
+        EXPECT_EQ(answer.again, p.again);
+        EXPECT_EQ(answer.shown, p.shown);
+        EXPECT_FALSE(watch.Silent());
+        EXPECT_TRUE(watch.EverAnswered());
+    }
 }
 
 TEST(Sensors, CutAndDrawerFrames) {

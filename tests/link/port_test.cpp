@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "link/error_report.h"
@@ -57,7 +58,7 @@ TEST_F(LinkTest, ProbeLeavesNothingOpenAndFailuresNameTheDevice) {
 
     std::string error;
     EXPECT_EQ(OpenPort("/dev/orbidex-none", 9600, false, &error), 1);
-    EXPECT_EQ(error, "/dev/orbidex-none: No such file or directory");
+    EXPECT_EQ(error, "/dev/orbidex-none: arquivo ou pasta inexistente");
     EXPECT_FALSE(IsPortOpen());
 
     // Taken (by us here, by another program in the field): the probe says so, so that a scan
@@ -100,10 +101,44 @@ TEST_F(LinkTest, APortLockedByAnotherProgramIsBusyAndNamed) {
     EXPECT_EQ(NoPrinterText(), "Não existe impressora!");
 }
 
+// What reaches the operator when a port cannot be opened or reopened is in Portuguese and names
+// the port.
+TEST_F(LinkTest, OpenFailuresSayWhyInPortuguese) {
+    ::setenv("ORBIDEX_PORTS", ("COM1=" + peer.SlavePath()).c_str(), 1);
+    struct Case {
+        const char* what;
+        bool portOpen;  // COM1 open before the attempt
+        std::function<bool(std::string*)> attempt;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a port outside the map", false,
+         [](std::string* e) { return OpenPort("COM7", 9600, false, e) == 0; },
+         "COM7: porta inexistente"},
+        {"reopening with no port open", false, [](std::string* e) { return ReopenPort(e); },
+         "nenhuma porta aberta"},
+        {"a speed the line does not have", false,
+         [this](std::string* e) { return OpenPort(peer.SlavePath(), 14400, false, e) == 0; },
+         peer.SlavePath() + ": velocidade de 14400 bit/s não suportada"},
+        {"a second port while one is open", true,
+         [](std::string* e) { return OpenPort("/dev/orbidex-none", 9600, false, e) == 0; },
+         "/dev/orbidex-none: outra porta já está aberta (" + peer.SlavePath() + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.portOpen) Open();
+        std::string error;
+        EXPECT_FALSE(c.attempt(&error));
+        EXPECT_EQ(error, c.error);
+        ClosePort();
+    }
+    ::unsetenv("ORBIDEX_PORTS");
+}
+
 TEST_F(LinkTest, ListPortsProbesTheMapInNumberOrder) {
     PtyPeer other;
     std::string mapping = "COM3=" + other.SlavePath() + ";COM1=" + peer.SlavePath() +
-                       ";COM2=/dev/orbidex-none;COM40=" + peer.SlavePath();
+                          ";COM2=/dev/orbidex-none;COM40=" + peer.SlavePath();
     ::setenv("ORBIDEX_PORTS", mapping.c_str(), 1);
     int found = ListPorts();
     ::unsetenv("ORBIDEX_PORTS");

@@ -98,3 +98,31 @@ TEST(PortMap, AnnouncementsAndPathsThroughTheMap) {
     ::unsetenv("ORBIDEX_PORTS");
     fs::remove_all(runtime);
 }
+
+// An announcement that cannot be made says why, in Portuguese and with the system's own reason
+// (not the clean-up's).
+TEST(PortMap, AnnouncementFailuresSayWhy) {
+    const fs::path root =
+        fs::temp_directory_path() / ("orbidex-rt-fail-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    Write(root / "file", "not a folder");
+    Write(root / "rt/orbidex/ports/vp-1/inside", "a folder where the link goes");
+    struct Case {
+        fs::path runtime;
+        std::string error;
+    };
+    const Case cases[] = {
+        {root / "file",
+         (root / "file/orbidex/ports/").string() + ": parte do caminho não é uma pasta"},
+        {root / "rt", (root / "rt/orbidex/ports/vp-1").string() + ": é uma pasta, não um arquivo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runtime.string());
+        ::setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
+        std::string error;
+        EXPECT_EQ(AnnouncePort("vp-1", "/dev/null", &error), "");
+        EXPECT_EQ(error, c.error);
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(root);
+}

@@ -1,6 +1,6 @@
 // Detection and the connection watch against virtual printers and silent lines on ptys.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include <mutex>
 
 #include "link/error_report.h"
-#include "session/detection.h"
 #include "link/port.h"
 #include "platform/settings.h"
+#include "session/detection.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "support/pty_peer.h"
@@ -186,6 +186,41 @@ TEST_F(Detection, TriesWhereTheLastPrinterWasFoundFirstAndFallsBackToTheScan) {
     settings.WriteInt(kLastPortSetting, 5);
     ASSERT_EQ(DetectPrinter(observer, stop), 0);
     EXPECT_EQ(App().Identity().portName, "COM1");
+}
+
+// A printer that moved keeps its speed: that speed is asked on every port before the others.
+TEST_F(Detection, AMovedPrinterIsLookedForAtItsLastSpeedFirst) {
+    MemorySettings settings;
+    SetSettings(&settings);
+    SetRememberLastPrinter(true);
+    struct Restore {
+        ~Restore() {
+            SetRememberLastPrinter(false);
+            SetSettings(nullptr);
+        }
+    } restore;
+    settings.WriteInt(kLastPortSetting, 2);
+    settings.WriteInt(kLastSpeedSetting, 19200);
+    test::PtyPeer first, remembered;
+    test::VirtualPrinter printer(Printer(ModelTR30M, 19200));
+    MapPorts("COM1=" + first.SlavePath() + ";COM2=" + remembered.SlavePath() +
+             ";COM3=" + printer.Device());
+
+    ASSERT_EQ(DetectPrinter(observer, stop), 0);
+    EXPECT_EQ(App().Identity().portName, "COM3");
+    // COM2 at 19200, COM1 at 19200, then the printer: each silent line was asked once.
+    EXPECT_EQ(remembered.Frames().size(), 1u);
+    EXPECT_EQ(first.Frames().size(), 1u);
+    EXPECT_EQ(settings.ReadInt(kLastPortSetting), 3);
+
+    // Its speed changed too: the last speed everywhere, then the scan's order for the rest.
+    ClosePort();
+    settings.WriteInt(kLastSpeedSetting, 9600);
+    ASSERT_EQ(DetectPrinter(observer, stop), 0);
+    EXPECT_EQ(App().Identity().portName, "COM3");
+    EXPECT_EQ(App().Identity().speed, 19200);
+    EXPECT_EQ(first.Frames().size(), 1u + 6u);  // 9600, then its five other speeds
+    EXPECT_EQ(settings.ReadInt(kLastSpeedSetting), 19200);
 }
 
 TEST_F(Detection, UnknownIdentifierIsSkippedAndTheScanGoesOn) {

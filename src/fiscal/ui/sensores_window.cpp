@@ -150,7 +150,7 @@ void TfmSensores::ShowStates(const std::array<uint8_t, 14>& nibbles) {
 }
 
 void TfmSensores::ShowSilence() {
-    lbMSG->setText(QStringLiteral("A impressora não responde."));
+    lbMSG->setText(QString::fromUtf8(kSensorsSilentText));
     emit silenceShown();
 }
 
