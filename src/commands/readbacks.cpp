@@ -33,7 +33,9 @@ struct RegisterReply {
     }
 };
 
-RegisterReply Read(std::string_view reg, ReplyWait wait = WaitNormal) {
+// `length`: the register's content length, when known; a reply that arrives in pieces is then
+// joined instead of its first piece being taken for the whole (and the rest for the next reply).
+RegisterReply Read(std::string_view reg, ReplyWait wait = WaitNormal, size_t length = 0) {
     RegisterReply r;
     r.content.assign(kResponseBufferSize - 5, ' ');
     if (tFailureLog && tFailureLog->PrinterGone()) {
@@ -42,7 +44,7 @@ RegisterReply Read(std::string_view reg, ReplyWait wait = WaitNormal) {
         tFailureLog->Note(std::string(reg), kNoReplyText);
         return r;
     }
-    CheckedRegister checked = ReadRegisterChecked(reg, wait);
+    CheckedRegister checked = ReadRegisterChecked(reg, wait, length);
     if (!checked.ok) {
         r.failed = true;
         r.failure = checked.failure;
@@ -55,12 +57,12 @@ RegisterReply Read(std::string_view reg, ReplyWait wait = WaitNormal) {
 }
 
 std::string ReadText(std::string_view reg, size_t width, bool trim) {
-    std::string wire = Read(reg).content.substr(0, width);
+    std::string wire = Read(reg, WaitNormal, width).content.substr(0, width);
     return PrintableText(trim ? TrimTrailingBlanks(wire) : wire);
 }
 
 bool LowBit(std::string_view reg) {
-    return (Read(reg).First() & 1) != 0;
+    return (Read(reg, WaitNormal, 1).First() & 1) != 0;
 }
 
 }  // namespace
@@ -80,22 +82,22 @@ void ReadFailureLog::Note(const std::string& reg, const std::string& failure) {
 }
 
 std::optional<TaxTable> ReadTaxRates() {
-    RegisterReply r = Read("125");
+    RegisterReply r = Read("125", WaitNormal, 80);
     if (r.failed) return std::nullopt;
     return DecodeTaxRates(r.content.substr(0, 80));
 }
 
 PaymentMethods ReadPaymentMethods() {
-    const std::string count(Read("133").content.substr(0, 2));
-    return DecodePaymentMethods(Read("126").content.substr(0, 300), count);
+    const std::string count(Read("133", WaitNormal, 2).content.substr(0, 2));
+    return DecodePaymentMethods(Read("126", WaitNormal, 300).content.substr(0, 300), count);
 }
 
 NameTable ReadReportNames() {
-    return DecodeNameTable(Read("128").content.substr(0, 300), false);
+    return DecodeNameTable(Read("128", WaitNormal, 300).content.substr(0, 300), false);
 }
 
 NameTable ReadVoucherNames() {
-    return DecodeNameTable(Read("127").content.substr(0, 300), false);
+    return DecodeNameTable(Read("127", WaitNormal, 300).content.substr(0, 300), false);
 }
 
 std::string ReadApplicationName() {
@@ -103,7 +105,7 @@ std::string ReadApplicationName() {
 }
 
 CurrencyNames ReadCurrencyNames() {
-    const std::string data(Read("101").content.substr(0, 100));
+    const std::string data(Read("101", WaitNormal, 100).content.substr(0, 100));
     auto field = [&](size_t i) { return PrintableText(data.substr(i * 25, 25)); };
     return {field(0), field(1), field(2), field(3)};
 }
@@ -118,21 +120,21 @@ std::string ReadOperator() {
 
 DocumentLines ReadDocumentLines() {
     DocumentLines lines;
-    lines.separation = PrintableText(Read("122").content.substr(0, 2));
-    lines.guillotineLines = PrintableText(Read("123").content.substr(0, 2));
+    lines.separation = PrintableText(Read("122", WaitNormal, 2).content.substr(0, 2));
+    lines.guillotineLines = PrintableText(Read("123", WaitNormal, 2).content.substr(0, 2));
     return lines;
 }
 
 char ReadCodePage() {
-    return Read("141").First();
+    return Read("141", WaitNormal, 1).First();
 }
 
 std::optional<char> ReadEmulation() {
-    return DecodeEmulation(Read("138").content);
+    return DecodeEmulation(Read("138", WaitNormal, 10).content);
 }
 
 Decimals ReadDecimals() {
-    const std::string data = Read("139").content.substr(0, 2);
+    const std::string data = Read("139", WaitNormal, 2).content.substr(0, 2);
     auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : 0; };
     return {digit(data[0]), digit(data[1])};
 }
@@ -152,9 +154,9 @@ ProgrammingOptions ReadOptions(int model) {
     options.oneLineDescription = LowBit("110");
     options.quantityZeros = LowBit("111");
     options.valueThirdZero = LowBit("112");
-    options.guillotine = DecodeGuillotine(model, Read("113").First());
+    options.guillotine = DecodeGuillotine(model, Read("113", WaitNormal, 1).First());
     options.headerInAdvance = !LowBit("119");
-    options.truncation = Read("165").First() != '0';
+    options.truncation = Read("165", WaitNormal, 1).First() != '0';
     return options;
 }
 
@@ -163,11 +165,11 @@ std::string ReadEcfNumber() {
 }
 
 bool ReadTransportMode() {
-    return Read("142").First() == '1';
+    return Read("142", WaitNormal, 1).First() == '1';
 }
 
 std::optional<PrinterClock> ReadClock(ReplyWait wait) {
-    RegisterReply r = Read("066", wait);
+    RegisterReply r = Read("066", wait, 14);
     if (r.failed) return std::nullopt;
     return DecodeClock(r.content.substr(0, 14));
 }
@@ -183,7 +185,7 @@ LogoReadBack ReadLogo() {
     LogoReadBack result;
     {
         auto lock = LockLink();
-        RegisterReply hasLogo = Read("146");
+        RegisterReply hasLogo = Read("146", WaitNormal, 1);
         if (hasLogo.failed && hasLogo.failure != kNoReplyText) {
             // The printer refused: its error, as every refused command shows it.
             result.status = LogoReadBack::Status::Refused;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,49 @@ TEST_F(ProgrammingRoundTrip, WholeProgrammingInWords) {
           "  Razão social: Razão Ltda\n", "    Centro\n", "Logotipo: nenhum\n",
           "Página de código: ISO 8859-1\n", "Emulação: TR-05\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// A line that delivers every reply in pieces (an adapter, a busy printer) reads back the same
+// programming: no piece is taken for a whole value, and none for the next register's reply.
+TEST_F(ProgrammingRoundTrip, RepliesInPiecesReadBackTheSameValues) {
+    ASSERT_TRUE(SetTaxRate(3, true, "0500"));
+    ASSERT_TRUE(SetPaymentMethodName(2, "Cartão"));
+    struct Values {
+        std::optional<TaxTable> rates;
+        PaymentMethods methods;
+        NameTable reports;
+        std::string symbol, application, store, op;
+        DocumentLines lines;
+        int codePage = 0;
+        bool operator==(const Values& o) const {
+            return rates == o.rates && methods == o.methods && reports == o.reports &&
+                   symbol == o.symbol && application == o.application && store == o.store &&
+                   op == o.op && lines.separation == o.lines.separation &&
+                   lines.guillotineLines == o.lines.guillotineLines && codePage == o.codePage;
+        }
+    };
+    auto read = [] {
+        Values v;
+        v.rates = ReadTaxRates();
+        v.methods = ReadPaymentMethods();
+        v.reports = ReadReportNames();
+        v.symbol = ReadCurrencySymbol();
+        v.application = ReadApplicationName();
+        v.store = ReadStoreIdentification();
+        v.op = ReadOperator();
+        v.lines = ReadDocumentLines();
+        v.codePage = ReadCodePage();
+        return v;
+    };
+    const Values whole = read();
+    ASSERT_EQ(whole.symbol, "R$");
+    // Three pieces 80 ms apart: each is a chunk of its own at 9600 bit/s (50 ms interval).
+    printer.Faults([](vprinter::Faults& f) {
+        f.splitPieces = 3;
+        f.splitPauseMs = 80;
+    });
+    EXPECT_TRUE(read() == whole);
+    ASSERT_TRUE(ReadClock().has_value());
 }
 
 TEST_F(ProgrammingRoundTrip, OverlongHeaderIsRefusedBeforeSending) {
