@@ -107,6 +107,19 @@ class Detection : public ::testing::Test {
     std::atomic<bool> stop{false};
 };
 
+// Detection that remembers where the printer was, in settings of its own, for one test.
+struct RememberedPrinter {
+    MemorySettings settings;
+    RememberedPrinter() {
+        SetSettings(&settings);
+        SetRememberLastPrinter(true);
+    }
+    ~RememberedPrinter() {
+        SetRememberLastPrinter(false);
+        SetSettings(nullptr);
+    }
+};
+
 std::vector<int> AllSpeeds() {
     return {kDetectionSpeeds.begin(), kDetectionSpeeds.end()};
 }
@@ -146,15 +159,8 @@ TEST_F(Detection, FindsPrinterOnSecondPortAt19200AfterTheListedSpeeds) {
 // Where the last printer was found is tried before the scan; a printer that moved is found by
 // the scan that follows, and where it is now is kept instead.
 TEST_F(Detection, TriesWhereTheLastPrinterWasFoundFirstAndFallsBackToTheScan) {
-    MemorySettings settings;
-    SetSettings(&settings);
-    SetRememberLastPrinter(true);
-    struct Restore {
-        ~Restore() {
-            SetRememberLastPrinter(false);
-            SetSettings(nullptr);
-        }
-    } restore;
+    RememberedPrinter memory;
+    MemorySettings& settings = memory.settings;
     test::PtyPeer silent;
     test::VirtualPrinter printer(Printer(ModelTR30M, 19200));
     MapPorts("COM1=" + silent.SlavePath() + ";COM2=" + printer.Device());
@@ -190,15 +196,8 @@ TEST_F(Detection, TriesWhereTheLastPrinterWasFoundFirstAndFallsBackToTheScan) {
 
 // A printer that moved keeps its speed: that speed is asked on every port before the others.
 TEST_F(Detection, AMovedPrinterIsLookedForAtItsLastSpeedFirst) {
-    MemorySettings settings;
-    SetSettings(&settings);
-    SetRememberLastPrinter(true);
-    struct Restore {
-        ~Restore() {
-            SetRememberLastPrinter(false);
-            SetSettings(nullptr);
-        }
-    } restore;
+    RememberedPrinter memory;
+    MemorySettings& settings = memory.settings;
     settings.WriteInt(kLastPortSetting, 2);
     settings.WriteInt(kLastSpeedSetting, 19200);
     test::PtyPeer first, remembered;
