@@ -10,7 +10,6 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
-#include "platform/regular_file.h"
 #include "platform/system_error.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
@@ -224,16 +223,14 @@ Outcome SendAndStream(const Frame& frame, std::string_view subRegister, ByteSink
 // ---- FileSink
 
 std::optional<FileSink> FileSink::Create(const std::string& path, std::string* error) {
-    if (!CheckRegularTarget(path, error)) return std::nullopt;
-    // The download goes into a file beside the target, which it replaces only once bytes came.
+    // The download goes into a file beside the target, which it replaces only once bytes came;
+    // opening refuses a target that is not a regular file.
     auto file = std::make_unique<AtomicFileWriter>(path, ".parcial-");
     if (!file->Open()) {
         if (error) *error = file->Error();
         return std::nullopt;
     }
-    FileSink sink(std::move(file));
-    sink.path_ = path;
-    return sink;
+    return FileSink(std::move(file), path);
 }
 
 FileSink::FileSink(FileSink&& other) noexcept

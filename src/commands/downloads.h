@@ -69,7 +69,8 @@ class FileSink : public ByteSink {
     const std::string& path() const { return path_; }
 
   private:
-    explicit FileSink(std::unique_ptr<AtomicFileWriter> file) : file_(std::move(file)) {}
+    FileSink(std::unique_ptr<AtomicFileWriter> file, std::string path)
+        : file_(std::move(file)), path_(std::move(path)) {}
     std::unique_ptr<AtomicFileWriter> file_;
     std::string path_;
     uint64_t written_ = 0;

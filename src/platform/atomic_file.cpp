@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/file_io.h"
@@ -30,12 +31,10 @@ bool AtomicFileWriter::FailWith(const std::string& what, std::string reason) {
 
 bool AtomicFileWriter::CheckTarget() {
     if (path_.empty()) return Fail("(nome de arquivo vazio)", ENOENT);
-    // Never replace a folder, a FIFO or a device with a file.
-    if (std::string why; !CheckRegularTarget(path_, &why)) {
-        const size_t colon = why.find(": ");
-        return FailWith(colon == std::string::npos ? path_ : why.substr(0, colon),
-                        colon == std::string::npos ? why : why.substr(colon + 2));
-    }
+    // Never replace a folder, a FIFO or a device with a file; the reason follows the "<path>: "
+    // the check puts first.
+    if (std::string why; !CheckRegularTarget(path_, &why))
+        return FailWith(path_, why.substr(std::min(why.size(), path_.size() + 2)));
     return true;
 }
 
