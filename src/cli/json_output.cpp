@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/dialogs.h"
 #include "platform/encoding.h"
 #include "platform/process.h"
 
@@ -11,6 +12,28 @@ namespace {
 bool gJson = false;
 int gSavedStdout = -1;
 std::string gMessages;
+
+// The reasons the command's own boxes give (a printer's refusal through CheckReply, "Erro ao
+// ajustar relógio!") belong in the document's error as much as on stderr.
+class NotingDialogs final : public StderrDialogs {
+  public:
+    DialogAnswer Message(const std::string& title, const std::string& text, DialogIcon icon,
+                         DialogButtons buttons, DialogAnswer defaultAnswer) override {
+        if (icon == DialogIcon::Error) {
+            std::string flat;
+            for (char c : text) {
+                if (c == '\r') continue;
+                if (c == '\n') {
+                    if (!flat.empty() && flat.back() != ' ') flat += ' ';
+                    continue;
+                }
+                flat += c;
+            }
+            detail::NoteJsonError(flat);
+        }
+        return StderrDialogs::Message(title, text, icon, buttons, defaultAnswer);
+    }
+};
 }  // namespace
 
 bool JsonMode() {
@@ -31,6 +54,8 @@ namespace detail {
 void BeginJson() {
     gJson = true;
     gSavedStdout = DivertStdoutToStderr();
+    static NotingDialogs dialogs;
+    SetDialogs(&dialogs);
 }
 
 void NoteJsonError(const std::string& message) {

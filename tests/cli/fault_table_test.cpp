@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "fiscal/macro_file.h"
 #include "programming/config_record.h"
@@ -150,6 +153,16 @@ const Row kRows[] = {
     {{"clock", "--set"}, 10, Kind::Silence, ""},
     {{"clock", "--set"}, 11, Kind::Error, ""},
     {{"clock", "--set"}, 12, Kind::PowerOff, ""},
+    // --json: the document's error gives the same reason as the text.
+    {{"clock", "--set", "--json"}, 11, Kind::Error, ""},
+    {{"clock", "--set", "--json"}, 10, Kind::Silence, ""},
+    {{"detect", "--json"}, 2, Kind::Error, "VP010061"},
+    {{"status", "--json"}, 6, Kind::Error, ""},
+    {{"register", "026", "--json"}, 6, Kind::Error, ""},
+    {{"read-programming", "--json"}, 6, Kind::Error, ""},
+    {{"mfd-info", "--json"}, 10, Kind::Error, ""},
+    {{"owner", "show", "--json"}, 7, Kind::Error, ""},
+    {{"sensors", "--json"}, 6, Kind::Error, ""},
 };
 
 const char* KindName(Kind kind) {
@@ -185,11 +198,27 @@ TEST_P(FaultRow, ReportsTheFailureAndExitsOne) {
     if (*row.success) {
         EXPECT_EQ(run.out.find(row.success), std::string::npos) << run.out;
     }
+    if (std::find(args.begin(), args.end(), "--json") != args.end()) {
+        const nlohmann::json doc = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_TRUE(doc.is_object()) << run.out;
+        ASSERT_TRUE(doc.contains("error")) << run.out;
+        EXPECT_EQ(doc["error"]["code"], 1) << run.out;
+        const std::string message = doc["error"]["message"].get<std::string>();
+        if (row.kind == Kind::Error) {
+            EXPECT_NE(message.find("088"), std::string::npos) << message;
+        } else {
+            bool silenceNamed = false;
+            for (const char* words : {"sem resposta", "não respondeu", "ERRO DE COMUNICAÇÃO"})
+                silenceNamed |= message.find(words) != std::string::npos;
+            EXPECT_TRUE(silenceNamed) << message;
+        }
+    }
 }
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
     std::string name;
     for (const auto& a : info.param.args) {
+        if (a == "--json") name += "json_";
         if (a[0] == '@' || a[0] == '-' || std::isdigit(static_cast<unsigned char>(a[0]))) continue;
         for (char c : a) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         name += '_';
@@ -201,3 +230,4 @@ INSTANTIATE_TEST_SUITE_P(EveryPrinterCommand, FaultRow, ::testing::ValuesIn(kRow
 
 }  // namespace
 }  // namespace orbidex
+
