@@ -288,7 +288,7 @@ TEST_F(OrbidexctlTest, FileArgumentsMustBeRegularFiles) {
         std::vector<std::string> args;  // "F" stands for the FIFO or the folder
         bool folderToo = true;          // a folder as the .c2k is "Inexistente", as it was
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {{"c2k", "show", "F"}},
         {{"usr", "show", "F"}},
         {{"bmp2logo", "F", out}},
@@ -304,6 +304,11 @@ TEST_F(OrbidexctlTest, FileArgumentsMustBeRegularFiles) {
         {{"program", "F", "--yes"}, false},
         {{"program", config, "--logo", "F", "--yes"}},
     };
+#ifdef ORBIDEXCTL_HAS_LOGO
+    // A picture is read through the same check; its output is replaced only by a file.
+    cases.push_back({{"logo", "F", (dir_ / "out.bmp").string()}});
+    cases.push_back({{"logo", bmp, "F"}});
+#endif
     for (const auto& [path, what] :
          {std::pair{fifo, std::string("FIFO")}, std::pair{folder, std::string("pasta")}}) {
         for (const Case& c : cases) {
@@ -323,6 +328,7 @@ TEST_F(OrbidexctlTest, FileArgumentsMustBeRegularFiles) {
         }
     }
     EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(dir_ / "out.bmp"));
     EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
     EXPECT_TRUE(fs::is_empty(folder));
 }
@@ -404,6 +410,22 @@ TEST_F(OrbidexctlTest, LogoTurnsPicturesIntoLogos) {
     const std::string bigSvg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><!--" +
         std::string(9 << 20, 'x') + "--></svg>";
+    // An SVG is one file: a picture or a style sheet it names elsewhere is never read (a FIFO
+    // there would hang the reading, any other file would end up in the logo).
+    const std::string fifo = (dir_ / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto svgUsing = [](const std::string& inside) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100\" height=\"50\">" +
+               inside + "<rect width=\"10\" height=\"10\"/></svg>";
+    };
+    const std::string pulled =
+        svgUsing("<image width=\"100\" height=\"50\" xlink:href=\"" + data + "logo.png\"/>");
+    Write("pulled.svg", pulled);
+    ASSERT_EQ(std::system(("gzip -c -n '" + (dir_ / "pulled.svg").string() + "' > '" +
+                           (dir_ / "pulled.svgz").string() + "'")
+                              .c_str()),
+              0);
     struct Bad {
         std::vector<std::string> args;
         int status;
@@ -417,6 +439,27 @@ TEST_F(OrbidexctlTest, LogoTurnsPicturesIntoLogos) {
         {{Write("cut.png", png.substr(0, png.size() / 2)).string(), "out.bmp"}, 1, "danificado"},
         {{Write("big.svg", bigSvg).string(), "out.bmp"}, 1, "SVG \"big.svg\" é grande demais"},
         {{Write("bad.svg", "<svg><rect").string(), "out.bmp"}, 1, "não é um SVG"},
+        {{(dir_ / "pulled.svg").string(), "out.bmp"}, 1, "usa outro arquivo (\"" + data},
+        {{(dir_ / "pulled.svgz").string(), "out.bmp"}, 1, "usa outro arquivo"},
+        {{Write("fifo.svg", svgUsing("<image width=\"9\" height=\"9\" href=\"" + fifo + "\"/>"))
+              .string(),
+          "out.bmp"},
+         1,
+         "usa outro arquivo (\"" + fifo + "\")"},
+        {{Write("relative.svg",
+                svgUsing("<image width=\"9\" height=\"9\" xlink:href=\"pipe.png\"/>"))
+              .string(),
+          "out.bmp"},
+         1,
+         "usa outro arquivo (\"pipe.png\")"},
+        {{Write("sheet.svg",
+                "<?xml-stylesheet type=\"text/css\" href=\"" + data + "logo.svg\"?>" + svgUsing(""))
+              .string(),
+          "out.bmp"},
+         1,
+         "usa outro arquivo"},
+        {{(dir_ / "pipe.png").string(), "out.bmp"}, 1, "pipe.png: é um FIFO"},
+        {{dir_.string(), "out.bmp"}, 1, ": é uma pasta"},
         {{data + "logo.png", "out.bmp", "--side", "--promo", "1"}, 2, "não valem juntos"},
         {{data + "logo.png", "out.bmp", "--threshold", "256"}, 2, "0 a 255"},
         {{data + "logo.png", "out.bmp", "--promo", "6"}, 2, "1 a 5"},
@@ -429,7 +472,8 @@ TEST_F(OrbidexctlTest, LogoTurnsPicturesIntoLogos) {
         for (const auto& a : c.args) args.push_back(a);
         if (args.size() > 2) args[2] = out.string();
         SCOPED_TRACE(args[1]);
-        const CtlRun run = Ctl(args);
+        const CtlRun run = Ctl(args, "COM9=/nonexistent", 20000);
+        ASSERT_NE(run.status, -1) << "hung";
         EXPECT_EQ(run.status, c.status) << run.out;
         EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
         EXPECT_EQ(ReadFile(out), "keep");

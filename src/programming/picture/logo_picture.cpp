@@ -1,12 +1,19 @@
 #include "programming/picture/logo_picture.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
+
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "platform/atomic_file.h"
 
 namespace orbidex {
 namespace {
@@ -15,15 +22,80 @@ QString Name(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
-bool LooksLikeSvg(const QString& path) {
+bool IsGzip(const QByteArray& bytes) {
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
+           static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+
+bool LooksLikeSvg(const QString& path, const QByteArray& bytes) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz")) return true;
     // Qt's own look at the content first: a PNG whose metadata mentions "<svg" stays a PNG.
-    const QByteArray format = QImageReader::imageFormat(path);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
     if (!format.isEmpty()) return format.startsWith("svg");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return file.read(4096).contains("<svg");
+    return bytes.left(4096).contains("<svg");
+}
+
+// A gzip stream (".svgz") unpacked, at most `limit` bytes; empty when it is damaged or larger.
+QByteArray Gunzip(const QByteArray& packed, qint64 limit) {
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return {};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    QByteArray out;
+    char chunk[65536];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.avail_out = sizeof chunk;
+        status = inflate(&z, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) break;
+        out.append(chunk, static_cast<qsizetype>(sizeof chunk - z.avail_out));
+        if (out.size() > limit) {
+            status = Z_MEM_ERROR;
+            break;
+        }
+        if (status == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // cut short
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+// A picture is one file. Qt's SVG reader would open whatever an <image> or a style sheet
+// names (a FIFO there hangs it, any other file ends up in the logo); only pictures embedded in
+// the SVG itself ("data:") and references inside it ("#id") are drawn. Returns the first
+// reference to something outside, or an empty text.
+QString OutsideReference(const QByteArray& svg) {
+    QXmlStreamReader xml(svg);
+    auto outside = [](QStringView ref) {
+        const QStringView value = ref.trimmed();
+        return !value.isEmpty() && !value.startsWith(u'#') &&
+               !value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+    };
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+            case QXmlStreamReader::ProcessingInstruction:
+                if (xml.processingInstructionTarget() == QLatin1String("xml-stylesheet"))
+                    return xml.processingInstructionData().toString().trimmed();
+                break;
+            case QXmlStreamReader::StartElement:
+                for (const QXmlStreamAttribute& attribute : xml.attributes())
+                    if (attribute.name() == QLatin1String("href") && outside(attribute.value()))
+                        return attribute.value().toString().trimmed();
+                if (xml.name() == QLatin1String("style")) {
+                    const QString css = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    if (css.contains(QLatin1String("@import"), Qt::CaseInsensitive))
+                        return QStringLiteral("@import");
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return {};
 }
 
 QString SizeRefusal(const QString& path, QSize size) {
@@ -45,16 +117,37 @@ QString SizeRefusal(const QString& path, QSize size) {
     return {};
 }
 
-LogoPicture ReadSvg(const QString& path, LogoKind kind) {
+LogoPicture ReadSvg(const QString& path, QByteArray bytes, LogoKind kind) {
     LogoPicture picture;
     picture.svg = true;
-    if (QFileInfo(path).size() > kMaxSvgFileSize) {
-        picture.error = QStringLiteral("O arquivo SVG \"%1\" é grande demais (máximo %2 MB).")
-                            .arg(Name(path))
-                            .arg(kMaxSvgFileSize / (1024 * 1024));
+    const QString tooBig = QStringLiteral("O arquivo SVG \"%1\" é grande demais (máximo %2 MB).")
+                               .arg(Name(path))
+                               .arg(kMaxSvgFileSize / (1024 * 1024));
+    if (bytes.size() > kMaxSvgFileSize) {
+        picture.error = tooBig;
         return picture;
     }
-    QSvgRenderer renderer(path);
+    if (IsGzip(bytes)) {
+        QByteArray unpacked = Gunzip(bytes, kMaxSvgFileSize);
+        if (unpacked.isEmpty()) {
+            picture.error = QStringLiteral(
+                                "O arquivo \"%1\" não é um SVG que se possa desenhar (compactação "
+                                "danificada ou maior que %2 MB).")
+                                .arg(Name(path))
+                                .arg(kMaxSvgFileSize / (1024 * 1024));
+            return picture;
+        }
+        bytes = std::move(unpacked);
+    }
+    if (const QString reference = OutsideReference(bytes); !reference.isEmpty()) {
+        picture.error =
+            QStringLiteral(
+                "O SVG \"%1\" usa outro arquivo (\"%2\"); o logotipo é feito de um arquivo só. "
+                "Incorpore a imagem ao SVG ou exporte-o como PNG.")
+                .arg(Name(path), reference.left(200));
+        return picture;
+    }
+    QSvgRenderer renderer(bytes);
     if (!renderer.isValid()) {
         picture.error =
             QStringLiteral("O arquivo \"%1\" não é um SVG que se possa desenhar.").arg(Name(path));
@@ -94,17 +187,26 @@ LogoPicture ReadSvg(const QString& path, LogoKind kind) {
 LogoPicture ReadLogoPicture(const QString& path, LogoKind kind) {
     LogoPicture picture;
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
+    if (!info.exists() && !info.isSymLink()) {
         picture.error = QStringLiteral("Arquivo não encontrado: %1").arg(path);
         return picture;
     }
-    if (!info.isReadable()) {
-        picture.error = QStringLiteral("Sem permissão para ler o arquivo: %1").arg(path);
+    // Read once, through the check every named file passes: a folder is named as one, a FIFO
+    // or a device is refused without waiting for it, and the decoders never see the path.
+    std::string content;
+    std::string error;
+    if (!ReadWholeFile(path.toStdString(), content, &error, kMaxPictureFileSize)) {
+        picture.error = QString::fromStdString(error);
         return picture;
     }
-    if (LooksLikeSvg(path)) return ReadSvg(path, kind);
+    const QByteArray bytes(content.data(), static_cast<qsizetype>(content.size()));
+    content = {};
+    if (LooksLikeSvg(path, bytes)) return ReadSvg(path, bytes, kind);
 
-    QImageReader reader(path);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);  // a photo's own orientation
     if (!reader.canRead()) {
         picture.error = QStringLiteral(

@@ -13,6 +13,8 @@ namespace orbidex {
 constexpr int kMaxPictureSide = 16000;
 constexpr qint64 kMaxPicturePixels = 40'000'000;
 constexpr qint64 kMaxSvgFileSize = 8 * 1024 * 1024;
+// A picture file is read whole before it is decoded.
+constexpr size_t kMaxPictureFileSize = 256u * 1024 * 1024;
 
 struct LogoPicture {
     QImage image;   // RGBA, straight alpha; null when refused
@@ -20,8 +22,9 @@ struct LogoPicture {
     bool svg = false;
 };
 
-// Reads `path`. An SVG has no pixels of its own: it is drawn at the size a logo of `kind` takes
-// (its own aspect kept), so read it again when the kind changes.
+// Reads `path` (a regular file; an SVG that uses other files is refused). An SVG has no pixels of
+// its own: it is drawn at the size a logo of `kind` takes (its own aspect kept), so read it again
+// when the kind changes.
 LogoPicture ReadLogoPicture(const QString& path, LogoKind kind);
 
 // The picture in grey, transparency on white.
