@@ -167,7 +167,7 @@ int RunOnAllPrinters(const std::string& command, std::vector<std::string> args) 
     }
 
     gInterrupted = false;
-    SetInterruptHandler(OnInterrupt, true);
+    SetInterruptHandler(OnInterrupt);
     struct Restore {
         ~Restore() { RestoreInterruptHandler(); }
     } restore;

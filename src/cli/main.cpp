@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/process.h"
 #include "platform/settings.h"
+#include "platform/temp_files.h"
 
 namespace orbidex::cli {
 
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
     using namespace orbidex::cli;
     // System messages (file errors) in the user's language; UTF-8 output on Windows too.
     orbidex::PrepareConsole();
+    // Ctrl+C, SIGTERM or SIGHUP in a command that does not handle them leaves no temporary file.
+    orbidex::RemoveTemporaryFilesOnExitSignals();
     const std::vector<std::string> arguments = orbidex::CommandLineArguments(argc, argv);
     static orbidex::StderrDialogs dialogs;
     orbidex::SetDialogs(&dialogs);

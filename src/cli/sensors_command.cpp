@@ -103,7 +103,7 @@ int RunSensors(const std::vector<std::string>& args) {
         std::fflush(stderr);
     };
     gInterrupted = false;
-    SetInterruptHandler(OnInterrupt, true);
+    SetInterruptHandler(OnInterrupt);
     SensorWatch sensorWatch(model, '0', std::move(hooks));
     sensorWatch.Start();
     while (!gInterrupted) SleepMs(100);

@@ -30,8 +30,8 @@ class ProgressFile : public ByteSink {
 // twice a second), ended before the download's own message.
 void ShowProgressOnStderr(DownloadControl& control);
 
-// While alive, Ctrl-C (SIGINT) cancels `control`: the download stops between chunks and keeps
-// what arrived; a second Ctrl-C also stops the draining of the printer's stream.
+// While alive, Ctrl-C, SIGTERM or SIGHUP cancels `control`: the download stops between chunks
+// and keeps what arrived; a second one also stops the draining of the printer's stream.
 class CancelOnInterrupt {
   public:
     explicit CancelOnInterrupt(DownloadControl& control);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system_error.h"
+#include "platform/temp_files.h"
 
 namespace orbidex {
 namespace {
@@ -26,7 +27,10 @@ std::string FolderOf(const std::string& path) {
 void AtomicFileWriter::Discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        ForgetTemporaryFile(tempPath_);
+    }
     tempPath_.clear();
 }
 
@@ -41,6 +45,7 @@ bool AtomicFileWriter::Open() {
     if (fd < 0) return Fail(path_, errno);
     fd_ = fd;
     tempPath_ = name.data();
+    RememberTemporaryFile(tempPath_);
     // mkstemp makes the file private; a replaced file keeps its mode, a new one gets 0644.
     struct stat st {};
     mode_t mode = (::stat(path_.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
@@ -86,6 +91,7 @@ bool AtomicFileWriter::Commit() {
         Discard();
         return Fail(path_, err);
     }
+    ForgetTemporaryFile(tempPath_);
     tempPath_.clear();
     // Make the rename itself durable; a folder that cannot be synced is not an error.
     int dir = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

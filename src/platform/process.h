@@ -27,10 +27,10 @@ void RaiseProcessPriority();
 // The calling thread below normal priority (background work).
 void LowerThreadPriority();
 
-// Calls `handler` when the user presses Ctrl+C, and with `termination` also when the process is
-// asked to end (SIGTERM, the console window closing). It runs on a signal or console thread:
-// it may only set flags. Until RestoreInterruptHandler.
-void SetInterruptHandler(void (*handler)(), bool termination = false);
+// Calls `handler` when the process is asked to end: Ctrl+C, SIGTERM, SIGHUP (the terminal
+// gone), the console window closing, logoff or shutdown; each is taken as Ctrl+C is. It runs
+// on a signal or console thread: it may only set flags. Until RestoreInterruptHandler.
+void SetInterruptHandler(void (*handler)());
 void RestoreInterruptHandler();
 
 // Sends what is written to standard output to standard error instead (a JSON document is to be

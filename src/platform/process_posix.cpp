@@ -10,17 +10,19 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace orbidex {
 namespace {
 
 std::atomic<void (*)()> gInterruptHandler{nullptr};
-struct sigaction gPreviousSigint;
-struct sigaction gPreviousSigterm;
-bool gSigintInstalled = false;
-bool gSigtermInstalled = false;
+// Ctrl+C, kill's default and a closed terminal all ask the same thing: end, keeping what is
+// done.
+constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gPrevious[std::size(kExitSignals)];
+bool gInstalled = false;
 
-void OnSigint(int) {
+void OnExitSignal(int) {
     if (auto handler = gInterruptHandler.load()) handler();
 }
 
@@ -66,24 +68,22 @@ void LowerThreadPriority() {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
 }
 
-void SetInterruptHandler(void (*handler)(), bool termination) {
+void SetInterruptHandler(void (*handler)()) {
     gInterruptHandler.store(handler);
+    if (gInstalled) return;
     struct sigaction action {};
-    action.sa_handler = OnSigint;
+    action.sa_handler = OnExitSignal;
     sigemptyset(&action.sa_mask);
-    if (!gSigintInstalled) sigaction(SIGINT, &action, &gPreviousSigint);
-    gSigintInstalled = true;
-    if (termination && !gSigtermInstalled) {
-        sigaction(SIGTERM, &action, &gPreviousSigterm);
-        gSigtermInstalled = true;
-    }
+    for (size_t i = 0; i < std::size(kExitSignals); ++i)
+        sigaction(kExitSignals[i], &action, &gPrevious[i]);
+    gInstalled = true;
 }
 
 void RestoreInterruptHandler() {
-    if (gSigintInstalled) sigaction(SIGINT, &gPreviousSigint, nullptr);
-    if (gSigtermInstalled) sigaction(SIGTERM, &gPreviousSigterm, nullptr);
-    gSigintInstalled = false;
-    gSigtermInstalled = false;
+    if (gInstalled)
+        for (size_t i = 0; i < std::size(kExitSignals); ++i)
+            sigaction(kExitSignals[i], &gPrevious[i], nullptr);
+    gInstalled = false;
     gInterruptHandler.store(nullptr);
 }
 

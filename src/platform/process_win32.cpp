@@ -12,15 +12,17 @@ namespace orbidex {
 namespace {
 
 std::atomic<void (*)()> gInterruptHandler{nullptr};
-std::atomic<bool> gTermination{false};
 bool gCtrlHandlerInstalled = false;
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
-    const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
-    if (!interrupt && !(event == CTRL_CLOSE_EVENT && gTermination.load())) return FALSE;
     auto handler = gInterruptHandler.load();
     if (!handler) return FALSE;
     handler();
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+    // The console closing, the user logging off, the system shutting down: the process ends
+    // as soon as this returns, so it waits here while the program finishes what it keeps
+    // (the system ends it all the same after its grace period).
+    ::Sleep(INFINITE);
     return TRUE;
 }
 
@@ -89,9 +91,8 @@ void LowerThreadPriority() {
     ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 }
 
-void SetInterruptHandler(void (*handler)(), bool termination) {
+void SetInterruptHandler(void (*handler)()) {
     gInterruptHandler.store(handler);
-    gTermination.store(termination);
     if (!gCtrlHandlerInstalled)
         gCtrlHandlerInstalled = ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }

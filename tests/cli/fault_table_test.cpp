@@ -1,7 +1,11 @@
 // Every orbidexctl command that talks to a printer, against a printer that fails at the k-th
 // frame (an error reply, silence, a power cut): exit 1, the printer's error code for an error
 // reply, "sem resposta" (or its kin) for silence, and never the command's success text.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include "shared/printer_model.h"
 #include "support/child_run.h"
 #include "support/virtual_printer.h"
+#include "support/wait_until.h"
 #include "vprinter/module_fiscal.h"
 
 namespace orbidex {
@@ -231,3 +236,116 @@ INSTANTIATE_TEST_SUITE_P(EveryPrinterCommand, FaultRow, ::testing::ValuesIn(kRow
 }  // namespace
 }  // namespace orbidex
 
+namespace orbidex {
+namespace {
+
+// A detail-tape download stopped midway: Ctrl+C, SIGTERM and SIGHUP alike end it with exit 1,
+// keeping exactly what arrived and no temporary file; with --text the text file is only ever
+// replaced by text, and the raw bytes go to a file of their own that the command names. The
+// printer switched off midway the same.
+struct StopRow {
+    const char* name;
+    int signal;  // 0: the printer is switched off instead
+    bool text;
+};
+
+class StoppedDownload : public FaultTable, public ::testing::WithParamInterface<StopRow> {};
+
+TEST_P(StoppedDownload, KeepsWhatArrivedAndLeavesNoTemporaryFile) {
+    const StopRow& row = GetParam();
+    vprinter::PrinterState state = State(Setup::Ready);
+    vprinter::PtyOptions paced = test::VirtualPrinter::NoPacing();
+    paced.pacing = true;  // 960 bytes/s at 9600 bit/s: the stream lasts seconds
+    test::VirtualPrinter printer(state, paced);
+    printer.With([](vprinter::Engine& e) {
+        std::string body;
+        for (int line = 0; line < 40; ++line)
+            body += "RELATORIO GERENCIAL LINHA " + std::to_string(line) + " ..............\n";
+        for (int n = 0; n < 3; ++n)
+            vprinter::FindFiscalModule(e)->IssuePrintedReading(e, vprinter::DocManagementReport,
+                                                               "RELATORIO", body);
+    });
+    std::string all;
+    printer.With([&](vprinter::Engine& e) {
+        for (const auto& r : vprinter::FindFiscalModule(e)->Tape())
+            if (r.type == vprinter::DocManagementReport) all += r.stream;
+    });
+    ASSERT_GT(all.size(), 3000u);
+
+    const std::string out = Path(row.text ? "leitura.txt" : "leitura.bin");
+    const std::string partial = Path("leitura.parcial.bin");
+    if (row.text) std::ofstream(out, std::ios::binary) << "texto anterior\n";
+    std::vector<std::string> args = {"read-mfd", "--coo", "1-999", "-o", out};
+    if (row.text) args.push_back("--text");
+    args.insert(args.end(), {"--port", "COM1", "--speed", "9600"});
+    test::SpawnText spawn(ORBIDEXCTL, args,
+                          {{"ORBIDEX_PORTS", "COM1=" + printer.Device()},
+                           {"XDG_RUNTIME_DIR", dir_.string()},
+                           {"XDG_CONFIG_HOME", dir_.string()},
+                           {"LC_ALL", "C.UTF-8"}});
+    const std::string errPath = (dir_ / "stderr.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, ORBIDEXCTL, &actions, nullptr, spawn.Argv(), spawn.Envp()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Midway: the download's temporary file has bytes.
+    auto receiving = [&] {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_, ec))
+            if (entry.path().filename().string().find(".parcial-") != std::string::npos &&
+                fs::file_size(entry.path(), ec) > 0 && !ec)
+                return true;
+        return false;
+    };
+    const bool midway = test::WaitUntil(receiving, 30000);
+    if (row.signal)
+        ::kill(pid, row.signal);
+    else
+        printer.SwitchOff();
+    int status = 0;
+    const bool ended =
+        test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30000);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(midway);
+    ASSERT_TRUE(ended);
+    const std::string err = Slurp(errPath);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+
+    const std::string kept = Slurp(row.text ? partial : out);
+    ASSERT_GT(kept.size(), 0u) << err;
+    EXPECT_LT(kept.size(), all.size());
+    EXPECT_EQ(all.compare(0, kept.size(), kept), 0) << "the raw, unconverted prefix";
+    if (row.text) {
+        EXPECT_EQ(Slurp(out), "texto anterior\n");
+        EXPECT_NE(err.find(partial), std::string::npos) << err;
+    } else {
+        EXPECT_FALSE(fs::exists(partial));
+    }
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find(".parcial-"), std::string::npos)
+            << entry.path();
+}
+
+const StopRow kStopRows[] = {
+    {"Interrupt", SIGINT, false},
+    {"Terminate", SIGTERM, false},
+    {"HangUp", SIGHUP, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadMfd, StoppedDownload, ::testing::ValuesIn(kStopRows),
+                         [](const ::testing::TestParamInfo<StopRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace orbidex

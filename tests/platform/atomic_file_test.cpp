@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/temp_files.h"
 
 using namespace orbidex;
 namespace fs = std::filesystem;
@@ -42,6 +44,42 @@ TEST_F(AtomicFileTest, ReplacesContentAndLeavesNoTemporaryFile) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // a replaced file keeps its mode
+}
+
+// Ctrl+C, SIGTERM or SIGHUP ending a program halfway through a write leaves the old file and
+// no temporary file; the process still ends by the signal.
+TEST_F(AtomicFileTest, ExitSignalMidWriteLeavesNoTemporaryFile) {
+    const std::string path = dir_ + "/a.bin";
+    ASSERT_TRUE(WriteFileAtomically(path, std::string("old")));
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            RemoveTemporaryFilesOnExitSignals();
+            AtomicFileWriter writer(path);
+            if (!writer.Open() || !writer.Write(std::string("half of the new"))) ::_exit(3);
+            (void)!::write(ready[1], "w", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(EntryCount(), 2u);  // the file and the temporary one
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(EntryCount(), 1u);
+        std::string back;
+        ASSERT_TRUE(ReadWholeFile(path, back));
+        EXPECT_EQ(back, "old");
+    }
 }
 
 TEST_F(AtomicFileTest, UncommittedWriteLeavesTheOldFile) {

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop application's answer to being asked to end from outside (SIGTERM, Ctrl+C in its
-// terminal, the console closing): the window closes as its own close button would.
+// The desktop application's answer to being asked to end from outside (SIGTERM, SIGHUP, Ctrl+C
+// in its terminal, the console closing): the window closes as its own close button would.
 #include <functional>
 
 class QObject;

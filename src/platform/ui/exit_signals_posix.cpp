@@ -14,6 +14,7 @@ sigset_t ExitSignals() {
     sigemptyset(&exitSet);
     sigaddset(&exitSet, SIGINT);
     sigaddset(&exitSet, SIGTERM);
+    sigaddset(&exitSet, SIGHUP);  // the terminal it was started from closed
     return exitSet;
 }
 

@@ -18,7 +18,7 @@ void OnExitRequest() {
 
 void HoldExitSignals() {
     // Console events come on a thread of their own, which only counts them.
-    SetInterruptHandler(OnExitRequest, true);
+    SetInterruptHandler(OnExitRequest);
 }
 
 void WatchExitSignals(QObject* owner, std::function<void()> onExit) {
