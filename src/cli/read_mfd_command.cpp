@@ -53,8 +53,9 @@ int RunReadMfd(const std::vector<std::string>& args) {
         filter = *parsed;
     }
     // The files first: a FIFO, a folder or an unwritable place is refused before the printer
-    // is asked anything. With --raw the stream goes to its own file and the text to -o.
-    const std::string downloaded = textOptions.raw.empty() ? *output : textOptions.raw;
+    // is asked anything. With --text the stream goes to its own file (the --raw one, or one
+    // beside the output) and only the text to -o.
+    const std::string downloaded = DownloadTarget(textOptions, *output);
     if (std::string error; textOptions.text && !CheckRegularTarget(*output, &error))
         return Fail("não foi possível criar " + error);
     auto file = CreateOutput(downloaded);
@@ -78,9 +79,12 @@ int RunReadMfd(const std::vector<std::string>& args) {
         return Fail("não foi possível gravar " + downloaded + ": " + file->error());
     // The download has said why it failed; what arrived replaced the file, and nothing
     // arrived (a refusal) left it as it was.
-    if (int status = DownloadExitStatus(control)) return status;
-    if (!file->placed()) return NothingInRange(downloaded);
-    return textOptions.text ? ConvertReading(downloaded, *output) : 0;
+    if (int status = DownloadExitStatus(control)) {
+        if (file->placed()) TellPartialKept(textOptions, *output, downloaded, file->written());
+        return status;
+    }
+    if (!file->placed()) return NothingInRange(textOptions.text ? *output : downloaded);
+    return textOptions.text ? ConvertReading(textOptions, downloaded, *output) : 0;
 }
 
 const std::string kUsage =

@@ -1,6 +1,7 @@
 #pragma once
 // `--text` of read-mf and read-mfd: the downloaded print stream turned into text the way the
 // reading screens do it (in place, or from the raw file kept with `--raw` into the output).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,17 @@ struct TextOptions {
 
 // Takes "--text" and "--raw FILE" out of args; 2 (after saying why) on a misuse, else 0.
 int TakeTextOptions(std::vector<std::string>& args, TextOptions& options);
-// Converts `downloaded` into `output` (the same file when no --raw); exit status.
-int ConvertReading(const std::string& downloaded, const std::string& output);
+// Where the download goes: the --raw file, a file of its own beside a text output (the text
+// file is only ever replaced by text), or the output itself without --text.
+std::string DownloadTarget(const TextOptions& options, const std::string& output);
+// A download that stopped early and kept bytes: with --text, says that the output was left as
+// it was and which file holds the raw bytes.
+void TellPartialKept(const TextOptions& options, const std::string& output,
+                     const std::string& downloaded, uint64_t bytes);
+// Converts `downloaded` into `output`; the partial-stream file goes once the text is written
+// (a --raw file stays). Exit status.
+int ConvertReading(const TextOptions& options, const std::string& downloaded,
+                   const std::string& output);
 
 extern const char* const kTextOptionsHelp;
 

@@ -1,9 +1,13 @@
 #include "readings/streamed_reading.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
+#include "platform/file_system.h"
+#include "platform/regular_file.h"
 #include "platform/shutdown.h"
 #include "readings/print_stream.h"
 
@@ -151,6 +155,32 @@ bool ProgressSink::Write(const uint8_t* data, size_t length) {
 
 // ---- the reading
 
+std::string PartialStreamPath(const std::string& textPath) {
+    std::string base = textPath;
+    if (base.size() > 4) {
+        std::string suffix = base.substr(base.size() - 4);
+        for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (suffix == ".txt") base.resize(base.size() - 4);
+    }
+    return base + ".parcial.bin";
+}
+
+std::string DownloadPath(const StreamedReading& request) {
+    if (!request.rawPath.empty()) return request.rawPath;
+    return request.convert ? PartialStreamPath(request.path) : request.path;
+}
+
+std::optional<FileSink> CreateReadingFile(const StreamedReading& request, std::string* error) {
+    if (request.convert && !CheckRegularTarget(request.path, error)) return std::nullopt;
+    return FileSink::Create(DownloadPath(request), error);
+}
+
+std::string PartialKeptText(const std::string& textPath, const std::string& partialPath,
+                            uint64_t bytes) {
+    return "O arquivo " + textPath + " não foi alterado.\r\nOs " + Grouped(bytes) +
+           " bytes recebidos, sem conversão para texto, estão em:\r\n" + partialPath;
+}
+
 StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSink file,
                                          ReadingProgress& progress) {
     RangeWatch watch;
@@ -185,19 +215,25 @@ StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSin
 
     StreamedReadingResult result;
     result.bytes = sink.written();
+    const std::string rawFile = DownloadPath(request);
+    // A reading that stopped early: the download said why; a text reading also says where
+    // the raw bytes went, its text file being left as it was.
+    auto early = [&](StreamedReadingResult::End end) {
+        result.end = end;
+        if (request.convert && sink.placed())
+            result.message = PartialKeptText(request.path, rawFile, result.bytes);
+        return result;
+    };
     switch (control.End()) {
         case DownloadEnd::Completed:
             break;
         case DownloadEnd::Cancelled:
-            result.end = StreamedReadingResult::End::Cancelled;
-            return result;
+            return early(StreamedReadingResult::End::Cancelled);
         case DownloadEnd::LineDropped:
-            result.end = StreamedReadingResult::End::Interrupted;
-            return result;
+            return early(StreamedReadingResult::End::Interrupted);
         default:
-            return result;  // the download said why
+            return early(StreamedReadingResult::End::Failed);
     }
-    const std::string& rawFile = request.rawPath.empty() ? request.path : request.rawPath;
     if (!closed) {
         result.error = true;
         result.message = "Erro ao gravar arquivo!\r\n" + sink.error();
@@ -217,6 +253,11 @@ StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSin
                              "\r\nO arquivo guarda a leitura como a impressora a enviou:\r\n" +
                              rawFile;
             return result;
+        }
+        // The raw stream was only on its way to the text.
+        if (request.rawPath.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(Utf8Path(rawFile), ec);
         }
     }
     result.end = StreamedReadingResult::End::Received;

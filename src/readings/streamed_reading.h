@@ -115,10 +115,29 @@ struct StreamedReadingResult {
     bool error = false;  // "Erro" box rather than "Aviso"
 };
 
-// Runs the reading into `file` (created by the caller, so a file that cannot be created is
+// The file the raw stream of a text reading is downloaded into before it is converted: beside
+// the text file and named for what it holds ("leitura.txt" -> "leitura.parcial.bin"), so a
+// reading cut short never puts the unconverted stream under the text file's name. It is
+// removed once the text is written, and left with what arrived when the reading stops early.
+std::string PartialStreamPath(const std::string& textPath);
+
+// Where `request` downloads to: `rawPath` when the raw stream is kept, the partial-stream file
+// of a text reading, `path` itself when nothing is converted.
+std::string DownloadPath(const StreamedReading& request);
+
+// The file a reading downloads into, created before the printer is asked anything (a text
+// target that is a folder or a FIFO is refused here too); nullopt with "<path>: <reason>".
+std::optional<FileSink> CreateReadingFile(const StreamedReading& request, std::string* error);
+
+// The text file was left alone and the raw bytes that arrived are in `partialPath`.
+std::string PartialKeptText(const std::string& textPath, const std::string& partialPath,
+                            uint64_t bytes);
+
+// Runs the reading into `file` (made by CreateReadingFile, so a file that cannot be created is
 // reported before anything is asked of the printer). The file takes the target's place only
 // when bytes arrived: a refusal or an empty range leaves an existing file as it was. A cancel
-// request, or the application closing, stops the download between chunks.
+// request, or the application closing, stops the download between chunks; the text file is
+// then left as it was and the message names the file that holds what arrived.
 StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSink file,
                                          ReadingProgress& progress);
 

@@ -337,9 +337,8 @@ TEST_P(StoppedDownload, KeepsWhatArrivedAndLeavesNoTemporaryFile) {
 }
 
 const StopRow kStopRows[] = {
-    {"Interrupt", SIGINT, false},
-    {"Terminate", SIGTERM, false},
-    {"HangUp", SIGHUP, false},
+    {"Interrupt", SIGINT, false},     {"Terminate", SIGTERM, false},   {"HangUp", SIGHUP, false},
+    {"TerminateText", SIGTERM, true}, {"InterruptText", SIGINT, true}, {"SwitchedOffText", 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadMfd, StoppedDownload, ::testing::ValuesIn(kStopRows),

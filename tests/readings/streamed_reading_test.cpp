@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -153,9 +154,12 @@ TEST_F(StreamedReadingE2E, FilteredDownloadConvertedInPlace) {
     reports.Set(17, true);
 
     ReadingProgress progress;
-    auto result = RunStreamedReading(TapeRequest(reports), *FileSink::Create(path), progress);
+    auto result = RunStreamedReading(TapeRequest(reports),
+                                     *CreateReadingFile(TapeRequest(reports), nullptr), progress);
     EXPECT_EQ(result.end, StreamedReadingResult::End::Received);
     EXPECT_EQ(result.message, "Arquivo Recebido!");
+    // The raw stream was only on its way to the text.
+    EXPECT_FALSE(std::filesystem::exists(PartialStreamPath(path)));
     EXPECT_FALSE(result.error);
 
     auto tape = Tape();
@@ -173,7 +177,7 @@ TEST_F(StreamedReadingE2E, FilteredDownloadConvertedInPlace) {
     // The raw stream kept beside the text when asked.
     StreamedReading keep = TapeRequest(reports);
     keep.rawPath = path + ".raw";
-    auto kept = RunStreamedReading(keep, *FileSink::Create(keep.rawPath), progress);
+    auto kept = RunStreamedReading(keep, *CreateReadingFile(keep, nullptr), progress);
     EXPECT_EQ(kept.end, StreamedReadingResult::End::Received);
     EXPECT_EQ(ReadFile(keep.rawPath), raw);
     EXPECT_EQ(ReadFile(path), text);
@@ -181,29 +185,36 @@ TEST_F(StreamedReadingE2E, FilteredDownloadConvertedInPlace) {
     EXPECT_TRUE(dialogs.Messages().empty());
 }
 
+// A text reading cut short leaves its text file as it was: the raw bytes that arrived go to a
+// file of their own beside it, which the result names.
 TEST_F(StreamedReadingE2E, PacedCancelKeepsWhatArrivedAndLeavesTheLinkIdle) {
     for (int i = 0; i < 3; ++i) LongReport(i);
     auto tape = Tape();
     std::string all;
     for (const auto& r : tape) all += r.stream;
+    std::ofstream(path, std::ios::binary) << "old text\n";
 
     ReadingProgress progress;
     StreamedReadingResult result;
+    const StreamedReading request = TapeRequest(DocumentFilter::Initial());
     std::thread worker([&] {
-        result = RunStreamedReading(TapeRequest(DocumentFilter::Initial()), *FileSink::Create(path),
-                                    progress);
+        result = RunStreamedReading(request, *CreateReadingFile(request, nullptr), progress);
     });
     ASSERT_TRUE(test::WaitUntil([&] { return progress.Take().bytes > 0; }, 20000));
     progress.RequestCancel();
     worker.join();
 
     EXPECT_EQ(result.end, StreamedReadingResult::End::Cancelled);
-    EXPECT_TRUE(result.message.empty());  // the download said it, once
+    const std::string partialPath = PartialStreamPath(path);
+    EXPECT_EQ(result.message, PartialKeptText(path, partialPath, result.bytes));
+    EXPECT_FALSE(result.error);
     auto shown = dialogs.Messages();
-    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown.size(), 1u);  // the download said it, once
     EXPECT_EQ(shown[0].title, "Aviso");
     EXPECT_EQ(shown[0].text.rfind("Leitura cancelada.\r\n", 0), 0u);
-    std::string partial = ReadFile(path);
+    EXPECT_EQ(ReadFile(path), "old text\n");
+    std::string partial = ReadFile(partialPath);
+    std::remove(partialPath.c_str());
     ASSERT_GT(partial.size(), 0u);
     EXPECT_LT(partial.size(), all.size());
     EXPECT_EQ(all.compare(0, partial.size(), partial), 0) << "raw, unconverted prefix";
@@ -219,20 +230,24 @@ TEST_F(StreamedReadingE2E, PacedPrinterSwitchedOffMidwayIsAnInterruptedReading) 
     for (int i = 0; i < 3; ++i) LongReport(i);
     ReadingProgress progress;
     StreamedReadingResult result;
+    const StreamedReading request = TapeRequest(DocumentFilter::Initial());
     std::thread worker([&] {
-        result = RunStreamedReading(TapeRequest(DocumentFilter::Initial()), *FileSink::Create(path),
-                                    progress);
+        result = RunStreamedReading(request, *CreateReadingFile(request, nullptr), progress);
     });
     ASSERT_TRUE(test::WaitUntil([&] { return progress.Take().bytes > 0; }, 20000));
     printer->SwitchOff();
     worker.join();
     EXPECT_EQ(result.end, StreamedReadingResult::End::Interrupted);
-    EXPECT_TRUE(result.message.empty());
+    const std::string partialPath = PartialStreamPath(path);
+    EXPECT_EQ(result.message, PartialKeptText(path, partialPath, result.bytes));
     auto shown = dialogs.Messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Erro");
     EXPECT_EQ(shown[0].text.rfind("Comunicação com a impressora interrompida", 0), 0u);
-    EXPECT_EQ(ReadFile(path).size(), result.bytes);
+    // No text file was made from the raw stream.
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(ReadFile(partialPath).size(), result.bytes);
+    std::remove(partialPath.c_str());
     EXPECT_GT(result.bytes, 0u);
 }
 
@@ -247,7 +262,7 @@ TEST_F(StreamedReadingE2E, FiscalMemoryToAFileAndAFailedConversionKeepsTheRawStr
     r.path = path;
     r.model = ModelTR30M;
     ReadingProgress progress;
-    auto result = RunStreamedReading(r, *FileSink::Create(path), progress);
+    auto result = RunStreamedReading(r, *CreateReadingFile(r, nullptr), progress);
     EXPECT_EQ(result.end, StreamedReadingResult::End::Received);
     std::string text = ReadFile(path);
     // The expanded title comes out with a '_' before each character.
@@ -299,7 +314,7 @@ TEST_F(StreamedReadingE2E, NothingArrivedLeavesThePreviousFileAsItWas) {
         r.start = c.start;
         r.end = c.end;
         ReadingProgress progress;
-        auto result = RunStreamedReading(r, *FileSink::Create(path), progress);
+        auto result = RunStreamedReading(r, *CreateReadingFile(r, nullptr), progress);
         EXPECT_EQ(result.end, c.end_);
         EXPECT_EQ(result.message, c.message);
         EXPECT_FALSE(result.error);

@@ -408,13 +408,6 @@ void TfmFitaDetalhe::btContinuarClick() {
         if (fmFiltrosMFD->exec() != QDialog::Accepted) return;
         filter = fmFiltrosMFD->Filter();
     }
-    std::string error;
-    auto file = FileSink::Create(*path, &error);
-    if (!file) {
-        ShowError("Erro ao criar arquivo!\r\n" + error);
-        return;
-    }
-
     StreamedReading reading;
     reading.selector = rbCOO2->isChecked() ? '2' : '1';
     reading.start = range.start;
@@ -422,6 +415,13 @@ void TfmFitaDetalhe::btContinuarClick() {
     reading.filter = filter;
     reading.path = *path;
     reading.model = App().PrinterModel.load();
+
+    std::string error;
+    auto file = CreateReadingFile(reading, &error);
+    if (!file) {
+        ShowError("Erro ao criar arquivo!\r\n" + error);
+        return;
+    }
 
     StartRun();
     progress_ = std::make_shared<ReadingProgress>();

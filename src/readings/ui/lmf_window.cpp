@@ -172,13 +172,6 @@ void TfmLMF::btContinuarClick() {
     request.fileName.clear();
     std::optional<std::string> path = GetDialogs().SaveFile(request);
     if (!path || path->empty()) return;
-    std::string error;
-    auto file = FileSink::Create(*path, &error);
-    if (!file) {
-        ShowError("Erro ao criar arquivo!\r\n" + error);
-        return;
-    }
-
     StreamedReading reading;
     reading.fiscalMemory = true;
     reading.kind = summary ? '0' : '1';
@@ -186,6 +179,13 @@ void TfmLMF::btContinuarClick() {
     reading.end = range.end;
     reading.path = *path;
     reading.model = App().PrinterModel.load();
+
+    std::string error;
+    auto file = CreateReadingFile(reading, &error);
+    if (!file) {
+        ShowError("Erro ao criar arquivo!\r\n" + error);
+        return;
+    }
 
     btContinuar->setEnabled(false);
     btSair->setEnabled(false);
