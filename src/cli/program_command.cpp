@@ -146,7 +146,16 @@ int RunProgram(const std::vector<std::string>& args) {
     LineObserver observer(dialogs);
     SendRun run(options, observer);
     const SendResult result = run.RunWhole();
-    if (result.status != SendResult::Status::Success) {
+    // Refused steps the run went on past, one line each.
+    auto tellRefused = [&result] {
+        for (const RefusedStep& r : result.refused)
+            std::fprintf(stderr, "orbidexctl: a impressora recusou o passo %d (%s)%s%s\n", r.step,
+                         SendStepName(r.step), r.reason.empty() ? "" : ": ",
+                         OneLine(r.reason).c_str());
+    };
+    if (result.status != SendResult::Status::Success &&
+        result.status != SendResult::Status::Refused) {
+        tellRefused();
         std::string why = result.reason.empty() ? dialogs.lastError : result.reason;
         std::fprintf(stderr, "orbidexctl: a programação parou no passo %d (%s)%s%s\n",
                      result.failedStep, SendStepName(result.failedStep), why.empty() ? "" : ": ",
@@ -162,6 +171,13 @@ int RunProgram(const std::vector<std::string>& args) {
             return 1;
         }
         std::printf("Cópia gravada: %s\n", result.copyPath.c_str());
+    }
+    if (result.status == SendResult::Status::Refused) {
+        tellRefused();
+        std::fprintf(stderr,
+                     "orbidexctl: a programação foi até o fim com %zu passo(s) recusado(s)\n",
+                     result.refused.size());
+        return 1;
     }
     return 0;
 }
@@ -192,8 +208,10 @@ CliRegistrar reg(
      "  --save-copy             grava a cópia c2k/NS<série>.c2k na pasta do aplicativo\n"
      "  --port COMn             usa somente esta porta\n"
      "  --speed N               usa somente esta velocidade\n\n"
+     "Clichê, logotipo, forma de pagamento vinculada e horário de verão recusados não param\n"
+     "a iniciação: cada um é listado no fim.\n\n"
      "Saída 0 somente quando a iniciação inteira deu certo; 1 quando parou (o passo e o erro\n"
-     "da impressora são mostrados); 2 uso incorreto.",
+     "da impressora são mostrados) ou quando algum passo foi recusado; 2 uso incorreto.",
      RunProgram});
 
 }  // namespace

@@ -220,6 +220,25 @@ bool RefreshFirmwareAndEcf(bool firmware, std::string& failure) {
 SendRun::SendRun(SendOptions options, SendObserver& observer)
     : options_(std::move(options)), observer_(observer) {}
 
+std::string RefusedStepsText(const std::vector<RefusedStep>& refused) {
+    std::string text;
+    for (const RefusedStep& r : refused) {
+        if (!text.empty()) text += "\r\n";
+        text += "passo " + std::to_string(r.step) + " (" + SendStepName(r.step) + ")";
+        if (!r.reason.empty()) text += ": " + r.reason;
+    }
+    return text;
+}
+
+void SendRun::Refused(int step, uint64_t checkedBefore, std::string reason) {
+    // The printer's error, when a reply was checked since.
+    if (reason.empty()) {
+        const CheckedReply last = LastCheckedReply();
+        if (last.number != checkedBefore && !last.ok) reason = last.error;
+    }
+    refused_.push_back({step, std::move(reason)});
+}
+
 SendResult SendRun::Stop(int step, const std::string& title, const std::string& text,
                          DialogIcon icon) {
     if (!text.empty()) observer_.Message(title, text, icon);
@@ -227,6 +246,7 @@ SendResult SendRun::Stop(int step, const std::string& title, const std::string& 
     result.status = SendResult::Status::Failed;
     result.failedStep = step;
     result.reason = text;
+    result.refused = refused_;
     result.buttonsDisabled = started_;
     result.nextEcfNumber = options_.ecfNumber;
     return result;
@@ -376,13 +396,18 @@ SendResult SendRun::RunWhole() {
 SendResult SendRun::Rest() {
     AppState& app = App();
 
+    // The header, the logo upload, the first bound payment method and the daylight-saving
+    // flag do not stop the run when refused; each refusal is told at the end.
     if (!Step(kStepHeader)) return Stop(kStepHeader);
-    if (frames_.header) Execute(frames_.header);  // the run goes on whatever the result
+    uint64_t checked = LastCheckedReply().number;
+    if (frames_.header && !Execute(frames_.header)) Refused(kStepHeader, checked);
     Advance();
 
     if (!Step(kStepLogo)) return Stop(kStepLogo);
-    if (options_.sendLogo && !logoStream_.empty())
-        UploadLogo(reinterpret_cast<const uint8_t*>(logoStream_.data()), logoStream_.size());
+    checked = LastCheckedReply().number;
+    if (options_.sendLogo && !logoStream_.empty() &&
+        !UploadLogo(reinterpret_cast<const uint8_t*>(logoStream_.data()), logoStream_.size()))
+        Refused(kStepLogo, checked);
     Advance();
 
     // Each table stops at its first refusal.
@@ -396,7 +421,12 @@ SendResult SendRun::Rest() {
     Advance();
 
     if (!Step(kStepPayments)) return Stop(kStepPayments);
-    if (frames_.firstBound) Execute(frames_.firstBound);  // the result is not checked
+    checked = LastCheckedReply().number;
+    if (frames_.firstBound && !Execute(frames_.firstBound)) {
+        Refused(kStepPayments, checked);
+        std::string& reason = refused_.back().reason;
+        reason = "forma de pagamento vinculada (FS M 206)" + (reason.empty() ? "" : ": " + reason);
+    }
     if (!table(frames_.payments)) return Stop(kStepPayments);
     Advance();
 
@@ -426,13 +456,19 @@ SendResult SendRun::Rest() {
     if (!Step(kStepDaylightSaving)) return Stop(kStepDaylightSaving);
     {
         const CheckedRegister flag = ReadRegisterChecked("108");
-        if (!flag.ok)
-            return Stop(kStepDaylightSaving, kErro,
-                        "Não foi possível ler o horário de verão da impressora (registro 108): " +
-                            flag.failure);
-        const bool printerFlag = !flag.content.empty() && (flag.content[0] & 1) != 0;
-        if (options_.daylightSaving != printerFlag && !SetDaylightSaving(options_.daylightSaving))
-            return Stop(kStepDaylightSaving);
+        if (!flag.ok) {
+            const std::string text =
+                "Não foi possível ler o horário de verão da impressora (registro 108): " +
+                flag.failure;
+            observer_.Message(kErro, text, DialogIcon::Error);
+            Refused(kStepDaylightSaving, 0, text);
+        } else {
+            const bool printerFlag = !flag.content.empty() && (flag.content[0] & 1) != 0;
+            checked = LastCheckedReply().number;
+            if (options_.daylightSaving != printerFlag &&
+                !SetDaylightSaving(options_.daylightSaving))
+                Refused(kStepDaylightSaving, checked);
+        }
     }
     Advance();
 
@@ -455,7 +491,8 @@ SendResult SendRun::Rest() {
     const PrinterIdentity identity = app.Identity();
 
     SendResult result;
-    result.status = SendResult::Status::Success;
+    result.status = refused_.empty() ? SendResult::Status::Success : SendResult::Status::Refused;
+    result.refused = refused_;
     result.buttonsDisabled = true;
     result.serial = TrimTrailingBlanks(identity.PrinterSerial);
     result.ecfNumber = identity.printerNumber;
@@ -475,7 +512,14 @@ SendResult SendRun::Rest() {
     }
 
     Step(kStepDone);
-    if (result.copyError.empty()) {
+    if (!refused_.empty()) {
+        std::string text = "Iniciação executada até o fim, mas a impressora recusou:\r\n" +
+                           RefusedStepsText(refused_) +
+                           "\r\n\nConfira esses itens (Editar Dados) ou repita a iniciação.";
+        if (!result.copyError.empty())
+            text += "\r\n\nO arquivo " + result.copyPath + " não foi gravado: " + result.copyError;
+        observer_.Message(kAviso, text, DialogIcon::Warning);
+    } else if (result.copyError.empty()) {
         observer_.Message(kAviso, "Iniciação executada com sucesso!", DialogIcon::Information);
     } else {
         // The printer is programmed, but the copy the operator asked for is not there.

@@ -7,9 +7,11 @@
 // OwnerNeeded and the front end either records the owner and calls ContinueAfterOwner(), or
 // gives up. A front end that cannot record an owner (CanRecordOwner() false) is refused before
 // the printer's programming is cleared.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "programming/config_record.h"
@@ -86,15 +88,24 @@ class SendObserver {
     virtual bool CanRecordOwner() const { return false; }
 };
 
+// A step the printer refused while the run went on past it (the header, the logo upload, the
+// first bound payment method, the daylight-saving flag).
+struct RefusedStep {
+    int step = 0;
+    std::string reason;  // on one line
+};
+
 struct SendResult {
     enum class Status {
         Success,      // every step done
+        Refused,      // the run reached its end, but the steps in `refused` were refused
         Failed,       // stopped at failedStep (the reason has been shown)
         OwnerNeeded,  // paused before step 9: record the owner, then ContinueAfterOwner()
     };
     Status status = Status::Failed;
     int failedStep = 0;
     std::string reason;            // the run's own message when it stopped on one
+    std::vector<RefusedStep> refused;  // in the order they came, also when the run stopped
     bool buttonsDisabled = false;  // the run got past step 5 (the screen restores its buttons)
     std::string nextEcfNumber;     // meNumECF after the run (unchanged unless incremented)
     std::string serial;            // PrinterSerial, trailing blanks removed
@@ -111,6 +122,9 @@ std::string CheckApplicationName(const ConfigRecord& record);
 // taken as it is, any other name sends nothing (`stream` left empty). `title` gets the message
 // box title.
 std::string PrepareLogo(const std::string& path, std::string& stream, std::string& title);
+
+// "passo 9 (Clichê): reason" for each refused step, one per line.
+std::string RefusedStepsText(const std::vector<RefusedStep>& refused);
 
 // The logo size rules shown by "?" (title "LOGOTIPO (.BMP)").
 extern const char* const kLogoHelpText;
@@ -155,6 +169,9 @@ class SendRun {
                     DialogIcon icon = DialogIcon::Error);
     SendResult Rest();
     bool Step(int step);  // announces a step; false when the application is shutting down
+    // The printer refused `step` (its error has been shown) and the run goes on; without a
+    // `reason`, the error of the reply checked after `checkedBefore` (LastCheckedReply).
+    void Refused(int step, uint64_t checkedBefore, std::string reason = {});
     void Advance() { observer_.Advance(); }
 
     SendOptions options_;
@@ -165,6 +182,7 @@ class SendRun {
     bool started_ = false;  // past step 5
     bool ownerKnown_ = false;
     bool ownerRecorded_ = false;
+    std::vector<RefusedStep> refused_;
 };
 
 }  // namespace orbidex

@@ -570,5 +570,66 @@ TEST_F(SendRunTest, PrinterOffAtTheStartIsACommunicationError) {
     EXPECT_EQ(Texts()[0].rfind("ERRO DE COMUNICAÇÃO!", 0), 0u) << Texts()[0];
 }
 
+// A refused header, logo upload, first bound payment method or daylight-saving flag does not
+// stop the run: it goes to its end, and its last message lists the refused step in place of
+// the success text.
+TEST_F(SendRunTest, RefusedStepsAreListedAndTheRunGoesOn) {
+    test::BmpShape side;
+    side.width = 16;
+    side.height = 2;
+    const std::string bmp = (folder / "logo.bmp").string();
+    ASSERT_TRUE(WriteFileAtomically(bmp, test::MakeBmp(side)));
+    SendOptions options = Options(WriteRecord(SmallRecord()));
+    options.sendLogo = true;
+    options.logoPath = bmp;
+    // A clean run first: each row's run sends the same frames, one of them refused.
+    const size_t before = printer.Frames().size();
+    RecordingObserver clean;
+    ASSERT_EQ(SendRun(options, clean).RunWhole().status, SendResult::Status::Success);
+    std::vector<std::string> frames = printer.Frames();
+    frames.erase(frames.begin(), frames.begin() + static_cast<long>(before));
+    struct Case {
+        const char* what;
+        std::string frame;  // the refused frame starts so
+        bool lastOne;       // the last frame that does (register 108 is read at step 4 too)
+        int step;
+    } cases[] = {
+        {"header", "\x1CM\xCA", false, kStepHeader},
+        {"logo upload", "\x1CM\xD1", false, kStepLogo},
+        {"first bound payment method", "\x1CM\xCE", false, kStepPayments},
+        {"daylight-saving flag read", Reg("108"), true, kStepDaylightSaving},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t k = frames.size();
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].rfind(c.frame, 0) == 0 && (c.lastOne || k == frames.size())) k = i;
+        ASSERT_LT(k, frames.size());
+        dialogs.Clear();
+        printer.FailAt(k + 1, vprinter::Faults::FailKind::Error, "088");
+        const size_t start = printer.Frames().size();
+        RecordingObserver observer;
+        const SendResult result = SendRun(options, observer).RunWhole();
+        EXPECT_EQ(result.status, SendResult::Status::Refused);
+        ASSERT_EQ(result.refused.size(), 1u);
+        EXPECT_EQ(result.refused[0].step, c.step);
+        EXPECT_NE(result.refused[0].reason.find("088"), std::string::npos)
+            << result.refused[0].reason;
+        // Every frame of the clean run was sent: the run went on to its end.
+        EXPECT_EQ(printer.Frames().size() - start, frames.size());
+        EXPECT_EQ(observer.advanced, kSendProgressSteps);
+        const auto texts = Texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back().rfind("Iniciação executada até o fim, mas a impressora recusou:", 0),
+                  0u)
+            << texts.back();
+        EXPECT_NE(texts.back().find("passo " + std::to_string(c.step) + " (" +
+                                    SendStepName(c.step) + ")"),
+                  std::string::npos)
+            << texts.back();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "Iniciação executada com sucesso!"), 0);
+    }
+}
+
 }  // namespace
 }  // namespace orbidex

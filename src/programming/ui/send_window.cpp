@@ -348,7 +348,10 @@ void TfmProgramacao::OnRunResult(const SendResult& result) {
         AskOwner();
         return;
     }
-    if (result.status == SendResult::Status::Success) {
+    // With refused steps the run still went to its end: the number and the status line are
+    // the printer's now, but the run is no success.
+    if (result.status == SendResult::Status::Success ||
+        result.status == SendResult::Status::Refused) {
         meNumECF->SetText(Q(result.nextEcfNumber));
         if (session_) session_->ShowStatusText(Q(result.statusLine));
     }
