@@ -203,15 +203,30 @@ RecordingReport RecordOwner(const OwnerRecording& r) {
         sequence.Skip(OwnerStep::CurrencySymbol);
     } else {
         const CheckedRegister symbol = ReadRegisterChecked("095");
-        if (!symbol.ok)
+        if (!symbol.ok) {
             sequence.Failed(OwnerStep::CurrencySymbol, "registro 095: " + symbol.failure,
                             symbol.failure == kNoReplyText);
-        else if (symbol.content.substr(0, 2) != kOwnerCurrencySymbol)
+            // A refused read is no " R": the symbol is sent all the same.
+            const size_t read = report.failures.size() - 1;
+            if (!sequence.Gone() && sequence.Send(OwnerStep::CurrencySymbol,
+                                                  CurrencySymbolFrame(kOwnerCurrencySymbol))) {
+                report.failures[read].cause += " (o símbolo foi enviado assim mesmo)";
+                report.failures[read].undone = false;
+            }
+        } else if (symbol.content.substr(0, 2) != kOwnerCurrencySymbol) {
             sequence.Send(OwnerStep::CurrencySymbol, CurrencySymbolFrame(kOwnerCurrencySymbol));
+        }
     }
     sequence.Send(OwnerStep::FirstBound, FirstBoundPaymentMethodFrame(2));
     if (report.Complete()) ShowWarning(kOwnerRecordedText, DialogIcon::Information);
     return report;
+}
+
+bool RecordingReport::Recorded() const {
+    if (!ownerRecorded || !notDone.empty()) return false;
+    for (const OwnerStepFailure& f : failures)
+        if (f.step == OwnerStep::Clear || f.cause == kNoReplyText) return false;
+    return true;
 }
 
 std::string RecordingReportText(const RecordingReport& report, const std::string& checkOwner) {
@@ -226,7 +241,7 @@ std::string RecordingReportText(const RecordingReport& report, const std::string
     for (const OwnerStepFailure& f : report.failures) {
         failed.push_back("passo " + std::to_string(StepNumber(f.step)) + ", " +
                          OwnerStepName(f.step) + ": " + f.cause);
-        if (f.step != OwnerStep::Owner) left.push_back(Remedy(f.step));
+        if (f.step != OwnerStep::Owner && f.undone) left.push_back(Remedy(f.step));
     }
     for (OwnerStep step : report.notDone)
         if (step != OwnerStep::Owner) left.push_back(Remedy(step));

@@ -37,6 +37,8 @@ enum class OwnerStep { Clock, Owner, Clear, Decimals, Criterion, CurrencySymbol,
 struct OwnerStepFailure {
     OwnerStep step;
     std::string cause;  // "sem resposta", "erro NNN ...", "registro 095: erro NNN ..."
+    bool undone = true;  // the step is still to be done (a refused read whose command went out
+                         // all the same is not)
 };
 
 // What the recording did. FS M 208 is permanent, so a failure after it must say that the
@@ -51,6 +53,10 @@ struct RecordingReport {
     // The owner is unknown: FS M 208 got no answer.
     bool OwnerUnknown() const { return ownerSent && !ownerRecorded && !ownerRefused; }
     bool Complete() const { return ownerRecorded && failures.empty() && notDone.empty(); }
+    // The owner is recorded and the programming cleared, and the printer refused (rather than
+    // failed to answer) whatever else went wrong: the screen closes as recorded and a send run
+    // waiting for it goes on.
+    bool Recorded() const;
 };
 
 // "acerto do relógio (FS M 200)" and so on.

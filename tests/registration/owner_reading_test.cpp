@@ -75,7 +75,9 @@ TEST_F(OwnerOnPrinter, RefusedOrSilentPrinter) {
 
 // Every way the sequence can break after the checks, and what the operator is told. The k-th
 // frame of the sequence: 1 FS M 200, 2 FS M 208, 3 FS M 201, 4 FS M 204, 5 register 095,
-// 6 FS M 205, 7 FS M 206.
+// 6 FS M 205, 7 FS M 206. A step refused once the owner is recorded and the programming
+// cleared leaves the recording "recorded" (a waiting send run goes on); a refused register
+// 095 read is no " R", so the symbol is sent all the same.
 TEST(OwnerRecordingFailures, SayWhatWasRecordedAndWhatIsLeft) {
     using Kind = vprinter::Faults::FailKind;
     struct Case {
@@ -85,6 +87,7 @@ TEST(OwnerRecordingFailures, SayWhatWasRecordedAndWhatIsLeft) {
         bool ownerRecorded;
         std::vector<std::string> says;
         size_t framesSent;
+        bool recorded = false;  // Recorded(): the screen closes with OK
     } cases[] = {
         {1,
          Kind::Error,
@@ -92,7 +95,8 @@ TEST(OwnerRecordingFailures, SayWhatWasRecordedAndWhatIsLeft) {
          true,
          {"Usuário gravado (FS M 208 aceito)", "passo 1, acerto do relógio (FS M 200): erro 069",
           "acerte o relógio", "Não grave o usuário de novo"},
-         7},
+         7,
+         true},
         {1, Kind::PowerOff, "", false, {"O usuário NÃO foi gravado", "sem resposta"}, 1},
         {2,
          Kind::PowerOff,
@@ -114,7 +118,8 @@ TEST(OwnerRecordingFailures, SayWhatWasRecordedAndWhatIsLeft) {
          "026",
          true,
          {"passo 4, casas decimais (FS M 204): erro 026", "Falta:\r\n- envie as casas decimais"},
-         7},
+         7,
+         true},
         {4,
          Kind::PowerOff,
          "",
@@ -126,14 +131,17 @@ TEST(OwnerRecordingFailures, SayWhatWasRecordedAndWhatIsLeft) {
          Kind::Error,
          "088",
          true,
-         {"passo 6, símbolo da moeda (FS M 205): registro 095: erro 088"},
-         6},
+         {"passo 6, símbolo da moeda (FS M 205): registro 095: erro 088",
+          "(o símbolo foi enviado assim mesmo)"},
+         7,
+         true},
         {7,
          Kind::Error,
          "041",
          true,
          {"passo 7, 1a. forma de pagamento vinculada (FS M 206): erro 041"},
-         7},
+         7,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.k) + " " + std::to_string(static_cast<int>(c.kind)));
@@ -159,11 +167,16 @@ TEST(OwnerRecordingFailures, SayWhatWasRecordedAndWhatIsLeft) {
 
         EXPECT_FALSE(report.Complete());
         EXPECT_EQ(report.ownerRecorded, c.ownerRecorded);
+        EXPECT_EQ(report.Recorded(), c.recorded);
         const std::string text = RecordingReportText(report, "orbidexctl owner show");
         for (const std::string& piece : c.says)
             EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
         if (c.ownerRecorded) {
             EXPECT_EQ(printer.StateCopy().ownerCnpj, "11.222.333/0001-81");
+        }
+        if (c.k == 5) {
+            EXPECT_EQ(printer.StateCopy().currencySymbol, " R");
+            EXPECT_EQ(text.find("envie o símbolo da moeda"), std::string::npos) << text;
         }
         for (const auto& m : dialogs.Messages()) EXPECT_NE(m.text, kOwnerRecordedText);
         EXPECT_EQ(printer.Frames().size() - before, c.framesSent);

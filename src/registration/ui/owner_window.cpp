@@ -589,9 +589,15 @@ void TfmGravaUSR::btGravarClick() {
             SetWorking(false);
             const std::string text =
                 RecordingReportText(report, "tela Status: \"Nenhum usuário prog.\"");
-            if (!text.empty()) GetDialogs().Message("Erro", text, DialogIcon::Error);
-            // Only a complete recording lets a waiting send run go on.
-            Close(report.Complete());
+            // Recorded with refused steps: said, and a waiting send run goes on (the printer
+            // has its owner and a cleared programming); otherwise it stops.
+            if (!text.empty()) {
+                if (report.Recorded())
+                    GetDialogs().Message("Aviso", text, DialogIcon::Warning);
+                else
+                    GetDialogs().Message("Erro", text, DialogIcon::Error);
+            }
+            Close(report.Recorded());
         });
 }
 

@@ -196,26 +196,54 @@ TEST_F(Wizards, RecordsTheOwnerAndClosesWithOk) {
     EXPECT_NE(dialogs.Messages().back().text.find("Usuário já programado"), std::string::npos);
 }
 
-// A step refused after FS M 208: the wizard says the owner is recorded and what is left, never
-// "Usuário gravado!", and closes without OK so a waiting send run does not carry on.
-TEST_F(Wizards, AStepRefusedAfterTheOwnerIsReportedAndClosesWithoutOk) {
-    printer.Faults([](vprinter::Faults& f) { f.errorFor[205] = "043"; });
+// A step refused after FS M 208: the wizard says the owner is recorded and which steps were
+// refused, never "Usuário gravado!". Once the programming is cleared as well it closes as
+// recorded, so a send run waiting for it goes on; a refused FS M 201 closes it without OK.
+struct RefusedAfterOwnerRow {
+    const char* name;
+    int command;       // FS command code refused (FS R 200 is register reads as well)
+    const char* code;  // the error answered
+    bool recorded;     // closes with OK
+    const char* says;  // the report begins so, after its first line
+};
+
+class RefusedAfterOwner : public Wizards,
+                          public ::testing::WithParamInterface<RefusedAfterOwnerRow> {};
+
+TEST_P(RefusedAfterOwner, IsReportedAndClosesAsRecordedOnceTheProgrammingIsCleared) {
+    const RefusedAfterOwnerRow& row = GetParam();
     Open(*screen);
     FillStep1();
+    printer.Faults([&](vprinter::Faults& f) { f.errorFor[row.command] = row.code; });
     screen->btGravar->click();
     ASSERT_TRUE(WaitEnd());
-    EXPECT_EQ(ends, std::vector<bool>{false});
+    EXPECT_EQ(ends, std::vector<bool>{row.recorded});
     ASSERT_FALSE(dialogs.Messages().empty());
     for (const auto& m : dialogs.Messages()) EXPECT_NE(m.text, kOwnerRecordedText);
     const auto last = dialogs.Messages().back();
-    EXPECT_EQ(last.icon, DialogIcon::Error);
-    EXPECT_EQ(last.text.rfind("Usuário gravado (FS M 208 aceito), mas a gravação não terminou:\r\n"
-                              "- passo 6, símbolo da moeda (FS M 205): erro 043",
+    EXPECT_EQ(last.icon, row.recorded ? DialogIcon::Warning : DialogIcon::Error);
+    EXPECT_EQ(last.text.rfind(std::string("Usuário gravado (FS M 208 aceito), mas a gravação não "
+                                          "terminou:\r\n") +
+                                  row.says,
                               0),
               0u)
         << last.text;
+    EXPECT_NE(last.text.find("Não grave o usuário de novo"), std::string::npos) << last.text;
     EXPECT_EQ(printer.StateCopy().ownerCnpj, "11.222.333/0001-81");
 }
+
+const RefusedAfterOwnerRow kRefusedAfterOwnerRows[] = {
+    {"CurrencySymbol", 205, "043", true, "- passo 6, símbolo da moeda (FS M 205): erro 043"},
+    // The clock and every register read: the symbol still goes out.
+    {"ClockAndRegisterReads", 200, "088", true,
+     "- passo 1, acerto do relógio (FS M 200): erro 088"},
+    {"Clearing", 201, "088", false, "- passo 3, limpeza da programação (FS M 201): erro 088"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, RefusedAfterOwner, ::testing::ValuesIn(kRefusedAfterOwnerRows),
+                         [](const ::testing::TestParamInfo<RefusedAfterOwnerRow>& info) {
+                             return info.param.name;
+                         });
 
 struct WizardsTr30L : Wizards {
     WizardsTr30L() : Wizards(ModelTR30L) {}
