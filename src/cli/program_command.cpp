@@ -12,6 +12,13 @@
 #include "programming/config_record.h"
 #include "programming/send_run.h"
 
+#ifdef ORBIDEXCTL_PICTURES
+#include <QGuiApplication>
+#include <memory>
+
+#include "programming/picture/logo_picture.h"
+#endif
+
 namespace orbidex::cli {
 namespace {
 
@@ -133,6 +140,25 @@ int RunProgram(const std::vector<std::string>& args) {
         app.applicationFolder = ResolveApplicationFolder(ExecutableFolder());
     if (options.saveSerialCopy) CreateWorkingFolders(app.applicationFolder);
 
+#ifdef ORBIDEXCTL_PICTURES
+    // A PNG, JPEG, SVG... as the logo: made into one as "orbidexctl logo" does by default.
+    // SVG text needs fonts, and fonts a GUI application (no display is used).
+    std::unique_ptr<QGuiApplication> gui;
+    if (options.sendLogo) {
+        static int argc = 3;
+        static char arg0[] = "orbidexctl", arg1[] = "-platform", arg2[] = "offscreen";
+        static char* argv[] = {arg0, arg1, arg2, nullptr};
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "orbidexctl: %s\n", text.toLocal8Bit().constData());
+        });
+        gui = std::make_unique<QGuiApplication>(argc, argv);
+        options.convertPicture = [](const std::string& path, std::string& stream) {
+            return PictureToLogoStream(path, stream);
+        };
+    }
+#endif
+
     ProgramDialogs dialogs;
     ScopedDialogs scoped(dialogs);
     if (int status = session.Connect()) {
@@ -201,7 +227,8 @@ CliRegistrar reg(
      "  --yes                   confirma que a programação atual será apagada\n"
      "  --ecf NNN               número do ECF (padrão: o do arquivo; 000 vira 001)\n"
      "  --no-header             não envia o clichê\n"
-     "  --logo ARQUIVO          envia o logotipo (.bmp monocromático ou .bin)\n"
+     "  --logo ARQUIVO          envia o logotipo (.bmp monocromático ou .bin; outra imagem,\n"
+     "                          PNG, JPEG, SVG..., vira logotipo de topo como em \"logo\")\n"
      "  --bank ARQUIVO          envia a tabela de bancos\n"
      "  --daylight-saving V     on ou off: horário de verão vigente e a deixar programado\n"
      "                          (padrão off)\n"

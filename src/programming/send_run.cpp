@@ -135,7 +135,9 @@ std::string CheckApplicationName(const ConfigRecord& record) {
     return {};
 }
 
-std::string PrepareLogo(const std::string& path, std::string& stream, std::string& title) {
+std::string PrepareLogo(
+    const std::string& path, std::string& stream, std::string& title,
+    const std::function<std::string(const std::string&, std::string&)>& convertPicture) {
     stream.clear();
     title = kErro;
     if (path.empty()) {
@@ -143,7 +145,19 @@ std::string PrepareLogo(const std::string& path, std::string& stream, std::strin
         return "Arquivo do Logotipo não especificado!";
     }
     const bool bmp = Contains(path, ".bmp");
-    if (!bmp && !Contains(path, ".bin")) return {};
+    if (!bmp && !Contains(path, ".bin")) {
+        if (!convertPicture)
+            return "O logotipo " + path +
+                   " não é um bitmap (.bmp) nem um logotipo da impressora (.bin).\r\n"
+                   "Converta a imagem antes (\"orbidexctl logo\" ou \"Preparar Logotipo\").";
+        std::string why = convertPicture(path, stream);
+        if (!why.empty()) {
+            stream.clear();
+            return "Não foi possível fazer do arquivo um logotipo:\r\n" + why;
+        }
+        if (stream.empty()) return "Não foi possível fazer do arquivo um logotipo: " + path;
+        return {};
+    }
     std::string bytes;
     std::string error;
     if (!ReadWholeFile(path, bytes, &error, 1 << 20))
@@ -337,7 +351,9 @@ SendResult SendRun::Start() {
     // Everything that can be checked here is, before the printer loses its programming.
     if (options_.sendLogo) {
         std::string title;
-        if (std::string text = PrepareLogo(options_.logoPath, logoStream_, title); !text.empty())
+        if (std::string text =
+                PrepareLogo(options_.logoPath, logoStream_, title, options_.convertPicture);
+            !text.empty())
             return Stop(kStepLogo, title, text);
     }
     if (options_.sendBankTable) {

@@ -8,6 +8,7 @@
 // gives up. A front end that cannot record an owner (CanRecordOwner() false) is refused before
 // the printer's programming is cleared.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ struct SendOptions {
     bool sendHeader = true;              // cbCliche
     bool sendLogo = false;               // cbLogotipo
     std::string logoPath;                // edArqLogotipo
+    // Makes a picture that is neither ".bmp" nor ".bin" (PNG, JPEG, SVG...) into the logo
+    // stream: empty when it worked, else why not. Without it such a picture is refused
+    // before anything is sent.
+    std::function<std::string(const std::string& path, std::string& stream)> convertPicture;
     bool sendBankTable = false;          // cbArqBancos
     std::string bankTablePath;           // edArqBancos
     bool daylightSaving = false;         // cbHorarioVerao: the flag to leave in the printer
@@ -119,9 +124,12 @@ struct SendResult {
 // (empty: fine).
 std::string CheckApplicationName(const ConfigRecord& record);
 // The logo file named by the send screen: a ".bmp" checked and converted, a ".bin" checked and
-// taken as it is, any other name sends nothing (`stream` left empty). `title` gets the message
-// box title.
-std::string PrepareLogo(const std::string& path, std::string& stream, std::string& title);
+// taken as it is, any other picture made into a logo by `convertPicture` (refused without
+// it: a run never ends without the logo it was asked to send). `title` gets the message box
+// title.
+std::string PrepareLogo(
+    const std::string& path, std::string& stream, std::string& title,
+    const std::function<std::string(const std::string&, std::string&)>& convertPicture = {});
 
 // "passo 9 (Clichê): reason" for each refused step, one per line.
 std::string RefusedStepsText(const std::vector<RefusedStep>& refused);

@@ -72,21 +72,28 @@ TEST_F(ProgramCli, ProgramsThePrinterOrNamesTheStepThatFailed) {
     EXPECT_EQ(failed.out.find("Número do ECF"), std::string::npos);
 }
 
-// A picture made into a logo by "orbidexctl logo" is taken by the printer in the run: the run
-// clears the old programming, so the printer holding a logo afterwards is this upload's.
+// A picture made into a logo by "orbidexctl logo", or named to the run as it is (a PNG, a
+// JPEG, an SVG: converted as "logo" does), is taken by the printer in the run: the run clears
+// the old programming, so the printer holding a logo afterwards is this upload's.
 TEST_F(ProgramCli, APictureBecomesTheLogoTheRunSends) {
 #ifndef ORBIDEXCTL_HAS_LOGO
     GTEST_SKIP() << "orbidexctl built without Qt has no logo command";
 #endif
     const std::string data = std::string(ORBIDEX_TEST_DATA) + "/logo/";
+    // "": the picture itself goes to the run.
     const std::pair<std::string, std::string> cases[] = {
-        {"logo.png", "top.bmp"}, {"logo_imagemagick.bmp", "side.bmp"}, {"logo.svg", "top.bin"}};
+        {"logo.png", "top.bmp"}, {"logo_imagemagick.bmp", "side.bmp"},
+        {"logo.svg", "top.bin"}, {"logo.png", ""},
+        {"logo.jpg", ""},        {"logo.svg", ""}};
     for (const auto& [picture, out] : cases) {
-        SCOPED_TRACE(picture);
-        const std::string path = (folder / out).string();
-        const Outcome made = Run("logo '" + data + picture + "' '" + path + "'" +
-                                 (out == "side.bmp" ? " --side" : ""));
-        ASSERT_EQ(made.status, 0) << made.err;
+        SCOPED_TRACE(picture + " " + out);
+        std::string path = data + picture;
+        if (!out.empty()) {
+            path = (folder / out).string();
+            const Outcome made = Run("logo '" + data + picture + "' '" + path + "'" +
+                                     (out == "side.bmp" ? " --side" : ""));
+            ASSERT_EQ(made.status, 0) << made.err;
+        }
         const Outcome run =
             Run("program '" + config + "' --yes --logo '" + path + "' --port COM1 --speed 9600");
         EXPECT_EQ(run.status, 0) << run.err;

@@ -301,6 +301,25 @@ TEST_F(SendRunTest, RefusedBeforeClearing) {
          kStepLogo, "Arquivo não preto & branco!\r\n(profundidade de cor de 1 bit)"},
         {"no logo named", [](SendOptions& o) { o.sendLogo = true; }, kStepLogo,
          "Arquivo do Logotipo não especificado!"},
+        // Neither .bmp nor .bin, and nothing to convert it with: never a run without its logo.
+        {"a picture with no converter",
+         [&](SendOptions& o) {
+             o.sendLogo = true;
+             o.logoPath = (folder / "logotipo.png").string();
+         },
+         kStepLogo,
+         "O logotipo " + (folder / "logotipo.png").string() +
+             " não é um bitmap (.bmp) nem um logotipo da impressora (.bin).\r\nConverta a "
+             "imagem antes (\"orbidexctl logo\" ou \"Preparar Logotipo\")."},
+        {"a picture the converter refuses",
+         [&](SendOptions& o) {
+             o.sendLogo = true;
+             o.logoPath = (folder / "logotipo.png").string();
+             o.convertPicture = [](const std::string&, std::string&) {
+                 return std::string("não é uma imagem");
+             };
+         },
+         kStepLogo, "Não foi possível fazer do arquivo um logotipo:\r\nnão é uma imagem"},
         {"missing bank table",
          [&](SendOptions& o) {
              o.sendBankTable = true;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "programming/logo.h"
 
 namespace orbidex {
 namespace {
@@ -241,6 +242,22 @@ GreyImage GreyOf(const QImage& image) {
                             : image.convertToFormat(QImage::Format_RGBA8888);
     return GreyFromRgba(rgba.constBits(), rgba.width(), rgba.height(),
                         static_cast<size_t>(rgba.bytesPerLine()));
+}
+
+std::string PictureToLogoStream(const std::string& path, std::string& stream) {
+    stream.clear();
+    LogoOptions options;
+    options.kind = LogoKind::Top;
+    const LogoPicture picture = ReadLogoPicture(QString::fromStdString(path), options.kind);
+    if (picture.image.isNull()) return picture.error.toStdString();
+    const std::string bitmap = MonoToBitmap(MakeLogo(GreyOf(picture.image), options).mono);
+    if (bitmap.empty()) return path + ": a imagem não resultou em logotipo";
+    const BitmapCheck check = ConvertBitmapBytes(bitmap, false, 0, stream);
+    if (check.error != 0) {
+        stream.clear();
+        return BitmapErrorText(check, false);
+    }
+    return {};
 }
 
 }  // namespace orbidex

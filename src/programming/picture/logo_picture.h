@@ -4,6 +4,7 @@
 // (programming/logo_image.h); this is only the decoding, shared by the screen and orbidexctl.
 #include <QImage>
 #include <QString>
+#include <string>
 
 #include "programming/logo_image.h"
 
@@ -29,5 +30,10 @@ LogoPicture ReadLogoPicture(const QString& path, LogoKind kind);
 
 // The picture in grey, transparency on white.
 GreyImage GreyOf(const QImage& image);
+
+// A picture file made into the printer's logo command stream the way "orbidexctl logo" does
+// with its defaults (a top logo, the threshold chosen by the picture). Empty when it worked;
+// otherwise why not, in Portuguese.
+std::string PictureToLogoStream(const std::string& path, std::string& stream);
 
 }  // namespace orbidex

@@ -16,6 +16,7 @@
 #include "commands/bank_table.h"
 #include "programming/config_record.h"
 #include "programming/logo.h"
+#include "programming/picture/logo_picture.h"
 #include "programming/ui/logo_prepare_window.h"
 
 namespace orbidex {
@@ -322,6 +323,10 @@ SendOptions TfmProgramacao::CurrentOptions() const {
     o.sendHeader = cbCliche->isChecked();
     o.sendLogo = cbLogotipo->isChecked();
     o.logoPath = S(edArqLogotipo->text());
+    // Any other picture becomes the logo as "Preparar Logotipo" would make it by default.
+    o.convertPicture = [](const std::string& path, std::string& stream) {
+        return PictureToLogoStream(path, stream);
+    };
     o.sendBankTable = cbArqBancos->isChecked();
     o.bankTablePath = S(edArqBancos->text());
     o.daylightSaving = cbHorarioVerao->isChecked();
