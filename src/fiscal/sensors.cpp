@@ -115,7 +115,8 @@ void SensorWatch::Execute() {
             const Frame feed = PaperFeedFrame();
             std::copy(feed.begin(), feed.end(), App().CommandBuffer);
             SendFrame(App().CommandBuffer, feed.size());
-            Transact(CutFrame(model_, guillotine_));
+            const Reply reply = Transact(CutFrame(model_, guillotine_));
+            if (hooks_.cut) hooks_.cut(ReplyFailure(reply.bytes.data(), reply.length));
         }
         if (!stop_.Sleep(250)) break;
         const Reply reply = Transact(

@@ -99,6 +99,8 @@ class SensorWatch {
         std::function<void()> silent;
         // The drawer frame was sent: whether the printer answered it.
         std::function<void(bool answered)> drawer;
+        // The cut was sent: why it failed (ReplyFailure), empty when the printer accepted it.
+        std::function<void(const std::string& failure)> cut;
     };
     SensorWatch(int model, char guillotineSetting, Hooks hooks);
     ~SensorWatch();  // Stop()

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 #include "link/port.h"
@@ -290,6 +291,8 @@ std::string ModeErrorCode(const uint8_t* reply, size_t length) {
 
 std::string NoPrinterText() {
     std::string text = "Não existe impressora!";
+    if (App().connected.load() && PrinterLost())
+        text += "\r\nA impressora parou de responder: verifique se está ligada e conectada.";
     const std::vector<std::string> busy = LastBusyPorts();
     if (!busy.empty())
         text += std::string("\r\n") + (busy.size() == 1 ? "Porta ocupada" : "Portas ocupadas") +
@@ -297,8 +300,41 @@ std::string NoPrinterText() {
     return text;
 }
 
+namespace {
+std::mutex gFinderMutex;
+std::function<bool()> gFinder;
+std::atomic<bool> gPrinterLost{false};
+}  // namespace
+
+void SetPrinterLost(bool lost) {
+    gPrinterLost = lost;
+}
+
+bool PrinterLost() {
+    return gPrinterLost.load();
+}
+
+bool PrinterAnswering() {
+    return App().connected.load() && !PrinterLost();
+}
+
+void SetPrinterFinder(std::function<bool()> finder) {
+    std::lock_guard lock(gFinderMutex);
+    gFinder = std::move(finder);
+}
+
+bool LookForPrinter() {
+    if (PrinterAnswering()) return true;
+    std::function<bool()> finder;
+    {
+        std::lock_guard lock(gFinderMutex);
+        finder = gFinder;
+    }
+    return finder ? finder() : false;
+}
+
 bool RequirePrinter() {
-    if (App().connected.load()) return true;
+    if (LookForPrinter()) return true;
     ShowError(NoPrinterText());
     return false;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,10 +35,23 @@ CheckedReply LastCheckedReply();
 // the wire's encoding, a control byte as <NN> in hexadecimal; "sem resposta" without a reply.
 std::string ModeErrorCode(const uint8_t* reply, size_t length);
 
-// The guard of every screen action that needs a printer: false (after showing
-// NoPrinterText()) when no printer is connected.
+// The connection watch's word on the printer it found: it stopped answering (it is being looked
+// for) or it answers. The watch sets it; ending the watch clears it.
+void SetPrinterLost(bool lost);
+bool PrinterLost();
+// True when a printer is connected and answers the connection watch.
+bool PrinterAnswering();
+// How a screen's action looks for a printer when none answers (the window installs the
+// detection thread's look); it returns whether one answers afterwards.
+void SetPrinterFinder(std::function<bool()> finder);
+// True when a printer answers, or the finder found one now.
+bool LookForPrinter();
+
+// The guard of every screen action that needs a printer: looks for one when none answers, and
+// returns false (after showing NoPrinterText()) when still none does.
 bool RequirePrinter();
-// "Não existe impressora!", and when the last port scan left ports out because another program
+// "Não existe impressora!", a line saying so when the printer found stopped answering, and
+// when the last port scan left ports out because another program
 // holds them, a line naming them ("Porta ocupada por outro programa: COM2 (/dev/ttyUSB0).").
 std::string NoPrinterText();
 

@@ -1,5 +1,7 @@
 #include "programming/editor_record.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstdio>
 
@@ -231,6 +233,15 @@ std::optional<std::string> CheckSavedTexts(const EditorContents& c) {
     if (auto m = CheckFieldText("Razão Social", c.companyName, true)) return m;
     if (auto m = CheckFieldText("Nome Fantasia", c.tradeName, true)) return m;
     return CheckFieldText("Endereço/Tel", c.address, true);
+}
+
+std::optional<std::string> MissingRequiredFields(const EditorContents& c) {
+    // The send run looks at the first 20 characters of the name: blank there is blank.
+    const std::string head = c.applicationName.substr(0, std::min<size_t>(20, c.applicationName.size()));
+    if (head.find_first_not_of(' ') != std::string::npos) return std::nullopt;
+    return "O arquivo foi gravado, mas o campo obrigatório \"Nome do Programa Aplicativo\" "
+           "está em branco: \"Enviar Dados\" não aceitará este arquivo.\r\n"
+           "Preencha-o em \"Editar Dados\", aba \"Configurações 1\", e salve de novo.";
 }
 
 ConfigRecord RecordFromEditor(const EditorContents& c, int model) {

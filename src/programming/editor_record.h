@@ -125,6 +125,9 @@ std::optional<std::string> CheckFieldText(std::string_view fieldName, std::strin
                                           bool headerField = false);
 // The first problem among the texts that "Salvar Dados" writes.
 std::optional<std::string> CheckSavedTexts(const EditorContents& c);
+// What "Salvar Dados" warns of after writing: a required field left blank that "Enviar Dados"
+// will refuse (the file format takes it); nothing when every required field is filled.
+std::optional<std::string> MissingRequiredFields(const EditorContents& c);
 
 // ---- ConfigRecord
 // "Salvar Dados": the record of the editor's contents for `model` (ECF number "001").

@@ -131,7 +131,8 @@ const char* const kLogoHelpText =
 std::string CheckApplicationName(const ConfigRecord& record) {
     if (Blank(
             record.applicationName.substr(0, std::min<size_t>(20, record.applicationName.size()))))
-        return "Nome do Programa Aplicativo em branco!\r\nCorrija o problema no menu Editar Dados.";
+        return "Nome do Programa Aplicativo em branco!\r\nCorrija-o em \"Editar Dados\", aba "
+               "\"Configurações 1\", e salve o arquivo de novo.";
     return {};
 }
 

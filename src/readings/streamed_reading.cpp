@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/regular_file.h"
 #include "platform/shutdown.h"
+#include "shared/app_state.h"
 #include "readings/print_stream.h"
 
 namespace orbidex {
@@ -44,6 +45,24 @@ std::string Clock(double seconds) {
 const char* const kFileReceivedText = "Arquivo Recebido!";
 const char* const kNothingInRangeText =
     "A impressora não tem dados no intervalo pedido.\r\nNenhum arquivo foi gravado.";
+
+std::string NothingInRangeText(const DocumentFilter& filter) {
+    std::string marked;
+    int left = 0;
+    for (int position = 1; position <= 18; ++position) {
+        const char* name = DocumentFilter::kCaptions[static_cast<size_t>(position - 1)];
+        if (*name == '\0') continue;
+        if (filter.Includes(position))
+            marked += (marked.empty() ? "" : ", ") + std::string(name);
+        else
+            ++left;
+    }
+    // No type chosen is a reading without a filter; every type chosen filters nothing out.
+    if (marked.empty() || left == 0) return kNothingInRangeText;
+    return "A impressora não enviou nenhum documento do intervalo pedido dos tipos marcados em "
+           "\"Filtros de Leitura da MFD\" (" + marked + ").\r\nOs outros tipos ficaram de fora "
+           "pelo filtro: marque-os para lê-los.\r\nNenhum arquivo foi gravado.";
+}
 
 // ---- ReadingProgress
 
@@ -97,6 +116,8 @@ ReadingProgress::Snapshot ReadingProgress::Take() const {
 
 std::string ProgressText(const ReadingProgress::Snapshot& s) {
     if (s.draining) {
+        if (s.finished)
+            return "Cancelado: o resto do envio foi descartado (" + Grouped(s.drained) + " bytes)";
         return "Cancelado: descartando o resto do envio (" + Grouped(s.drained) +
                " bytes); a impressora não pode ser interrompida";
     }
@@ -107,6 +128,8 @@ std::string ProgressText(const ReadingProgress::Snapshot& s) {
                 " bytes/s";
     }
     text += " - decorrido " + Clock(s.elapsedSeconds);
+    // An ended download has no time left and no silence to report.
+    if (s.finished) return text;
     if (s.fraction && *s.fraction > 0 && *s.fraction < 1 && s.elapsedSeconds >= 2) {
         text += " - restante ~" + Clock(s.elapsedSeconds * (1 - *s.fraction) / *s.fraction);
     }
@@ -241,7 +264,13 @@ StreamedReadingResult RunStreamedReading(const StreamedReading& request, FileSin
     }
     if (!sink.placed()) {
         result.end = StreamedReadingResult::End::Empty;
-        result.message = kNothingInRangeText;
+        // Only the filtered download applies the filter: elsewhere the range alone decides.
+        const bool filtered =
+            !request.fiscalMemory &&
+            ChooseDetailTapeVariant(App().PrinterModel.load(), App().FirmwareVersion.load()) ==
+                DetailTapeVariant::Filtered;
+        result.message = filtered ? NothingInRangeText(request.filter)
+                                  : std::string(kNothingInRangeText);
         return result;
     }
     if (request.convert) {

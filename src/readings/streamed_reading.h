@@ -52,8 +52,10 @@ class ReadingProgress {
 };
 
 // "Recebidos: 12.345 bytes - 1.150 bytes/s - decorrido 00:01:23 - restante ~00:04:10", with
-// " - sem dados há 12 s" after 5 s of silence. The drain has its own line: "Cancelado:
-// descartando o resto do envio (2.048 bytes); a impressora não pode ser interrompida".
+// " - sem dados há 12 s" after 5 s of silence; once finished, neither the time left nor the
+// silence. The drain has its own line: "Cancelado: descartando o resto do envio (2.048 bytes);
+// a impressora não pode ser interrompida", and once it ended "Cancelado: o resto do envio foi
+// descartado (2.048 bytes)".
 std::string ProgressText(const ReadingProgress::Snapshot& snapshot);
 
 // Watches the stream for the counter the range is made of ("COO:" and six digits, "CRZ:" and
@@ -88,6 +90,10 @@ class ProgressSink : public ByteSink {
     ReadingProgress& progress_;
     RangeWatch watch_;
 };
+
+// The empty answer of a detail-tape reading: the range, or with a filter that leaves types
+// out, the filter that may be the cause (its marked types named).
+std::string NothingInRangeText(const DocumentFilter& filter);
 
 struct StreamedReading {
     bool fiscalMemory = false;  // FS F 233 streamed; otherwise the detail-tape download

@@ -5,9 +5,11 @@
 
 #include "commands/register_text.h"
 #include "commands/registers.h"
+#include "link/error_report.h"
 #include "link/exchange.h"
 #include "link/port.h"
 #include "platform/clock.h"
+#include "platform/job_queue.h"
 #include "platform/process.h"
 #include "platform/settings.h"
 #include "shared/app_state.h"
@@ -16,6 +18,7 @@
 namespace orbidex {
 
 const char* const kOfflineStatusText = " MODO OFFLINE ";
+const char* const kLostStatusNote = "   IMPRESSORA NÃO RESPONDE: procurando... ";
 const char* const kBusySendingStatusText =
     " IMPRESSORA OCUPADA ENVIANDO DADOS (aguarde o fim do envio e procure de novo) ";
 
@@ -117,6 +120,38 @@ std::string ModelRequest(bool* stream) {
         *stream = ReceiveReply(more, WaitShort) > 0;
     }
     return id;
+}
+
+// One quiet look over the ports that no other program holds: every speed of each port, the
+// last printer's speed first, until a known model answers. Nothing is shown and nothing is
+// left open; printer work that starts meanwhile ends the look.
+bool ProbePorts(const std::atomic<bool>& stop, std::string* foundPort, int* foundSpeed) {
+    ListPorts(nullptr);
+    const std::vector<std::string> ports = App().PortList;
+    std::vector<int> speeds(kDetectionSpeeds.begin(), kDetectionSpeeds.end());
+    if (gRememberLast) {
+        if (const auto last = Settings().ReadInt(kLastSpeedSetting)) {
+            auto at = std::find(speeds.begin(), speeds.end(), *last);
+            if (at != speeds.end()) std::rotate(speeds.begin(), at, at + 1);
+        }
+    }
+    for (const std::string& port : ports) {
+        for (int speed : speeds) {
+            if (stop || PrinterJobs().Busy()) return false;
+            if (OpenPort(port, speed, false) != 0) break;
+            PurgePort();
+            bool stream = false;
+            const int model = ModelFromIdentifier(ModelRequest(&stream));
+            ClosePort();
+            if (model != ModelNone) {
+                *foundPort = port;
+                *foundSpeed = speed;
+                return true;
+            }
+            SleepMs(50);
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -244,11 +279,31 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     return 0;
 }
 
-ThreadTestaImpr::ThreadTestaImpr(DetectionObserver& observer) : observer_(observer) {}
+ThreadTestaImpr::ThreadTestaImpr(DetectionObserver& observer, int lookEveryMs)
+    : observer_(observer), lookEveryMs_(lookEveryMs) {}
+
+uint64_t ThreadTestaImpr::LookNow() {
+    lookNow_ = true;
+    return looksStarted_.load() + 1;
+}
+
+void ThreadTestaImpr::LookDone() {
+    lastLookMs_ = static_cast<int64_t>(TickMs());
+    looksDone_ = looksStarted_.load();
+}
+
+bool ThreadTestaImpr::WaitForLook() {
+    while (!stop_) {
+        if (lookNow_ || static_cast<int64_t>(TickMs()) - lastLookMs_ >= lookEveryMs_) return true;
+        SleepMs(20);
+    }
+    return false;
+}
 
 ThreadTestaImpr::~ThreadTestaImpr() {
     Terminate();
     WaitFor();
+    SetPrinterLost(false);  // no watch, no word on the printer
     PrinterIdentity identity = App().Identity();
     identity.PrinterSerial = kUnknownSerial;
     App().SetIdentity(identity);
@@ -311,6 +366,8 @@ void ThreadTestaImpr::WatchConnection() {
             cameBack = PortCameBack();
             if (cameBack) break;
         }
+        // Nor does a cable without CTS: a lost printer is asked now and then as well.
+        if (lost_ && LookWhileLost()) return;
         SleepMs(100);
     }
     if (stop_) return;
@@ -336,17 +393,77 @@ void ThreadTestaImpr::WatchConnection() {
     }
     indicators_.light = LightRed;
     SetUnknownSerial();
-    indicators_.statusText = SerialStatusText(kUnknownSerial);
+    indicators_.statusText = SerialStatusText(kUnknownSerial) + kLostStatusNote;
     indicators_.textFlag = true;
+    indicators_.lost = true;
+    SetPrinterLost(true);
+    lastLookMs_ = static_cast<int64_t>(TickMs());
     app.ProgrammingCached = false;
     app.MacroStateSaved = app.MacroState.load();
     app.MacroState = 0;
     lost_ = true;
 }
 
-void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
-    AppState& app = App();
+// A due look at a printer that stopped answering: one status request on its own port. True
+// when it answered (the port is closed and the next round scans again).
+bool ThreadTestaImpr::LookWhileLost() {
+    if (!lookNow_ && static_cast<int64_t>(TickMs()) - lastLookMs_ < lookEveryMs_) return false;
+    ++looksStarted_;
+    lookNow_ = false;
+    // Printer work under way has the line and says itself whether the printer answers; a
+    // suspended watch leaves the line to the screen that suspended it.
+    if (suspended_ || PrinterJobs().Busy() || !RequestStatus()) {
+        LookDone();
+        return false;
+    }
+    lost_ = false;
+    App().connected = false;
+    ClosePort();
+    return true;  // the scan that follows ends this look
+}
+
+void ThreadTestaImpr::LookWhileOffline() {
+    if (!WaitForLook()) return;
+    ++looksStarted_;
+    lookNow_ = false;
+    if (suspended_) {
+        LookDone();
+        return;
+    }
+    std::string port;
+    int speed = 0;
+    if (!ProbePorts(stop_, &port, &speed)) {
+        LookDone();
+        return;
+    }
+    // A printer answered: the full detection there, shown as the first one is.
     DetectionNotes notes;
+    if (DetectPrinterOn(observer_, stop_, {port}, {speed}, &notes) != 0) {
+        if (!stop_) ShowOffline(notes);
+    } else {
+        Found();
+    }
+    LookDone();
+}
+
+void ThreadTestaImpr::ShowOffline(const DetectionNotes& notes) {
+    SetPrinterLost(false);
+    indicators_.lost = false;
+    observer_.SetConnectionLabel(ConnectionLabel::Port, "");
+    observer_.SetConnectionLabel(ConnectionLabel::Speed, "");
+    observer_.SetModelCombo(OfflineModelItems(), 0, true);
+    indicators_.statusText = notes.heardStream         ? kBusySendingStatusText
+                             : notes.busyPorts.empty() ? std::string(kOfflineStatusText)
+                                                       : BusyPortsStatusText(notes.busyPorts);
+    indicators_.textFlag = true;
+    indicators_.searchEnabled = true;
+    indicators_.light = LightRed;
+    Apply();
+}
+
+void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
+    DetectionNotes notes;
+    ++looksStarted_;
     if (DetectPrinter(observer_, stop_, &notes) != 0) {
         if (stop_) {
             *leaveLoop = true;
@@ -357,20 +474,22 @@ void ThreadTestaImpr::ScanOnce(bool* leaveLoop) {
         indicators_.textFlag = true;
         Apply();
         ++failedScans_;
-        // Off-line mode from the first failed scan on.
-        observer_.SetConnectionLabel(ConnectionLabel::Port, "");
-        observer_.SetConnectionLabel(ConnectionLabel::Speed, "");
-        observer_.SetModelCombo(OfflineModelItems(), 0, true);
-        indicators_.statusText = notes.heardStream         ? kBusySendingStatusText
-                                 : notes.busyPorts.empty() ? std::string(kOfflineStatusText)
-                                                           : BusyPortsStatusText(notes.busyPorts);
-        indicators_.textFlag = true;
-        indicators_.searchEnabled = true;
-        indicators_.light = LightRed;
-        Apply();
-        *leaveLoop = true;
+        // Off-line mode from the first failed scan on; the looking goes on quietly.
+        ShowOffline(notes);
+        offline_ = true;
+        LookDone();
         return;
     }
+    Found();
+    LookDone();
+}
+
+void ThreadTestaImpr::Found() {
+    AppState& app = App();
+    offline_ = false;
+    lost_ = false;
+    SetPrinterLost(false);
+    indicators_.lost = false;
     app.connected = true;
     ctsNoted_ = IsCtsOn();
     failedScans_ = 0;
@@ -389,6 +508,7 @@ void ThreadTestaImpr::Execute() {
     LowerThreadPriority();  // background work, below the window
     AppState& app = App();
     app.connected = false;
+    SetPrinterLost(false);
     indicators_ = Indicators{};
     Apply();
     SleepUnlessStopped(200);
@@ -397,6 +517,8 @@ void ThreadTestaImpr::Execute() {
         bool leaveLoop = false;
         if (app.connected) {
             WatchConnection();
+        } else if (offline_) {
+            LookWhileOffline();
         } else {
             ScanOnce(&leaveLoop);
         }
@@ -404,9 +526,6 @@ void ThreadTestaImpr::Execute() {
         Apply();
         SleepUnlessStopped(100);
     }
-    if (stop_) return;
-    Apply();
-    while (!stop_) SleepMs(100);
 }
 
 }  // namespace orbidex

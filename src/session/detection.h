@@ -24,6 +24,8 @@ struct Indicators {
     bool textFlag = false;
     std::string statusText;
     bool searchEnabled = false;
+    // The printer that was found stopped answering (its port and speed are only where it was).
+    bool lost = false;
 };
 
 enum class ConnectionLabel { Port, Speed, PortType };  // lbPorta, lbSpeed, lbTipoPorta
@@ -105,10 +107,17 @@ class SilentDetectionObserver : public DetectionObserver {
     void SetChequeControls(bool) override {}
 };
 
-// The detection thread: scans, then watches the connection until asked to stop.
+// Added to " Núm. Série: ????????" while a printer that answered has stopped answering.
+extern const char* const kLostStatusNote;
+
+// The detection thread: scans, then watches the connection until asked to stop. Without a
+// printer (off-line, or one that stopped answering) it keeps looking, cheaply: one quiet pass
+// every `lookEveryMs` over the ports no other program holds, stopping at the first printer,
+// and none while printer work runs or the watch is suspended.
 class ThreadTestaImpr {
   public:
-    explicit ThreadTestaImpr(DetectionObserver& observer);
+    static constexpr int kLookEveryMs = 5000;
+    explicit ThreadTestaImpr(DetectionObserver& observer, int lookEveryMs = kLookEveryMs);
     // Asks the thread to stop, waits for it and puts the "unknown serial" text on the bar.
     ~ThreadTestaImpr();
     ThreadTestaImpr(const ThreadTestaImpr&) = delete;
@@ -126,10 +135,22 @@ class ThreadTestaImpr {
     // Scans that found nothing, since the last success.
     int FailedScans() const { return failedScans_.load(); }
 
+    // Asks for a look now (a screen is about to talk to the printer and none answers); returns
+    // the number of the look that answers it: wait until LooksDone() reaches it.
+    uint64_t LookNow();
+    uint64_t LooksDone() const { return looksDone_.load(); }
+
   private:
     void Execute();
     void WatchConnection();
     void ScanOnce(bool* leaveLoop);
+    void Found();
+    void ShowOffline(const DetectionNotes& notes);
+    void LookWhileOffline();
+    bool LookWhileLost();
+    // Waits for the next look: `lookEveryMs_` passed, or LookNow(). False when stopped.
+    bool WaitForLook();
+    void LookDone();
     bool RequestStatus();  // QueryStatus WaitMedium under the link lock; keeps the nibbles
     bool SleepUnlessStopped(int milliseconds);
     void Apply();
@@ -139,6 +160,13 @@ class ThreadTestaImpr {
     std::atomic<bool> stop_{false};
     std::atomic<bool> suspended_{false};
     std::atomic<int> failedScans_{0};
+    const int lookEveryMs_;
+    std::atomic<bool> lookNow_{false};
+    std::atomic<uint64_t> looksStarted_{0};
+    std::atomic<uint64_t> looksDone_{0};
+    std::atomic<bool> looking_{false};
+    int64_t lastLookMs_ = 0;
+    bool offline_ = false;
     bool lost_ = false;
     bool ctsNoted_ = false;
     uint8_t lastStatus_[14] = {};

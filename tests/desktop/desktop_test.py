@@ -257,6 +257,26 @@ def text_of(node):
     return t.getText(0, t.characterCount)
 
 
+def labels(title):
+    """The texts of the showing labels of the window `title`."""
+    return [n.name for n in walk(frame(title)) if n.getRole() == pyatspi.ROLE_LABEL
+            and n.name and showing(n)]
+
+
+def status_bar(words, timeout=20.0):
+    """Waits until a label of the main window holds `words`; its text."""
+    return wait_for(f'the main window saying "{words}" (it says {labels(MAIN)})',
+                    lambda: next((t for t in labels(MAIN) if words in t), None), timeout)
+
+
+def key(field, keysym, name):
+    """Types one key into `field` through the display, as the keyboard does."""
+    field.queryComponent().grabFocus()
+    wait_for(f'the focus in the field to type {name}',
+             lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 5)
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+
+
 # ---- checks
 
 def check(name, function, expected_pending=None):
@@ -522,6 +542,8 @@ def editor_flow(printer):
     press(editor, 'Salvar Dados')
     file_dialog(editor, cleared, 'Salvar')
     wait_for(f'{cleared} to be written', lambda: os.path.exists(cleared) and os.path.getsize(cleared) == 1582)
+    # Cleared, the required application name is blank: saved, and said at once.
+    answer_box('aba "Configurações 1"', 'OK')
     if open(cleared, 'rb').read() == saved:
         raise Failure('"Limpar Telas" left the configuration as it was')
 
@@ -647,6 +669,13 @@ def coupon_flow(printer):
     # Value, then quantity: the two unnamed amount fields, in that order.
     fill(item, pyatspi.ROLE_TEXT, '', '000.002,50', 0)
     fill(item, pyatspi.ROLE_TEXT, '', '00.002,00', 1)
+    # Backspace takes the last digit back out; a digit enters from the right again.
+    quantity = [n for n in walk(frame(item)) if n.getRole() == pyatspi.ROLE_TEXT
+                and caption(n) == '' and showing(n)][1]
+    key(quantity, 0xff08, 'Backspace')
+    wait_for('Backspace to take the last digit out', lambda: text_of(quantity) == '00.000,20', 5)
+    key(quantity, ord('0'), '0')
+    wait_for('the digit to enter from the right', lambda: text_of(quantity) == '00.002,00', 5)
     screenshot('coupon-item', item)
     send_and_wait(item)
     leave_if_open(item)
@@ -700,9 +729,119 @@ def payment_flow(printer):
         raise Failure(f'the printer\'s COO went from {coo} to {after}, not to the next number')
 
 
-def close_during_reading(printer, app):
+def offline_then_on(printer):
+    """Started with the printer off, the window is off-line; switched on, the printer is found
+    without a click."""
+    status_bar('MODO OFFLINE', 60)
+    screenshot('main-offline', MAIN)
+    printer.control('on')
+    wait_for('the printer found by itself', lambda: any(
+        'Núm. Série' in t and '?' not in t for t in labels(MAIN)), 40)
+
+
+def lost_printer(printer):
+    """A printer switched off is said to be lost on the status bar, and an action that needs
+    it says so when pressed; switched on, it is found again."""
+    printer.control('off')
+    status_bar('IMPRESSORA NÃO RESPONDE', 30)
+    screenshot('main-lost', MAIN)
+    reports = 'Comandos de Relatórios'
+    open_screen('Relatórios', reports)
+    press(reports, 'Leitura X')
+    answer_box('Não existe impressora!', 'OK', 40)
+    leave_screen(reports)
+    printer.control('on')
+    wait_for('the printer found again', lambda: any(
+        'Núm. Série' in t and '?' not in t for t in labels(MAIN)), 40)
+
+
+def permanent_writes_ask():
+    """"Gravar" in the owner wizard and "Continuar" in the send run ask first; "Não" leaves
+    the printer as it was."""
+    owner = 'Gravação do Usuário'
+    open_screen('Gravar Usuário', owner)
+    fill(owner, pyatspi.ROLE_TEXT, '', '11.222.333/0001-81', 0)
+    fill(owner, pyatspi.ROLE_TEXT, 'IE:', '123456789')
+    fill(owner, pyatspi.ROLE_TEXT, 'IM:', '98765')
+    press(owner, 'Gravar')
+    title = answer_box('não pode ser desfeita', 'Não')
+    if title != 'Aviso':
+        raise Failure(f'the owner question is titled "{title}", not "Aviso"')
+    leave_screen(owner)
+    send = 'Iniciação da Impressora'
+    open_screen('Enviar Dados', send)
+    press(send, 'Continuar')
+    title = answer_box('não pode ser recuperada', 'Não')
+    if title != 'Aviso':
+        raise Failure(f'the send question is titled "{title}", not "Aviso"')
+    button(send, 'Continuar')
+    leave_screen(send)
+
+
+def editor_header_stays():
+    """The captions of an editor table stay in view when its rows scroll."""
+    editor = 'Parâmetros de Iniciação da Impressora'
+    open_screen('Editar Dados', editor)
+    page = find(frame(editor), pyatspi.ROLE_PAGE_TAB, 'Formas de Pagamento', only_showing=False)
+    page.queryAction().doAction(0)
+    table = wait_for('the payments table', lambda: next(
+        (n for n in walk(frame(editor)) if n.getRole() == pyatspi.ROLE_TABLE and showing(n)), None))
+    bar = next((n for n in walk(table) if n.getRole() == pyatspi.ROLE_SCROLL_BAR and showing(n)
+                and extents(n)[3] > extents(n)[2]), None)
+    if bar is None:
+        raise Failure('the payments table shows no vertical scroll bar at 1366x768')
+    value = bar.queryValue()
+    value.currentValue = value.maximumValue
+    wait_for('the table scrolled to its end', lambda: bar.queryValue().currentValue == value.maximumValue, 5)
+    x, y, w, h = extents(table)
+    header = wait_for('the "Descrição" caption', lambda: next(
+        (n for n in walk(table) if 'Descrição' in (n.name or '') and showing(n)), None), 5)
+    hx, hy, hw, hh = extents(header)
+    if not (y <= hy and hy + hh <= y + h and hw > 0):
+        raise Failure(f'the caption "Descrição" lies at {hx},{hy} {hw}x{hh}, outside the table at '
+                      f'{x},{y} {w}x{h} after scrolling')
+    last = wait_for('the last row in view', lambda: next(
+        (n for n in walk(table) if caption(n) == 'FP20' and showing(n)), None), 5)
+    screenshot('editor-scrolled', editor)
+    leave_screen(editor)
+
+
+def reading_ends_while_asked(printer, app):
+    """Closing during a reading and leaving the question open: when the reading ends, the
+    question goes, one box at a time, and the window closes as asked."""
+    start_reading(printer, os.path.join(WORK, 'fita-fim.txt'))
+    subprocess.run(['wmctrl', '-c', MAIN], check=True, timeout=10)
+    wait_for('the question "Interromper e sair?"', lambda: any(
+        'Interromper e sair?' in (n.name or '') for _, f in frames() for n in walk(f)), 20)
+    printer.control('delay 0')
+    # The box of the reading's end ("Arquivo Recebido!", or why not) takes the question's
+    # place: never both at once.
+    def question_gone():
+        if app.process.poll() is not None:
+            return 'exited'
+        boxes = [(t, [n.name or '' for n in walk(f) if n.getRole() == pyatspi.ROLE_LABEL
+                      and showing(n)]) for t, f in frames() if t in ('Aviso', 'Erro')]
+        asked = any('Interromper e sair?' in ' '.join(texts) for _, texts in boxes)
+        others = [t for t, texts in boxes if 'Interromper e sair?' not in ' '.join(texts)]
+        if asked and others:
+            raise Failure(f'a box "{others[0]}" and "Interromper e sair?" are on screen together')
+        return None if asked else (others[0] if others else None)
+    ended = wait_for('the question to go when the reading ended', question_gone, 90)
+    screenshot('reading-ended-under-question')
+    if ended != 'exited':
+        node = next(f for t, f in frames() if t == ended)
+        find(node, pyatspi.ROLE_PUSH_BUTTON, 'OK').queryAction().doAction(0)
+    try:
+        app.process.wait(30)
+    except subprocess.TimeoutExpired:
+        raise Failure(f'orbidex still runs 30 s after the reading ended; windows: '
+                      f'{[t for t, _ in frames()]}')
+    if any('Interromper' in (n.name or '') for _, f in frames() for n in walk(f)):
+        raise Failure('the question stayed after the reading ended')
+
+
+def start_reading(printer, target):
     reports, tape = 'Comandos de Relatórios', 'Fita Detalhe'
-    target = os.path.join(WORK, 'fita.txt')
     wait_for('the printer found again', lambda: any(
         'Núm. Série' in (n.name or '') for n in walk(frame(MAIN, 60))), 60)
     open_screen('Relatórios', reports)
@@ -718,6 +857,10 @@ def close_during_reading(printer, app):
         pass  # this model and firmware read without filters
     wait_for('the reading to run ("Cancelar" shown)',
              lambda: find(frame(tape), pyatspi.ROLE_PUSH_BUTTON, 'Cancelar'), 20)
+
+
+def close_during_reading(printer, app):
+    start_reading(printer, os.path.join(WORK, 'fita.txt'))
     screenshot('reading')  # no wait: the reading must still run when the window closes
     subprocess.run(['wmctrl', '-c', MAIN], check=True, timeout=10)
     answer_box('Interromper e sair?', 'Sim')
@@ -737,11 +880,12 @@ def close_during_reading(printer, app):
 
 def main():
     printer = VirtualPrinter()
+    printer.control('off')
+    wait_for('the printer switched off', lambda: not os.path.exists(PORT), 20)
     app = Orbidex()
     try:
-        check('the main window finds the printer', lambda: wait_for(
-            'the printer\'s serial number in the status bar',
-            lambda: any('Núm. Série' in (n.name or '') for n in walk(frame(MAIN, 60))), 60))
+        check('off-line at start, the window finds the printer switched on by itself',
+              lambda: offline_then_on(printer))
         screenshot('main', MAIN)
         check('the main window lies inside the screen', lambda: inside_screen(MAIN, frame(MAIN)))
         for caption_text, title in SCREENS:
@@ -749,14 +893,21 @@ def main():
                   lambda c=caption_text, t=title: check_screen(c, t), PLACEMENT_PENDING.get(title))
             check(f'screen "{title}" paints itself when shown',
                   lambda c=caption_text, t=title: check_painted(c, t), PAINT_PENDING.get(title))
+        check('"Gravar" and "Continuar" ask before permanent writes', permanent_writes_ask)
         check('data editor: read all, save, clear, import', lambda: editor_flow(printer))
+        check('data editor: the table captions stay while the rows scroll', editor_header_stays)
         check('one fiscal coupon: opening, item and totalization', lambda: coupon_flow(printer))
         check('one fiscal coupon: payment in cash and closing', lambda: payment_flow(printer))
+        check('a printer switched off is shown lost, and found again', lambda: lost_printer(printer))
         # A new printer and a new Orbidex: whatever the checks above left open does not
         # decide this one.
         app.stop()
         printer.stop()
         printer = VirtualPrinter('vprinter-reading')
+        app = Orbidex()
+        check('closing during a reading that then ends: one box at a time, then closed',
+              lambda: reading_ends_while_asked(printer, app))
+        app.stop()
         app = Orbidex()
         check('closing during a detail-tape reading ends the process and frees the port',
               lambda: close_during_reading(printer, app))

@@ -328,7 +328,8 @@ TEST_F(SendRunTest, RefusedBeforeClearing) {
          kStepBankTable, "Arquivo de Cheques Inexistente"},
         {"blank application name",
          [&](SendOptions& o) { o.configPath = WriteRecord(blankName, "blank.c2k"); }, kStepChecks,
-         "Nome do Programa Aplicativo em branco!\r\nCorrija o problema no menu Editar Dados."},
+         "Nome do Programa Aplicativo em branco!\r\nCorrija-o em \"Editar Dados\", aba "
+         "\"Configurações 1\", e salve o arquivo de novo."},
     };
     const std::string path = WriteRecord(SmallRecord());
     for (const Case& c : cases) {

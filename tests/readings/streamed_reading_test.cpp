@@ -58,6 +58,19 @@ TEST(ReadingProgress, ProgressLine) {
     s.drained = 2048;
     EXPECT_EQ(ProgressText(s), "Cancelado: descartando o resto do envio (2.048 bytes); a "
                                "impressora não pode ser interrompida");
+    s.finished = true;
+    EXPECT_EQ(ProgressText(s), "Cancelado: o resto do envio foi descartado (2.048 bytes)");
+}
+
+// An ended download says what it did, not what is left to come.
+TEST(ReadingProgress, AnEndedLineHasNoTimeLeftNorSilence) {
+    ReadingProgress::Snapshot s;
+    s.bytes = 1234567;
+    s.elapsedSeconds = 100;
+    s.silentSeconds = 12.4;
+    s.fraction = 0.98;
+    s.finished = true;
+    EXPECT_EQ(ProgressText(s), "Recebidos: 1.234.567 bytes - 12.345 bytes/s - decorrido 00:01:40");
 }
 
 TEST(ReadingProgress, DrainKeepsItsLineAndTheEndIsKnown) {
@@ -279,6 +292,23 @@ TEST_F(StreamedReadingE2E, FiscalMemoryToAFileAndAFailedConversionKeepsTheRawStr
     EXPECT_NE(failed.message.find(r.rawPath), std::string::npos);
     EXPECT_NE(ReadFile(r.rawPath).find("CRZ:0001"), std::string::npos);
     std::remove(r.rawPath.c_str());
+}
+
+// An empty detail-tape reading through a filter that leaves types out names the filter, as
+// the likelier cause than the range; without a filter, or with every type in, the range.
+TEST(StreamedReading, AnEmptyFilteredReadingNamesTheFilter) {
+    DocumentFilter all;
+    for (int position = 1; position <= 18; ++position) all.Set(position, true);
+    DocumentFilter onlyZ;
+    onlyZ.Set(1, true);
+    EXPECT_EQ(NothingInRangeText(DocumentFilter()), kNothingInRangeText);
+    EXPECT_EQ(NothingInRangeText(all), kNothingInRangeText);
+    const std::string named = NothingInRangeText(onlyZ);
+    EXPECT_NE(named.find("\"Filtros de Leitura da MFD\" (Redução Z)"), std::string::npos) << named;
+    EXPECT_NE(named.find("Nenhum arquivo foi gravado."), std::string::npos);
+    const std::string initial = NothingInRangeText(DocumentFilter::Initial());
+    EXPECT_NE(initial.find("Cupom Fiscal"), std::string::npos) << initial;
+    EXPECT_EQ(initial.find("Redução Z"), std::string::npos) << initial;
 }
 
 // Nothing arrived: a refused reading leaves the previous file as it was (the printer's error

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,8 @@
 
 #include "link/error_report.h"
 #include "link/port.h"
+#include "platform/clock.h"
+#include "platform/job_queue.h"
 #include "platform/settings.h"
 #include "session/detection.h"
 #include "shared/app_state.h"
@@ -345,7 +348,13 @@ TEST_F(Detection, LostWhenSwitchedOffAndFoundAgainWhenSwitchedOn) {
 
     printer.SwitchOff();
     ASSERT_TRUE(test::WaitUntil([&] { return observer.Last().light == LightRed; }, 10000));
-    EXPECT_EQ(observer.StatusBar(), " Núm. Série: ????????");
+    EXPECT_EQ(observer.StatusBar(),
+              std::string(" Núm. Série: ????????") + "   IMPRESSORA NÃO RESPONDE: procurando... ");
+    EXPECT_TRUE(observer.Last().lost);
+    // Still "connected" to the port it was on, but no action may take it for an answer.
+    EXPECT_TRUE(App().connected);
+    EXPECT_FALSE(PrinterAnswering());
+    EXPECT_NE(NoPrinterText().find("parou de responder"), std::string::npos);
     EXPECT_EQ(App().PrinterSerial(), "????????");
     EXPECT_EQ(App().MacroState, 0);
     EXPECT_EQ(App().MacroStateSaved, 1);
@@ -353,8 +362,55 @@ TEST_F(Detection, LostWhenSwitchedOffAndFoundAgainWhenSwitchedOn) {
 
     printer.SwitchOn();
     ASSERT_TRUE(test::WaitUntil(green, 10000));
+    EXPECT_FALSE(observer.Last().lost);
+    EXPECT_TRUE(PrinterAnswering());
     EXPECT_EQ(App().MacroState, 1);
     EXPECT_EQ(App().PrinterSerial(), id.PrinterSerial);
+    thread.Terminate();
+    thread.WaitFor();
+    std::filesystem::remove(link);
+}
+
+// Off-line, the thread goes on looking, quietly (the off-line bar and the model choice stay as
+// they are), never while printer work runs, and finds a printer switched on by itself.
+TEST_F(Detection, OffLineKeepsLookingQuietlyAndFindsAPrinterSwitchedOn) {
+    const std::string link = std::filesystem::temp_directory_path() /
+                             ("orbidex-offline-" + std::to_string(::getpid()));
+    vprinter::PtyOptions options = test::VirtualPrinter::NoPacing();
+    options.linkPath = link;
+    test::VirtualPrinter printer(Printer(ModelTR30M, 57600), options);
+    printer.SwitchOff();
+    MapPorts("COM1=" + link);
+
+    ThreadTestaImpr thread(observer, 200);
+    thread.Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return observer.StatusBar() == " MODO OFFLINE "; }, 10000));
+    const uint64_t quiet = thread.LookNow();
+    ASSERT_TRUE(test::WaitUntil([&] { return thread.LooksDone() >= quiet; }, 10000));
+    EXPECT_EQ(observer.StatusBar(), " MODO OFFLINE ");
+    EXPECT_EQ(observer.ComboItems(), OfflineModelItems());
+    EXPECT_TRUE(observer.ComboEnabled());
+
+    // A job holds the line: the printer switched on meanwhile is not looked for.
+    std::atomic<bool> release{false};
+    PrinterJobs().Post([&] {
+        while (!release) SleepMs(5);
+    });
+    printer.SwitchOn();
+    const uint64_t during = thread.LookNow();
+    ASSERT_TRUE(test::WaitUntil([&] { return thread.LooksDone() >= during; }, 10000));
+    EXPECT_FALSE(App().connected);
+    EXPECT_EQ(observer.StatusBar(), " MODO OFFLINE ");
+    release = true;
+    ASSERT_TRUE(PrinterJobs().WaitIdle(5000));
+
+    auto found = [&] { return observer.Last().light == LightGreen && App().connected; };
+    ASSERT_TRUE(test::WaitUntil(found, 10000));
+    EXPECT_EQ(observer.Label(ConnectionLabel::Port), "COM1");
+    EXPECT_EQ(observer.Label(ConnectionLabel::Speed), "57600");
+    EXPECT_EQ(observer.ComboItems(), std::vector<std::string>{"TR-30 M"});
+    EXPECT_NE(observer.StatusBar().find(" Núm. Série: VP"), std::string::npos) << observer.StatusBar();
+    EXPECT_EQ(thread.FailedScans(), 0);
     thread.Terminate();
     thread.WaitFor();
     std::filesystem::remove(link);

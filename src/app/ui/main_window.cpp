@@ -1,19 +1,24 @@
 #include "app/ui/main_window.h"
 
+#include "app/ui/qt_platform.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThread>
 #include <QVBoxLayout>
 #include <chrono>
 
 #include "commands/registers.h"
+#include "link/error_report.h"
 #include "link/port.h"
 #include "platform/job_queue.h"
 #include "platform/settings.h"
@@ -171,13 +176,45 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     connect(this, &TfmMain::clockTexts, &session_, &Session::clockTexts);
 
     observer_ = std::make_unique<MainWindowObserver>(this);
+    SetPrinterFinder([this] { return LookForPrinterNow(); });
     setFixedSize(sizeHint().expandedTo(QSize(569, 408)));
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     QGuiApplication::primaryScreen()->availableGeometry()));
 }
 
 TfmMain::~TfmMain() {
+    SetPrinterFinder(nullptr);
     StopDetection();
+}
+
+const char* const kLookingStatusText = " Procurando impressora... ";
+
+bool TfmMain::LookForPrinterNow() {
+    if (PrinterAnswering()) return true;
+    // Only the window's own thread waits, and never twice over.
+    if (!detection_ || looking_ || QThread::currentThread() != thread()) return false;
+    looking_ = true;
+    ThreadTestaImpr* detection = detection_.get();
+    const uint64_t look = detection->LookNow();
+    const QString before = StatusBar->text();
+    StatusBar->setText(QString::fromUtf8(kLookingStatusText));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A look is one pass over the ports; the limit only guards against a thread that hangs.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (PrinterAnswering() || detection->LooksDone() >= look ||
+            std::chrono::steady_clock::now() >= end || ShuttingDown())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QApplication::restoreOverrideCursor();
+    if (StatusBar->text() == QString::fromUtf8(kLookingStatusText)) StatusBar->setText(before);
+    looking_ = false;
+    return PrinterAnswering();
 }
 
 void TfmMain::BuildControls() {
@@ -219,6 +256,10 @@ void TfmMain::BuildControls() {
     imgSerialSpeed->setPixmap(SpeedPixmap());
     imgSerialSpeed->setCursor(Qt::PointingHandCursor);
     imgSerialSpeed->setToolTip(QStringLiteral("Velocidade"));
+    // Hidden without the green light, its place kept: the panel does not jump.
+    QSizePolicy keep = imgSerialSpeed->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    imgSerialSpeed->setSizePolicy(keep);
     serialGrid->addWidget(imgSerialSpeed, 2, 2);
     // The three lights share one place; only one shows at a time.
     LedRed = MakeLabel("LedRed", {}, serial);
@@ -271,6 +312,8 @@ void TfmMain::BuildControls() {
     btSensores = MakeButton("btSensores", QStringLiteral("   Sensores    "), central);
     btCheques = MakeButton("btCheques", QStringLiteral("  Cheques   "), central);
     btCheques->setEnabled(false);
+    // Greyed on most models: the tooltip says why.
+    btCheques->setToolTip(QString::fromUtf8(kChequesHint));
     btRelatorios = MakeButton("btRelatorios", QStringLiteral("   Relatórios "), central);
     btSair = MakeButton("btSair", QStringLiteral("     Sair       "), central);
     for (QPushButton* b : {btVisualizarCOM, btIntervencao, btGravaUSR, btFiscal, btStatus,
@@ -331,6 +374,8 @@ void TfmMain::ApplyIndicators(const Indicators& indicators) {
     imgSerialSpeed->setVisible(indicators.light == LightGreen);
     if (indicators.textFlag) StatusBar->setText(QString::fromStdString(indicators.statusText));
     btSearchPrinter->setEnabled(indicators.searchEnabled);
+    // A printer that stopped answering: its port and speed are only where it was.
+    for (QLabel* where : {lbTipoPorta, lbPorta, lbSpeed}) where->setEnabled(!indicators.lost);
     const bool present = indicators.light != LightRed;
     if (present != printerPresent_) {
         printerPresent_ = present;
@@ -401,6 +446,9 @@ void TfmMain::btVisualizarCOMClick() {
     viewer->setVisible(!viewer->isVisible());
 }
 
+const char* const kChequesHint =
+    "Impressão de cheques: só nos modelos com unidade de cheque (TR-20T e VEGA 3)";
+
 const char* const kNoModelText =
     "Nenhum modelo de impressora!\r\nAguarde a detecção da impressora ou escolha o modelo em "
     "\"Modelo da Impressora\".";
@@ -446,8 +494,25 @@ void TfmMain::moveEvent(QMoveEvent* event) {
 
 bool TfmMain::ConfirmExit() {
     if (ShuttingDown() || !PrinterJobs().Busy()) return true;
-    return GetDialogs().Message("Aviso", kExitQuestion, DialogIcon::Question, DialogButtons::YesNo,
-                                DialogAnswer::No) == DialogAnswer::Yes;
+    // One question at a time: when the work ends while the question is up, the question goes
+    // (the box of the work's end may take its place) and the window closes as asked. A box
+    // the work shows while it goes on takes its place too; the question comes back after it.
+    QTimer watch;
+    watch.setInterval(50);
+    connect(&watch, &QTimer::timeout, this, [] {
+        if (!PrinterJobs().Busy()) DismissWaitingQuestion();
+    });
+    for (;;) {
+        bool dismissed = false;
+        MarkNextQuestionDismissible([&dismissed] { dismissed = true; });
+        watch.start();
+        const DialogAnswer answer = GetDialogs().Message(
+            "Aviso", kExitQuestion, DialogIcon::Question, DialogButtons::YesNo, DialogAnswer::No);
+        watch.stop();
+        ClearDismissibleMark();
+        if (!dismissed) return answer == DialogAnswer::Yes;
+        if (ShuttingDown() || !PrinterJobs().Busy()) return true;
+    }
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {

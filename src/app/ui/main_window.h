@@ -35,6 +35,8 @@ class ClickableLabel : public QLabel {
 // "Editar Dados", "Enviar Dados" and "Gravar Usuário" need a printer model: detected, or
 // chosen off-line.
 extern const char* const kNoModelText;
+// btCheques' tooltip: why it is greyed on most models.
+extern const char* const kChequesHint;
 
 // The screens the main window's buttons open (those that exist).
 enum class Screen {
@@ -126,12 +128,16 @@ class TfmMain : public QMainWindow {
     void BuildControls();
     // True when nothing runs on the printer, or the operator agrees to stop it.
     bool ConfirmExit();
+    // The finder of the screens' actions: a look by the detection thread now, waited for with
+    // the window painting but taking no input; true when a printer answers afterwards.
+    bool LookForPrinterNow();
     void ApplyIndicators(const Indicators& indicators);
     void SetModelCombo(const QStringList& items, int selected, bool enabled);
     void FormPaint();
 
     Session session_;
     bool printerPresent_ = false;
+    bool looking_ = false;
     std::unique_ptr<DetectionObserver> observer_;
     std::unique_ptr<ThreadTestaImpr> detection_;
     QMap<Screen, QPointer<QWidget>> screens_;

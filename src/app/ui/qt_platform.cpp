@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -10,9 +12,11 @@
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/beep.h"
 #include "platform/shutdown.h"
+#include "shell/ui/screen_window.h"
 
 namespace orbidex {
 namespace {
@@ -120,6 +124,8 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
         QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title),
                            InitialPath(request), QtFileFilter(request.filter));
         dialog.setAcceptMode(mode);
+        // Room for the caption and the list's columns (name, size, type, date) whole.
+        dialog.resize(QSize(820, 480).expandedTo(QSize(TitleWidth(dialog.windowTitle()), 0)));
         dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                            : QFileDialog::AnyFile);
         if (!request.defaultExtension.empty())
@@ -130,7 +136,30 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
     return chosen;
 }
 
+bool gMarkNext = false;
+std::function<void()> gOnDismissed;
+std::function<void()> gNextOnDismissed;
+QPointer<QMessageBox> gWaitingQuestion;
+
 }  // namespace
+
+void MarkNextQuestionDismissible(std::function<void()> dismissed) {
+    gMarkNext = true;
+    gNextOnDismissed = std::move(dismissed);
+}
+
+void ClearDismissibleMark() {
+    gMarkNext = false;
+    gNextOnDismissed = nullptr;
+}
+
+void DismissWaitingQuestion() {
+    if (!gWaitingQuestion) return;
+    QPointer<QMessageBox> box = gWaitingQuestion;
+    gWaitingQuestion = nullptr;
+    if (auto dismissed = std::exchange(gOnDismissed, nullptr)) dismissed();
+    box->done(QMessageBox::NoButton);
+}
 
 DialogAnswer QtDialogs::Message(const std::string& title, const std::string& text, DialogIcon icon,
                                 DialogButtons buttons, DialogAnswer defaultAnswer) {
@@ -142,10 +171,26 @@ DialogAnswer QtDialogs::Message(const std::string& title, const std::string& tex
     }
     DialogAnswer answer = defaultAnswer;
     OnUiThread([&] {
+        // A question that only waits for work to end gives way to the box the work brings.
+        DismissWaitingQuestion();
         QMessageBox box(BoxIcon(icon), Text(title), Text(text), BoxButtons(buttons),
                         QApplication::activeWindow());
         box.setDefaultButton(BoxButton(defaultAnswer));
+        // Wide enough for its title whole ("Aviso — Orbidex"), however short its text.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(TitleWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                          QSizePolicy::Minimum),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+        if (gMarkNext) {
+            gMarkNext = false;
+            gOnDismissed = std::exchange(gNextOnDismissed, nullptr);
+            gWaitingQuestion = &box;
+        }
         answer = Answer(box.exec(), defaultAnswer);
+        if (gWaitingQuestion == &box) {
+            gWaitingQuestion = nullptr;
+            gOnDismissed = nullptr;
+        }
     });
     return answer;
 }

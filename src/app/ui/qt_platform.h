@@ -2,6 +2,7 @@
 // The Qt side of the platform: message boxes and file dialogs on the user-interface thread,
 // the settings store on QSettings and the beep.
 #include <QSettings>
+#include <functional>
 #include <mutex>
 
 #include "platform/dialogs.h"
@@ -18,6 +19,14 @@ class QtDialogs : public Dialogs {
     std::optional<std::string> OpenFile(const FileDialogRequest& request) override;
     std::optional<std::string> SaveFile(const FileDialogRequest& request) override;
 };
+
+// One box at a time: the next box QtDialogs shows (on the user-interface thread) is a question
+// that only waits for work to end, and gives way when another box comes up or when
+// DismissWaitingQuestion() is called; `dismissed` runs then and the box answers its default.
+void MarkNextQuestionDismissible(std::function<void()> dismissed);
+void DismissWaitingQuestion();
+// Forgets a mark no box took (another Dialogs was installed).
+void ClearDismissibleMark();
 
 // The VCL-style filter "Bitmaps (*.bmp)|*.bmp" as a Qt filter "Bitmaps (*.bmp)".
 QString QtFileFilter(const std::string& filter);

@@ -9,6 +9,7 @@
 #include "shared/app_state.h"
 #include "shell/ui/printer_job.h"
 #include "commands/registers.h"
+#include "link/error_report.h"
 
 namespace orbidex {
 namespace {
@@ -81,7 +82,8 @@ TfmStatus::TfmStatus(QWidget* mainWindow) : QWidget(nullptr), mainWindow_(mainWi
     auto* buttons = new QHBoxLayout;
     btLerImpr = new QPushButton(QStringLiteral("Ler Impr."), this);
     btLerImpr->setObjectName(QStringLiteral("btLerImpr"));
-    btLerImpr->hide();
+    // Shown always: the lights are one reading's, and the printer's state moves on.
+    btLerImpr->setToolTip(QStringLiteral("Lê de novo o status da impressora"));
     btSair = new QPushButton(QStringLiteral("Sair"), this);
     btSair->setObjectName(QStringLiteral("btSair"));
     buttons->addStretch(1);
@@ -128,6 +130,8 @@ void TfmStatus::btLerImprClick() {
     btLerImpr->setEnabled(false);
     lbAviso->setStyleSheet(QString());
     lbAviso->setText(QStringLiteral("Aguarde..."));
+    // Without a printer that answers, one is looked for first.
+    LookForPrinter();
     RunPrinterJob(
         this, [] { return ReadStatusScreen(); },
         [this](const StatusReading& reading) { ShowReading(reading); });

@@ -49,6 +49,8 @@ void ShowDigits(MaskEdit* edit, const std::string& digits) {
 
 AmountEntry::AmountEntry(MaskEdit* edit) : QObject(edit), edit_(edit) {
     edit->installEventFilter(this);
+    const QString hint = QString::fromUtf8(kAmountEntryHint);
+    edit->setToolTip(edit->toolTip().isEmpty() ? hint : edit->toolTip() + QStringLiteral("\n") + hint);
 }
 
 AmountEntry* AmountEntry::Attach(MaskEdit* edit) {
@@ -69,7 +71,15 @@ bool AmountEntry::eventFilter(QObject* watched, QEvent* event) {
         return false;
     int code = 0;
     if (key->key() == Qt::Key_Escape) {
-        code = 27;
+        code = kAmountEscape;
+    } else if (key->key() == Qt::Key_Backspace) {
+        code = kAmountBackspace;
+    } else if (key->key() == Qt::Key_Delete) {
+        code = kAmountDelete;
+    } else if (key->matches(QKeySequence::SelectAll)) {
+        code = kAmountSelectAll;
+    } else if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        code = 0;  // other shortcuts: not characters
     } else if (!key->text().isEmpty()) {
         code = key->text().front().unicode();
     }

@@ -18,7 +18,11 @@ CommandStatusLine::CommandStatusLine(QWidget* parent) : QLabel(parent) {
 }
 
 void CommandStatusLine::Begin() {
+    // The last action's outcome no longer holds while the next one runs (its error box may be
+    // up long before it ends).
     mark_ = LastCheckedReply().number;
+    clear();
+    setToolTip({});
 }
 
 void CommandStatusLine::End() {

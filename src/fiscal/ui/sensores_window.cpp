@@ -129,6 +129,14 @@ void TfmSensores::FormShow() {
             },
             Qt::QueuedConnection);
     };
+    hooks.cut = [self](const std::string& failure) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, failure] {
+                if (self && self->Polling()) self->ShowCutResult(failure);
+            },
+            Qt::QueuedConnection);
+    };
     watch_ = std::make_unique<SensorWatch>(model, '0', std::move(hooks));
     watch_->Start();
     // Register "113" (the guillotine setting) decides whether the cut button works.
@@ -145,7 +153,8 @@ void TfmSensores::ShowStates(const std::array<uint8_t, 14>& nibbles) {
     const auto lit = SensorStates(nibbles.data());
     for (size_t i = 0; i < kSensorCount; ++i) SetLed(i, lit[i]);
     ++polls_;
-    lbMSG->clear();
+    // An answer ends the silence; the outcome of an action stays until the next one.
+    if (lbMSG->text() == QString::fromUtf8(kSensorsSilentText)) lbMSG->clear();
     emit statesShown();
 }
 
@@ -155,7 +164,22 @@ void TfmSensores::ShowSilence() {
 }
 
 void TfmSensores::ShowDrawerResult(bool answered) {
-    if (!answered) ShowError("A impressora não respondeu: gaveta não acionada.");
+    if (!answered) {
+        lbMSG->clear();
+        ShowError("A impressora não respondeu: gaveta não acionada.");
+        return;
+    }
+    lbMSG->setText(QStringLiteral("Gaveta acionada."));
+}
+
+void TfmSensores::ShowCutResult(const std::string& failure) {
+    if (!failure.empty()) {
+        lbMSG->clear();
+        ShowError("Guilhotina não acionada: " + failure + ".");
+        return;
+    }
+    lbMSG->setText(QStringLiteral("Guilhotina acionada."));
+    emit cutShown();
 }
 
 void TfmSensores::btGavetaClick() {

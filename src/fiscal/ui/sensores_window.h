@@ -26,12 +26,14 @@ class TfmSensores : public ScreenWindow {
     // Stops ThreadSensores and resumes detection (hide, exit).
     void StopWatch();
     bool Polling() const { return watch_ != nullptr; }
+    int Polls() const { return polls_; }
     // The cheque-unit labels follow the model (detection's cheque controls).
     void SetChequeLabels(bool enabled);
     void ShowStates(const std::array<uint8_t, 14>& nibbles);
     // A poll the printer did not answer: the lights keep their state and lbMSG says so.
     void ShowSilence();
     void ShowDrawerResult(bool answered);
+    void ShowCutResult(const std::string& failure);
 
     QGroupBox* frSensores;
     std::array<QLabel*, kSensorCount> leds{};
@@ -48,6 +50,7 @@ class TfmSensores : public ScreenWindow {
   signals:
     void statesShown();
     void silenceShown();
+    void cutShown();
 
   protected:
     void FormShow() override;

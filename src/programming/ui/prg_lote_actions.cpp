@@ -359,9 +359,16 @@ void TfmPrgLote::btSalvarClick() {
         ShowError(*problem);
         return;
     }
+    lbResultado->clear();
     std::string error;
-    if (!WriteConfigFile(*path, RecordFromEditor(c, App().PrinterModel), &error))
+    if (!WriteConfigFile(*path, RecordFromEditor(c, App().PrinterModel), &error)) {
         ShowError("Erro ao gravar arquivo!\r\n" + error);
+        return;
+    }
+    lbResultado->setText(QStringLiteral("Arquivo gravado: ") +
+                         QFileInfo(QString::fromStdString(*path)).fileName());
+    lbResultado->setToolTip(QString::fromStdString(*path));
+    if (auto missing = MissingRequiredFields(c)) ShowWarning(*missing, DialogIcon::Warning);
 }
 
 void TfmPrgLote::btImportarClick() {

@@ -8,9 +8,16 @@ namespace orbidex {
 EditorGrid::EditorGrid(const QString& name, int columns, int rows, QWidget* parent)
     : QTableWidget(rows, columns, parent) {
     setObjectName(name);
-    horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // Row 0 holds the captions: shown in the header, which stays in view while the rows
+    // scroll; the row itself stays (hidden) so that cells keep their numbers.
+    QHeaderView* captions = horizontalHeader();
+    captions->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    captions->setHighlightSections(false);
+    captions->setSectionsClickable(false);
+    captions->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    captions->setFixedHeight(fontMetrics().height() + 6);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
@@ -25,6 +32,8 @@ EditorGrid::EditorGrid(const QString& name, int columns, int rows, QWidget* pare
             }
             setItem(r, c, item);
         }
+    for (int c = 0; c < columns; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem);
+    if (rows > 0) setRowHidden(0, true);
 }
 
 QString EditorGrid::Cell(int column, int row) const {
@@ -33,6 +42,7 @@ QString EditorGrid::Cell(int column, int row) const {
 
 void EditorGrid::SetCell(int column, int row, const QString& text) {
     item(row, column)->setText(text);
+    if (row == 0) horizontalHeaderItem(column)->setText(text);
 }
 
 void EditorGrid::keyPressEvent(QKeyEvent* event) {

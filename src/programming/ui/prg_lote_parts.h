@@ -3,6 +3,7 @@
 // the actions): small widget makers, the grid's cell editor and the printer job helper.
 #include "programming/ui/prg_lote_window.h"
 
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGridLayout>

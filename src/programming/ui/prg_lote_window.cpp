@@ -36,7 +36,10 @@ TfmPrgLote::TfmPrgLote(QWidget* owner)
     for (QWidget* w : {static_cast<QWidget*>(btImportar), static_cast<QWidget*>(btSalvar),
                        static_cast<QWidget*>(btLerTodos), static_cast<QWidget*>(btLimparTodos)})
         bottom->addWidget(w);
-    bottom->addStretch(1);
+    lbResultado = Label(QString(), this);
+    lbResultado->setObjectName(QStringLiteral("lbResultado"));
+    lbResultado->setStyleSheet(QStringLiteral("color: #006000;"));
+    bottom->addWidget(lbResultado, 1);
     bottom->addWidget(lbAguarde);
     bottom->addWidget(btSair);
     root->addLayout(bottom);

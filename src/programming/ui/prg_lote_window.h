@@ -24,7 +24,8 @@
 
 namespace orbidex {
 
-// A string grid whose row 0 and column 0 are fixed (captions), as the editor's tables are.
+// A string grid whose row 0 and column 0 are fixed (captions), as the editor's tables are. Row
+// 0 shows as the header, which does not scroll away.
 class EditorGrid : public QTableWidget {
     Q_OBJECT
   public:
@@ -206,6 +207,7 @@ class TfmPrgLote : public ScreenWindow {
     QPushButton* btLimparTodos;
     QPushButton* btSair;
     QLabel* lbAguarde;
+    QLabel* lbResultado;  // how the last save ended
 
     // The kept owner CNPJ (register 090).
     QString OwnerCnpj() const { return QString::fromStdString(ownerCnpj_); }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "link/error_report.h"
+#include "platform/dialogs.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "shell/ui/session.h"
@@ -337,6 +339,12 @@ SendOptions TfmProgramacao::CurrentOptions() const {
 
 void TfmProgramacao::btProcederClick2() {
     if (running_) return;
+    // Without a printer the run stops at its first step and says so; with one, it clears the
+    // programming, which cannot be undone: asked first.
+    if (LookForPrinter() &&
+        GetDialogs().Message("Aviso", kSendQuestion, DialogIcon::Question, DialogButtons::YesNo,
+                             DialogAnswer::No) != DialogAnswer::Yes)
+        return;
     running_ = true;
     btProceder->setEnabled(false);
     btSair->setEnabled(false);

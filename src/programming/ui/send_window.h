@@ -18,6 +18,12 @@ namespace orbidex {
 
 class Session;
 
+// Asked before a run starts: it clears the printer's programming first.
+inline constexpr const char* kSendQuestion =
+    "A iniciação apaga toda a programação atual da impressora (alíquotas, formas de pagamento, "
+    "relatórios gerenciais, totalizadores não fiscais e demais opções) antes de enviar a do "
+    "arquivo.\r\nA programação apagada não pode ser recuperada.\r\n\r\nContinuar a iniciação?";
+
 class TfmProgramacao : public ScreenWindow {
     Q_OBJECT
   public:

@@ -12,7 +12,7 @@ namespace orbidex {
 
 TfmAutenticacaoDigital::TfmAutenticacaoDigital(QWidget* owner)
     : ScreenWindow(owner, QPoint(10, 60), QStringLiteral("fmAutenticacaoDigital"),
-                   QStringLiteral("Autenticação Digital de Documetos")) {
+                   QStringLiteral("Autenticação Digital de Documentos")) {
     auto* heading = new QLabel(
         QStringLiteral("Recuperação das informações contidas na Autenticação Digital"), this);
     QFont bold = heading->font();

@@ -1,5 +1,5 @@
 #pragma once
-// TfmAutenticacaoDigital ("Autenticação Digital de Documetos"): the operator types the 40
+// TfmAutenticacaoDigital ("Autenticação Digital de Documentos"): the operator types the 40
 // hexadecimal characters of a printed digital authentication in its nine fields and sees the
 // CNPJ, COO and final emission date it holds. Nothing is sent to the printer.
 #include <QLabel>

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "shared/app_state.h"
+#include "shell/ui/screen_window.h"
 #include "shell/ui/session.h"
 #include "shell/ui/screen_registry.h"
 #include "commands/registers.h"
@@ -84,6 +85,7 @@ TfmFiltrosMFD::TfmFiltrosMFD(QWidget* mainWindow, QWidget* parent)
     : QDialog(parent), main_(mainWindow) {
     setObjectName(QStringLiteral("fmFiltrosMFD"));
     setWindowTitle(QStringLiteral("Filtros de Leitura da MFD"));
+    setMinimumWidth(TitleWidth(windowTitle()));  // the caption whole in the title bar
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Indique quais os tipos de documentos"), this));
@@ -219,6 +221,11 @@ TfmFitaDetalhe::TfmFitaDetalhe(Session* session, QWidget* mainWindow, QWidget* o
          "pois  ele  não  é  cancelável.  A  impressora ",
          "continuará o procedimento quando houver o ",
          "retorno  da  energia.  Procure  utilizar outras", "ferramentas fornecidas pela KESTRA."});
+    // The printer's procedure cannot be stopped; the file can: the two said together.
+    auto* cancelHint = new QLabel(QString::fromUtf8(kCancelReadingHint), tabEmArquivo);
+    cancelHint->setObjectName(QStringLiteral("lbCancelamento"));
+    cancelHint->setWordWrap(true);
+    file->addWidget(cancelHint);
     file->addSpacing(6);
     file->addWidget(new QLabel(QStringLiteral("Período de leitura:"), tabEmArquivo));
     file->addLayout(
@@ -293,9 +300,21 @@ void TfmFitaDetalhe::FormShow() {
         rbData2Click();
     }
     RunPrinterJob(
-        this, [] { return InMit(); },
-        [this, paperTab](bool mit) {
-            PageControl->setTabVisible(paperTab, mit);
+        this,
+        [] {
+            // The COO range runs from 1 to the printer's last COO.
+            const CheckedRegister coo = ReadRegisterChecked("026");
+            return std::make_pair(InMit(), coo.ok && coo.content.size() >= 6
+                                               ? coo.content.substr(0, 6)
+                                               : std::string());
+        },
+        [this, paperTab](const std::pair<bool, std::string>& read) {
+            PageControl->setTabVisible(paperTab, read.first);
+            const QString last = QString::fromStdString(read.second);
+            if (!last.isEmpty() && last != QStringLiteral("000000")) {
+                for (MaskEdit* first : {meCOO_i1, meCOO_i2}) first->SetText(QStringLiteral("000001"));
+                for (MaskEdit* end : {meCOO_f1, meCOO_f2}) end->SetText(last);
+            }
             emit mitChecked();
         });
 }

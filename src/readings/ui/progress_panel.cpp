@@ -18,6 +18,7 @@ ReadingProgressPanel::ReadingProgressPanel(QWidget* parent) : QWidget(parent) {
     lbProgresso->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     btCancelar->setObjectName(QStringLiteral("btCancelar"));
+    btCancelar->setToolTip(QString::fromUtf8(kCancelReadingHint));
     btCancelar->hide();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -43,7 +44,16 @@ void ReadingProgressPanel::Start(ReadingProgress* progress) {
 }
 
 void ReadingProgressPanel::Stop() {
-    if (progress_) Refresh();
+    // The reading is over whatever its last report said: the line says what was done.
+    if (progress_ && !frozen_) {
+        ReadingProgress::Snapshot snapshot = progress_->Take();
+        snapshot.finished = true;
+        if (snapshot.bytes == 0 && !snapshot.draining && progress_->CancelRequested())
+            SetLine(QStringLiteral("Leitura cancelada."));
+        else
+            SetLine(QString::fromStdString(ProgressText(snapshot)));
+        frozen_ = true;
+    }
     refresh_.stop();
     progress_ = nullptr;
     btCancelar->hide();

@@ -13,6 +13,11 @@
 
 namespace orbidex {
 
+// What "Cancelar" does, where a screen explains it.
+inline constexpr const char* kCancelReadingHint =
+    "\"Cancelar\" para a gravação do arquivo. A impressora não pode ser interrompida: "
+    "ela termina o envio, e o resto é descartado.";
+
 class ReadingProgressPanel : public QWidget {
     Q_OBJECT
   public:

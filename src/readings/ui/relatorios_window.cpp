@@ -10,6 +10,7 @@
 #include "shell/ui/screen_registry.h"
 #include "commands/registers.h"
 #include "commands/vouchers.h"
+#include "link/error_report.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "shell/ui/printer_job.h"
@@ -72,6 +73,11 @@ TfmRelatorios::TfmRelatorios(Session* session, QWidget* mainWindow)
     LabelPL1 = Label(this, "LabelPL1", QStringLiteral("PL:"));
     LabelPL2 = Label(this, "LabelPL2", QStringLiteral("00000000H"));
     lbAguarde = Label(this, "lbAguarde", QString());
+    lbResultado = Label(this, "lbResultado", QString());
+    lbResultado->setTextFormat(Qt::PlainText);
+    // Never widens the screen: a long error is cut here and read whole in its box.
+    lbResultado->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lbResultado->setMinimumHeight(lbResultado->fontMetrics().height());
 
     auto* buttons = new QGridLayout;
     buttons->addWidget(btLX, 0, 0);
@@ -97,6 +103,7 @@ TfmRelatorios::TfmRelatorios(Session* session, QWidget* mainWindow)
     layout->addLayout(buttons);
     layout->addLayout(memory);
     layout->addWidget(lbAguarde);
+    layout->addWidget(lbResultado);
     // Sized with the pointer labels in place, so "-PMFD" finds room for them.
     setFixedSize(sizeHint().expandedTo(QSize(362, 274)));
     for (QLabel* label : {LabelPH1, LabelPH2, LabelPL1, LabelPL2}) label->hide();
@@ -136,7 +143,7 @@ void TfmRelatorios::FormShow() {
     }
     const bool pointers = App().switches.PMFD;
     for (QLabel* label : {LabelPH1, LabelPH2, LabelPL1, LabelPL2}) label->setVisible(pointers);
-    if (App().connected) RefreshMemoryLabels();
+    if (PrinterAnswering()) RefreshMemoryLabels();
 }
 
 void TfmRelatorios::FormHide() {
@@ -162,8 +169,28 @@ void TfmRelatorios::RefreshMemoryLabels() {
         });
 }
 
+void TfmRelatorios::BeginOutcome() {
+    outcomeMark_ = LastCheckedReply().number;
+    lbResultado->clear();
+    lbResultado->setToolTip({});
+}
+
+void TfmRelatorios::ShowOutcome(const QString& report) {
+    const CheckedReply last = LastCheckedReply();
+    if (last.number == outcomeMark_) return;  // nothing was sent
+    outcomeMark_ = last.number;
+    const QString text =
+        report + (last.ok ? QStringLiteral(": comando aceito.")
+                          : QStringLiteral(": ") + QString::fromStdString(last.error));
+    lbResultado->setText(text);
+    lbResultado->setToolTip(text);
+    lbResultado->setStyleSheet(last.ok ? QStringLiteral("color: #006000;")
+                                       : QStringLiteral("color: #b00000;"));
+}
+
 void TfmRelatorios::btLXClick() {
     if (!RequirePrinter()) return;
+    BeginOutcome();
     btLX->setEnabled(false);
     btSair->setEnabled(false);
     // ThreadLX
@@ -175,6 +202,7 @@ void TfmRelatorios::btLXClick() {
             }
         },
         [this] {
+            ShowOutcome(QStringLiteral("Leitura X"));
             btLX->setEnabled(true);
             btSair->setEnabled(true);
             RefreshMemoryLabels();
@@ -187,6 +215,7 @@ void TfmRelatorios::btRZClick() {
         "REDUÇÃO Z", "Confirma a operação?\r\nA impressora poderá ficar bloqueada até as 24:00h",
         DialogIcon::Question, DialogButtons::YesNo, DialogAnswer::No);
     if (answer != DialogAnswer::Yes) return;
+    BeginOutcome();
     btRZ->setEnabled(false);
     btSair->setEnabled(false);
     // ThreadRZ: the PC's date and time when the report starts.
@@ -198,6 +227,7 @@ void TfmRelatorios::btRZClick() {
             }
         },
         [this] {
+            ShowOutcome(QStringLiteral("Redução Z"));
             btRZ->setEnabled(true);
             btSair->setEnabled(true);
             RefreshMemoryLabels();
@@ -206,10 +236,12 @@ void TfmRelatorios::btRZClick() {
 
 void TfmRelatorios::btGerencialConfClick() {
     if (!RequirePrinter()) return;
+    BeginOutcome();
     btGerencialConf->setEnabled(false);
     btSair->setEnabled(false);
     Run([] { RunConfigurationReport(); },
         [this] {
+            ShowOutcome(QStringLiteral("Relatório de configuração"));
             btGerencialConf->setEnabled(true);
             btSair->setEnabled(true);
             RefreshMemoryLabels();

@@ -47,6 +47,7 @@ class TfmRelatorios : public ScreenWindow {
     QLabel* LabelPL1;
     QLabel* LabelPL2;
     QLabel* lbAguarde;  // "Aguarde..." while the printer works for this screen
+    QLabel* lbResultado;  // how the last report ended: accepted, or the printer's error
 
   signals:
     // A job of this screen has ended and its results are on screen.
@@ -60,6 +61,10 @@ class TfmRelatorios : public ScreenWindow {
   private:
     template <class Work, class Done>
     void Run(Work work, Done done);
+    // The outcome line: cleared when a report starts, and what its replies said at its end.
+    void BeginOutcome();
+    void ShowOutcome(const QString& report);
+    uint64_t outcomeMark_ = 0;
 
     QPointer<Session> session_;
     int jobs_ = 0;

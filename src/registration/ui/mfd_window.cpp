@@ -14,7 +14,8 @@ namespace orbidex {
 namespace {
 
 FileDialogRequest CmfdDialog(const std::string& fileName) {
-    return RegistrationFileDialog("Arquivo de configuração (*.cmfd)|*.cmfd", "cmfd", fileName);
+    return RegistrationFileDialog("Configurações", "Arquivo de configuração (*.cmfd)|*.cmfd", "cmfd",
+                                  fileName);
 }
 
 }  // namespace

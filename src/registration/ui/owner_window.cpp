@@ -16,10 +16,12 @@
 namespace orbidex {
 namespace {
 
-const char* const kUsrFilter = "Arquivo de configuração (*.usr)|*.usr";
+// Named for what it holds: the owner's data (not a configuration).
+const char* const kUsrTitle = "Dados do Usuário";
+const char* const kUsrFilter = "Arquivo de dados do usuário (*.usr)|*.usr";
 
 FileDialogRequest UsrDialog(const std::string& fileName) {
-    return RegistrationFileDialog(kUsrFilter, "usr", fileName);
+    return RegistrationFileDialog(kUsrTitle, kUsrFilter, "usr", fileName);
 }
 
 }  // namespace
@@ -580,6 +582,9 @@ void TfmGravaUSR::btGravarClick() {
         GoTo(*stop);
         return;
     }
+    if (GetDialogs().Message("Aviso", kOwnerRecordQuestion, DialogIcon::Question,
+                             DialogButtons::YesNo, DialogAnswer::No) != DialogAnswer::Yes)
+        return;
     const bool daylight = Settings().ReadInt("HorarioVerao").value_or(0) != 0;
     const OwnerRecording recording = MakeOwnerRecording(data, App().PrinterModel, daylight);
     SetWorking(true);

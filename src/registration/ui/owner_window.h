@@ -15,6 +15,11 @@
 
 namespace orbidex {
 
+// Asked before "Gravar" records the owner: the fiscal memory keeps it for good.
+inline constexpr const char* kOwnerRecordQuestion =
+    "Os dados do usuário serão gravados na memória fiscal da impressora.\r\nEsta gravação é "
+    "permanente e não pode ser desfeita nem corrigida.\r\n\r\nGravar o usuário agora?";
+
 class TfmGravaUSR : public WizardWindow, public AuthorisedCompanyFields {
     Q_OBJECT
   public:

@@ -252,10 +252,10 @@ void AuthorisedCompanyFields::ShowAuthorisedCompany(const AuthorisedCompanyData&
     edEMAILAut->setText(Q(d.autEmail));
 }
 
-FileDialogRequest RegistrationFileDialog(const char* filter, const char* extension,
-                                         const std::string& fileName) {
+FileDialogRequest RegistrationFileDialog(const char* title, const char* filter,
+                                         const char* extension, const std::string& fileName) {
     FileDialogRequest request;
-    request.title = "Configurações";
+    request.title = title;
     request.filter = filter;
     request.defaultExtension = extension;
     request.initialFolder = App().applicationFolder + extension;

@@ -124,8 +124,8 @@ class WizardWindow : public ScreenWindow {
 };
 
 // The file dialog of a registration file ("usr", "cmfd"), in the working folder of that name.
-FileDialogRequest RegistrationFileDialog(const char* filter, const char* extension,
-                                         const std::string& fileName);
+FileDialogRequest RegistrationFileDialog(const char* title, const char* filter,
+                                         const char* extension, const std::string& fileName);
 // "-CNPJ0": the CNPJ checks take a CNPJ of zeros.
 bool LenientCnpj();
 

@@ -47,7 +47,12 @@ QRect FitFrame(QPoint wanted, QSize frame, const QRect& available) {
 int TitleWidth(const QString& caption) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(caption) + kTitleDecoration;
+    // The title bar shows the application's name after the caption ("Aviso — Orbidex"), and
+    // the window manager's buttons and icon beside it.
+    const QString name = QGuiApplication::applicationDisplayName();
+    const QString shown =
+        name.isEmpty() || name == caption ? caption : caption + QStringLiteral(" — ") + name;
+    return QFontMetrics(font).horizontalAdvance(shown) + kTitleDecoration;
 }
 
 void MakeTransientFor(QWidget* window, QWidget* owner) {
@@ -86,9 +91,7 @@ ScreenWindow::ScreenWindow(QWidget* owner, QPoint offset, const QString& objectN
 }
 
 bool ScreenWindow::RequirePrinter() {
-    if (App().connected) return true;
-    ShowError(NoPrinterText());
-    return false;
+    return orbidex::RequirePrinter();
 }
 
 void ScreenWindow::Finish(bool ok) {

@@ -14,21 +14,26 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "app/ui/application.h"
 #include "app/ui/qt_platform.h"
+#include "link/error_report.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
 #include "platform/job_queue.h"
 #include "platform/settings.h"
+#include "platform/clock.h"
 #include "platform/shutdown.h"
 #include "session/detection.h"
 #include "session/status_screen.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
+#include "shell/ui/printer_job.h"
 #include "support/pty_peer.h"
 #include "support/qt_app.h"
 #include "support/virtual_printer.h"
@@ -111,6 +116,8 @@ TEST_F(Screens, MainWindowConnectsAndShowsTheIdentity) {
     EXPECT_EQ(main.btFiscal->text(), "   Fiscal          ");
     EXPECT_EQ(main.btSair->text(), "     Sair       ");
     EXPECT_TRUE(main.cbHorarioVeraoVigente->isChecked());
+    // Greyed on this model, and the tooltip says why.
+    EXPECT_NE(main.btCheques->toolTip().indexOf("TR-20T e VEGA 3"), -1);
     EXPECT_FALSE(windows->fmStatus->isVisible());
     EXPECT_FALSE(windows->fmVisualizacao->isVisible());
 
@@ -149,6 +156,54 @@ TEST_F(Screens, MainWindowConnectsAndShowsTheIdentity) {
     EXPECT_TRUE(main.isEnabled());
 }
 
+// Off-line at start, the window finds the printer once it is switched on; a printer switched
+// off is said lost on the status bar, an action that needs it says so at once, and the panel
+// keeps its place.
+TEST_F(Screens, OffLineThenOnThenLostAndFoundAgain) {
+    const std::string link = std::filesystem::temp_directory_path() /
+                             ("orbidex-main-" + std::to_string(::getpid()));
+    vprinter::PtyOptions options = test::VirtualPrinter::NoPacing();
+    options.linkPath = link;
+    test::VirtualPrinter printer(UserPortPrinter(), options);
+    printer.SwitchOff();
+    Start("COM1=" + link);
+    TfmMain& main = *windows->fmMain;
+    main.show();
+    ASSERT_TRUE(WaitWithEvents([&] { return main.StatusBar->text() == " MODO OFFLINE "; }));
+    EXPECT_TRUE(main.cbModelo->isEnabled());
+
+    printer.SwitchOn();
+    ASSERT_TRUE(WaitWithEvents([&] { return main.LedGreen->isVisible(); },
+                               3 * ThreadTestaImpr::kLookEveryMs + 10000));
+    EXPECT_EQ(main.lbPorta->text(), "COM1");
+    EXPECT_EQ(main.cbModelo->currentText(), "TR-30 M");
+    EXPECT_TRUE(main.StatusBar->text().startsWith(" Núm. Série: VP"));
+    test::GrabIfAsked(&main, "main_found");
+    const int panel = main.findChild<QWidget*>("Label1")->height();
+
+    printer.SwitchOff();
+    ASSERT_TRUE(WaitWithEvents([&] { return main.LedRed->isVisible(); }));
+    EXPECT_TRUE(main.StatusBar->text().contains("IMPRESSORA NÃO RESPONDE: procurando"))
+        << main.StatusBar->text().toStdString();
+    EXPECT_FALSE(main.lbPorta->isEnabled());
+    EXPECT_FALSE(main.lbSpeed->isEnabled());
+    EXPECT_EQ(main.findChild<QWidget*>("Label1")->height(), panel);
+    test::GrabIfAsked(&main, "main_lost");
+    dialogs.Clear();
+    EXPECT_FALSE(RequirePrinter());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].title, "Erro");
+    EXPECT_EQ(dialogs.Messages()[0].text.rfind("Não existe impressora!", 0), 0u);
+    EXPECT_NE(dialogs.Messages()[0].text.find("parou de responder"), std::string::npos);
+
+    printer.SwitchOn();
+    ASSERT_TRUE(WaitWithEvents([&] { return main.LedGreen->isVisible(); }, 20000));
+    EXPECT_TRUE(main.lbPorta->isEnabled());
+    EXPECT_TRUE(RequirePrinter());
+    windows.reset();
+    std::filesystem::remove(link);
+}
+
 TEST_F(Screens, StatusScreenClearsOldValuesWhenThePrinterDoesNotAnswer) {
     test::VirtualPrinter printer(UserPortPrinter());
     Start("COM1=" + printer.Device());
@@ -181,6 +236,14 @@ TEST_F(Screens, StatusScreenClearsOldValuesWhenThePrinterDoesNotAnswer) {
     EXPECT_EQ(status.lbUltCOO->text(), "000000");
     EXPECT_TRUE(status.leds[0]->property("lit").toBool());
     EXPECT_TRUE(status.lbAviso->text().isEmpty());
+
+    // The screen stays open while the printer leaves MIT: "Ler Impr." shows it.
+    ASSERT_TRUE(status.btLerImpr->isVisible());
+    printer.State([](vprinter::PrinterState& s) { s.mit = false; });
+    status.btLerImpr->click();
+    ASSERT_TRUE(WaitWithEvents([&] { return !status.Reading(); }));
+    EXPECT_FALSE(status.leds[0]->property("lit").toBool());
+    EXPECT_EQ(status.lbUltCOO->text(), "000000");
     status.btSair->click();
 }
 
@@ -281,6 +344,67 @@ TEST_F(Screens, ClosingWhileThePrinterWorksAsksThenStopsTheJob) {
     EXPECT_FALSE(windows->fmStatus->isVisible());
     EXPECT_TRUE(PrinterJobs().WaitIdle(10000));
     EXPECT_TRUE(stoppedByShutdown.load());
+}
+
+// Closed while the printer works, and the work ends while "Interromper e sair?" is open: the
+// question goes by itself, one box at a time (the box of the work's end takes its place), and
+// the window closes as asked.
+TEST_F(Screens, WorkEndingUnderTheExitQuestionTakesItAwayAndCloses) {
+    for (const bool endsWithABox : {false, true}) {
+        SCOPED_TRACE(endsWithABox ? "the work ends with a box" : "the work ends quietly");
+        ResetShutdown();
+        Start("COM1=/nonexistent/orbidex-port");
+        TfmMain& main = *windows->fmMain;
+        main.show();
+        QtDialogs qtDialogs;
+        SetDialogs(&qtDialogs);
+        std::atomic<bool> release{false};
+        RunPrinterJob(
+            &main,
+            [&] {
+                while (!release) SleepMs(5);
+            },
+            [endsWithABox] {
+                if (endsWithABox) ShowWarning("Arquivo Recebido!");
+            });
+        bool asked = false, endShown = false, together = false;
+        int mostBoxes = 0;
+        QTimer watcher;
+        watcher.setInterval(10);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            std::vector<QMessageBox*> boxes;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    boxes.push_back(box);
+            mostBoxes = std::max(mostBoxes, static_cast<int>(boxes.size()));
+            bool question = false;
+            QMessageBox* end = nullptr;
+            for (QMessageBox* box : boxes) {
+                if (box->text().contains("Interromper e sair?")) question = true;
+                if (box->text() == "Arquivo Recebido!") end = box;
+            }
+            asked = asked || question;
+            together = together || (question && end);
+            if (question) release = true;  // the work ends while the question is open
+            if (end) {
+                endShown = true;
+                end->done(QMessageBox::Ok);
+            }
+        });
+        watcher.start();
+        EXPECT_TRUE(main.close());
+        watcher.stop();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(endShown, endsWithABox);
+        EXPECT_FALSE(together);
+        EXPECT_EQ(mostBoxes, 1);
+        EXPECT_FALSE(main.isVisible());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QMessageBox*>(w) && w->isVisible());
+        EXPECT_TRUE(PrinterJobs().WaitIdle(5000));
+        SetDialogs(&dialogs);
+        windows.reset();
+    }
 }
 
 TEST_F(Screens, ClosingWithThePrinterIdleAsksNothing) {

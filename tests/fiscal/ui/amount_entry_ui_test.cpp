@@ -36,6 +36,16 @@ TEST(MaskEditUi, AmountEntryTypesLikeACashRegisterUnlessVed) {
     EXPECT_EQ(value.selectedText().size(), 1);
     QTest::keyClick(&value, Qt::Key_Escape);
     EXPECT_EQ(value.Text(), QStringLiteral("00000000"));
+    // Taken back digit by digit, or cleared whole; the tooltip tells how.
+    QTest::keyClicks(&value, QStringLiteral("125"));
+    QTest::keyClick(&value, Qt::Key_Backspace);
+    EXPECT_EQ(value.EditText(), QStringLiteral("000.000,12"));
+    QTest::keyClick(&value, Qt::Key_Delete);
+    EXPECT_EQ(value.Text(), QStringLiteral("00000000"));
+    QTest::keyClicks(&value, QStringLiteral("7"));
+    QTest::keyClick(&value, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(value.Text(), QStringLiteral("00000000"));
+    EXPECT_TRUE(value.toolTip().contains(QStringLiteral("Backspace apaga o último dígito")));
 
     App().switches.VED = true;
     MaskEdit plain(QStringLiteral("000.000,00;0;_"), nullptr);

@@ -12,7 +12,9 @@
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
 #include "fiscal/console_lists.h"
+#include "fiscal/ui/command_status.h"
 #include "fiscal/ui/console_windows.h"
+#include "link/error_report.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
 #include "platform/job_queue.h"
@@ -453,6 +455,37 @@ TEST_F(Console, RefusesAFileThatIsNoMacroAndAsksBeforeLeavingARecording) {
     EXPECT_TRUE(mainWindow->isEnabled());
     EXPECT_EQ(App().MacroState, 0);
     EXPECT_EQ(ReadFile(path), ":TR-30     \r\nQV:32\r\n:FIM:");
+}
+
+}  // namespace
+}  // namespace orbidex
+
+namespace orbidex {
+namespace {
+
+// The result line says how the last action ended, and nothing of it while the next one runs
+// (its error box may be up long before it ends).
+TEST(CommandStatusLine, ClearedWhileTheNextActionRuns) {
+    test::Application();
+    RecordingDialogs dialogs;
+    SetDialogs(&dialogs);
+    CommandStatusLine line(nullptr);
+    const uint8_t accepted[] = {':', 0xCA, 'x', '0', '0', '0', 0x0D};
+    line.Begin();
+    CheckReply(sizeof accepted, accepted, false);
+    line.End();
+    EXPECT_EQ(line.text(), "Comando aceito.");
+    line.Begin();
+    EXPECT_TRUE(line.text().isEmpty());
+    EXPECT_TRUE(line.toolTip().isEmpty());
+    CheckReply(0, accepted, false);  // no reply
+    line.End();
+    EXPECT_EQ(line.text(), "ERRO DE COMUNICAÇÃO!");
+    // An action that checked no reply leaves the line empty, not the one before's outcome.
+    line.Begin();
+    line.End();
+    EXPECT_TRUE(line.text().isEmpty());
+    SetDialogs(nullptr);
 }
 
 }  // namespace

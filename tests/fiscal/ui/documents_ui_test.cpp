@@ -432,9 +432,16 @@ TEST_F(SensorScreen, IndicatorsFollowTheLinesAndDetectionResumes) {
     sensors->btGaveta->click();  // twice within a poll: one opening
     ASSERT_TRUE(test::WaitWithEvents([&] { return lit(0); }));
     EXPECT_EQ(printer.With([](Engine& e) { return vprinter::DrawerOpenings(e); }), 1);
+    // Each action says how it ended, and the next poll does not wipe it.
+    ASSERT_TRUE(test::WaitWithEvents([&] { return sensors->lbMSG->text() == "Gaveta acionada."; }));
     sensors->btGuilhot->click();
     ASSERT_TRUE(test::WaitWithEvents(
         [&] { return printer.With([](Engine& e) { return vprinter::PaperCuts(e); }) == 1; }));
+    ASSERT_TRUE(
+        test::WaitWithEvents([&] { return sensors->lbMSG->text() == "Guilhotina acionada."; }));
+    const int polled = sensors->Polls();
+    ASSERT_TRUE(test::WaitWithEvents([&] { return sensors->Polls() > polled + 1; }));
+    EXPECT_EQ(sensors->lbMSG->text(), "Guilhotina acionada.");
     const auto cut = [&] {
         for (const std::string& f : printer.Frames())
             if (f.rfind("\x1CN\xCA", 0) == 0) return f;

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QScreen>
+#include <filesystem>
+
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -431,6 +435,89 @@ TEST_F(Editor, GridKeysAndFixedRows) {
     EXPECT_EQ(e.edNomeFantasia->text(), "Loja<N></N>");
     e.btExpandido1L->click();
     EXPECT_EQ(e.edNomeFantasia->text(), "Loja<N></N><W1>");
+}
+
+// The captions of the tables stay in view while their rows scroll, and the scroll bar runs
+// over the rows that scroll.
+TEST_F(Editor, TableCaptionsStayWhileTheRowsScroll) {
+    App().PrinterModel = ModelTR30M;
+    TfmPrgLote& e = Open();
+    struct Case {
+        QWidget* page;
+        EditorGrid* grid;
+        const char* caption;
+    } cases[] = {
+        {e.tabFP, e.sgFP, "Descrição"},
+        {e.tabRG, e.sgRG, "Descrição"},
+        {e.tabCNFNV, e.sgCNFNV, "Descrição"},
+        {e.tabAliq, e.sgAliquotas, "%"},
+    };
+    for (const Case& c : cases) {
+        e.PageControl1->setCurrentWidget(c.page);
+        QApplication::processEvents();
+        EditorGrid* grid = c.grid;
+        const int rows = grid->rowCount();
+        grid->scrollToBottom();
+        QApplication::processEvents();
+        QHeaderView* header = grid->horizontalHeader();
+        EXPECT_TRUE(header->isVisible()) << c.caption;
+        EXPECT_EQ(grid->horizontalHeaderItem(1)->text().trimmed(), c.caption);
+        EXPECT_TRUE(grid->isRowHidden(0));
+        // The last row is in view and the first data row scrolled out (the table is shorter
+        // than its rows), the header still above them.
+        const QRect last = grid->visualItemRect(grid->item(rows - 1, 1));
+        EXPECT_TRUE(grid->viewport()->rect().contains(last.center())) << c.caption;
+        EXPECT_GE(header->geometry().bottom(), 0);
+        EXPECT_LT(header->mapTo(grid, QPoint(0, 0)).y(), grid->viewport()->mapTo(grid, QPoint(0, 0)).y());
+        QScrollBar* bar = grid->verticalScrollBar();
+        if (bar->maximum() > 0) {
+            EXPECT_FALSE(grid->viewport()->rect().contains(
+                grid->visualItemRect(grid->item(1, 1)).center())) << c.caption;
+            // One step per row below the captions: the last step shows the last row.
+            EXPECT_EQ(bar->value(), bar->maximum());
+            EXPECT_LE(bar->maximum(), rows - 1);
+        }
+        // The captions are still read as cells of row 0.
+        EXPECT_EQ(grid->Cell(1, 0).trimmed(), c.caption);
+        grid->scrollToTop();
+    }
+    e.PageControl1->setCurrentWidget(e.tabFP);
+    e.resize(e.width(), 420);  // short enough for the payments to scroll
+    QApplication::processEvents();
+    e.sgFP->scrollToBottom();
+    QApplication::processEvents();
+    test::GrabIfAsked(&e, "prg_lote_scrolled");
+}
+
+// A blank required field is no reason to refuse the save (the file format takes it), but the
+// save says so at once, naming where to fix it, rather than "Enviar Dados" later.
+TEST_F(Editor, SaveWarnsOfABlankRequiredFieldAndStillWrites) {
+    App().PrinterModel = ModelTR30M;
+    TfmPrgLote& e = Open();
+    struct Case {
+        const char* name;
+        bool warned;
+    } cases[] = {{"", true}, {"                    CAIXA", true}, {"CAIXA", false}};
+    for (const Case& c : cases) {
+        dialogs.Clear();
+        e.edNomeAplicativo1->setText(QString::fromLatin1(c.name));
+        const std::string path = folder + "nome.c2k";
+        std::filesystem::remove(path);
+        dialogs.QueueFile(path);
+        Click(e.btSalvar);
+        EXPECT_EQ(ReadFile(path).size(), kConfigRecordSize) << c.name;
+        EXPECT_EQ(e.lbResultado->text(), "Arquivo gravado: nome.c2k") << c.name;
+        const auto shown = dialogs.Messages();
+        if (!c.warned) {
+            EXPECT_TRUE(shown.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_EQ(shown[0].title, "Aviso");
+        EXPECT_EQ(shown[0].icon, DialogIcon::Warning);
+        EXPECT_NE(shown[0].text.find("\"Nome do Programa Aplicativo\""), std::string::npos);
+        EXPECT_NE(shown[0].text.find("aba \"Configurações 1\""), std::string::npos);
+    }
 }
 
 TEST_F(Editor, TrainingUnitKeepsItsFixedHeader) {

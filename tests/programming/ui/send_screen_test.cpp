@@ -13,6 +13,7 @@
 #include "link/port.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
+#include "platform/job_queue.h"
 #include "platform/settings.h"
 #include "programming/config_record.h"
 #include "programming/logo.h"
@@ -100,9 +101,11 @@ class SendScreen : public ::testing::Test {
         SetSettings(nullptr);
         fs::remove_all(folder);
     }
+    // What the run said; the question before it has its own test.
     std::vector<std::string> Texts() {
         std::vector<std::string> texts;
-        for (const auto& m : dialogs.Messages()) texts.push_back(m.text);
+        for (const auto& m : dialogs.Messages())
+            if (m.text != kSendQuestion) texts.push_back(m.text);
         return texts;
     }
     bool Sent(const std::string& frame) {
@@ -114,6 +117,7 @@ class SendScreen : public ::testing::Test {
         QTest::mouseClick(screen->btOpenArqConf, Qt::LeftButton);
     }
     bool RunAndWait() {
+        dialogs.QueueAnswer(DialogAnswer::Yes);
         QTest::mouseClick(screen->btProceder, Qt::LeftButton);
         return test::WaitWithEvents([&] { return !screen->Running(); }, 20000);
     }
@@ -139,6 +143,7 @@ TEST_F(SendScreen, ContinuarProgramsThePrinterAndAdvancesTheNumber) {
     screen->cbIncremento->setChecked(true);
     test::GrabIfAsked(screen.get(), "send_screen");
 
+    dialogs.QueueAnswer(DialogAnswer::Yes);
     QTest::mouseClick(screen->btProceder, Qt::LeftButton);
     EXPECT_FALSE(screen->btProceder->isEnabled());
     EXPECT_FALSE(screen->btSair->isEnabled());
@@ -154,6 +159,32 @@ TEST_F(SendScreen, ContinuarProgramsThePrinterAndAdvancesTheNumber) {
     EXPECT_TRUE(screen->btProceder->isEnabled());
     EXPECT_TRUE(screen->btSair->isEnabled());
     EXPECT_FALSE(screen->lbMSG->isVisible());
+}
+
+// The run clears the printer's programming first: "Continuar" asks, and anything but Yes
+// sends nothing.
+TEST_F(SendScreen, ContinuarAsksBeforeClearingTheProgramming) {
+    screen->show();
+    ChooseFile();
+    const size_t before = printer.Frames().size();
+    for (DialogAnswer answer : {DialogAnswer::No, DialogAnswer::Cancel}) {
+        dialogs.Clear();
+        dialogs.QueueAnswer(answer);
+        QTest::mouseClick(screen->btProceder, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(screen->Running());
+        EXPECT_TRUE(screen->btProceder->isEnabled());
+        const auto shown = dialogs.Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Aviso");
+        EXPECT_EQ(shown[0].text, kSendQuestion);
+        EXPECT_EQ(shown[0].icon, DialogIcon::Question);
+        EXPECT_EQ(shown[0].buttons, DialogButtons::YesNo);
+    }
+    PrinterJobs().WaitIdle(5000);
+    EXPECT_EQ(printer.Frames().size(), before);
+    EXPECT_NE(std::string(kSendQuestion).find("não pode ser recuperada"), std::string::npos);
+    EXPECT_FALSE(Sent(test::FsFrame('M', 201, "ZZZZZZ")));
 }
 
 TEST_F(SendScreen, EcfFieldRules) {

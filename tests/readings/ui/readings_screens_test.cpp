@@ -5,6 +5,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -81,6 +82,15 @@ class ReadingScreens : public ::testing::Test {
         ResetAppState();
     }
 
+    // Shows the detail-tape screen and waits for what it reads from the printer when shown.
+    void ShowTape() {
+        bool checked = false;
+        auto connection =
+            QObject::connect(tape.get(), &TfmFitaDetalhe::mitChecked, [&] { checked = true; });
+        tape->show();
+        ASSERT_TRUE(WaitWithEvents([&] { return checked && tape->rbData2->isEnabled(); }));
+        QObject::disconnect(connection);
+    }
     int CountFrames(std::string_view prefix) {
         int n = 0;
         for (const std::string& f : printer->Frames())
@@ -216,14 +226,27 @@ TEST_F(ReadingScreens, ZReportAsksFirstAndSendsThePcClock) {
     EXPECT_EQ(z[0].substr(3, 6), before.substr(0, 6));  // ddmmyy of the PC
     EXPECT_EQ(printer->StateCopy().crz, 1);
     EXPECT_TRUE(reports->btRZ->isEnabled());
+    // The report said how it ended; a second one the same day is refused, and says so.
+    EXPECT_EQ(reports->lbResultado->text(), "Redução Z: comando aceito.");
+    dialogs.QueueAnswer(DialogAnswer::Yes);
+    QTest::mouseClick(reports->btRZ, Qt::LeftButton);
+    EXPECT_TRUE(reports->lbResultado->text().isEmpty());  // the last outcome no longer holds
+    ASSERT_TRUE(WaitWithEvents([&] { return !reports->Busy(); }, 30000));
+    EXPECT_TRUE(reports->lbResultado->text().startsWith("Redução Z: "));
+    EXPECT_NE(reports->lbResultado->text(), "Redução Z: comando aceito.");
 }
 
 TEST_F(ReadingScreens, DetailTapeDownloadWithAFilterConvertedToText) {
     Report("PRIMEIRO RELATORIO");
     ASSERT_TRUE(PrintXReport());
     Report("SEGUNDO RELATORIO");
-    tape->show();
-    ASSERT_TRUE(WaitWithEvents([&] { return tape->rbData2->isEnabled(); }));
+    ShowTape();
+    // The COO range runs from 1 to the printer's last COO.
+    char last[8];
+    std::snprintf(last, sizeof last, "%06d", printer->StateCopy().coo);
+    EXPECT_EQ(tape->meCOO_i2->Text().toStdString(), "000001");
+    EXPECT_EQ(tape->meCOO_f2->Text().toStdString(), last);
+    EXPECT_EQ(tape->meCOO_f1->Text().toStdString(), last);
     tape->meCOO_f2->SetText("000010");
     dialogs.QueueFile(path);
     // The filter dialog is modal: choose the management reports only from inside it.
@@ -295,8 +318,7 @@ TEST_F(ReadingScreens, PaperTabOnlyInMitPrintsTheRangeAsTyped) {
 
 TEST_F(ReadingScreens, PacedCancelledDownloadKeepsThePartAndTheNextCommandWorks) {
     for (int i = 0; i < 3; ++i) LongReport(i);
-    tape->show();
-    ASSERT_TRUE(WaitWithEvents([&] { return tape->rbData2->isEnabled(); }));
+    ShowTape();
     tape->meCOO_f2->SetText("000010");
     dialogs.QueueFile(path);
     QTimer::singleShot(0, tape.get(),
@@ -326,10 +348,10 @@ TEST_F(ReadingScreens, PacedCancelledDownloadKeepsThePartAndTheNextCommandWorks)
     EXPECT_LT(partial.size(), all.size());
     EXPECT_EQ(all.compare(0, partial.size(), partial), 0);
     EXPECT_FALSE(tape->pnProgresso->btCancelar->isVisible());
-    // The drain kept its own line, whole on one line, and the end froze it.
+    // The drain kept its own line, whole on one line, and the end says it is over.
     const QString drained = tape->pnProgresso->lbProgresso->text();
-    EXPECT_TRUE(drained.startsWith("Cancelado: descartando o resto do envio (")) << drained.toStdString();
-    EXPECT_TRUE(drained.endsWith("a impressora não pode ser interrompida"));
+    EXPECT_TRUE(drained.startsWith("Cancelado: o resto do envio foi descartado (")) << drained.toStdString();
+    EXPECT_FALSE(drained.contains("descartando"));
     EXPECT_EQ(drained, tape->pnProgresso->Line());  // not cut
 
     auto coo = ReadRegisterChecked("026");

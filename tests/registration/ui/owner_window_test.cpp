@@ -97,6 +97,11 @@ struct Wizards : ::testing::Test {
         screen->edIM->setText("98765");
     }
     size_t FrameCount() { return printer.Frames().size(); }
+    // "Gravar", answering Yes to the question of the permanent recording.
+    void Record() {
+        dialogs.QueueAnswer(DialogAnswer::Yes);
+        screen->btGravar->click();
+    }
     std::vector<std::string> CommandsSince(size_t first) {
         std::vector<std::string> commands;
         auto frames = printer.Frames();
@@ -154,7 +159,7 @@ TEST_F(Wizards, RecordsTheOwnerAndClosesWithOk) {
     test::GrabIfAsked(screen.get(), "fmGravaUSR_step4");
 
     const size_t before = FrameCount();
-    screen->btGravar->click();
+    Record();
     ASSERT_TRUE(WaitEnd());
     EXPECT_EQ(ends, std::vector<bool>{true});
     EXPECT_FALSE(screen->isVisible());
@@ -188,12 +193,37 @@ TEST_F(Wizards, RecordsTheOwnerAndClosesWithOk) {
     dialogs.Clear();
     Open(*screen);
     const size_t again = FrameCount();
-    screen->btGravar->click();
+    Record();
     ASSERT_TRUE(WaitEnd());
     EXPECT_EQ(ends, std::vector<bool>{false});
     EXPECT_EQ(CommandsSince(again), (std::vector<std::string>{"FS M 200", "FS M 208"}));
     ASSERT_FALSE(dialogs.Messages().empty());
     EXPECT_NE(dialogs.Messages().back().text.find("Usuário já programado"), std::string::npos);
+}
+
+// Recording the owner is permanent: "Gravar" asks first, from any step, and only Yes sends.
+TEST_F(Wizards, GravarAsksBeforeTheOwnerIsRecorded) {
+    Open(*screen);
+    FillStep1();
+    for (DialogAnswer answer : {DialogAnswer::No, DialogAnswer::Cancel}) {
+        dialogs.Clear();
+        dialogs.QueueAnswer(answer);
+        const size_t before = FrameCount();
+        screen->btGravar->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(FrameCount(), before);
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_EQ(screen->Step(), 1);
+        const auto shown = dialogs.Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Aviso");
+        EXPECT_EQ(shown[0].text, kOwnerRecordQuestion);
+        EXPECT_EQ(shown[0].icon, DialogIcon::Question);
+        EXPECT_EQ(shown[0].buttons, DialogButtons::YesNo);
+    }
+    EXPECT_NE(std::string(kOwnerRecordQuestion).find("não pode ser desfeita"), std::string::npos);
+    EXPECT_TRUE(ends.empty());
+    EXPECT_EQ(printer.StateCopy().ownerCnpj, "");
 }
 
 // A step refused after FS M 208: the wizard says the owner is recorded and which steps were
@@ -215,7 +245,7 @@ TEST_P(RefusedAfterOwner, IsReportedAndClosesAsRecordedOnceTheProgrammingIsClear
     Open(*screen);
     FillStep1();
     printer.Faults([&](vprinter::Faults& f) { f.errorFor[row.command] = row.code; });
-    screen->btGravar->click();
+    Record();
     ASSERT_TRUE(WaitEnd());
     EXPECT_EQ(ends, std::vector<bool>{row.recorded});
     ASSERT_FALSE(dialogs.Messages().empty());
@@ -269,7 +299,7 @@ TEST_F(WizardsTr30L, TransportFeaturesCarryTheStateAndTheCriterion) {
     EXPECT_EQ(FrameCount(), before);
     EXPECT_EQ(screen->focusWidget(), screen->cbModoTransporte);
     dialogs.QueueAnswer(DialogAnswer::Yes);
-    screen->btGravar->click();
+    Record();
     ASSERT_TRUE(WaitEnd());
     EXPECT_EQ(ends, std::vector<bool>{true});
     EXPECT_EQ(CommandsSince(before),
@@ -385,6 +415,8 @@ TEST_F(Wizards, SavedFileImportsBackAndRefusedFilesChangeNothing) {
     ASSERT_FALSE(dialogs.FileRequests().empty());
     EXPECT_EQ(dialogs.FileRequests().back().fileName, "NSVP010061000000000000.usr");
     EXPECT_EQ(dialogs.FileRequests().back().initialFolder, folder + "usr");
+    EXPECT_EQ(dialogs.FileRequests().back().title, "Dados do Usuário");
+    EXPECT_EQ(dialogs.FileRequests().back().filter, "Arquivo de dados do usuário (*.usr)|*.usr");
     const std::string bytes = ReadFile(path);
     ASSERT_EQ(bytes.size(), 1932u);
     EXPECT_EQ(static_cast<unsigned char>(bytes[139]), 11);
@@ -467,7 +499,7 @@ TEST_F(Wizards, EveryWayOutReportsOnceAndTheOpenerGoesOn) {
     ShowScreen("fmGravaUSR", &sendScreen);
     ASSERT_TRUE(test::WaitWithEvents([&] { return screen->Ready(); }, 15000));
     FillStep1();
-    screen->btGravar->click();
+    Record();
     ASSERT_TRUE(WaitEnd());
     QCoreApplication::processEvents();
     EXPECT_EQ(ends, std::vector<bool>{true});
