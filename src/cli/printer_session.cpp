@@ -117,11 +117,9 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
     SetRememberLastPrinter(port.empty());
     SilentDetectionObserver observer;
     std::atomic<bool> stop{false};
+    // Told both port and speed (as each process of --all is), the scan itself waits longer
+    // for a late answer.
     int found = DetectPrinterOn(observer, stop, ports, speeds, &notes_);
-    // Told both port and speed (as each process of --all is), one unanswered model request is
-    // more likely a late answer than no printer: it is asked once more.
-    if (found != 0 && !port.empty() && speed)
-        found = DetectPrinterOn(observer, stop, ports, speeds, &notes_);
     if (found != 0) {
         if (notes_.heardStream)
             return Fail("a impressora em " + notes_.streamPort +

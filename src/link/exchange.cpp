@@ -147,6 +147,27 @@ bool IsErrorReply(const std::vector<uint8_t>& reply, uint8_t code) {
     return !(reply[3] == '0' && reply[4] == '0' && reply[5] == '0');
 }
 
+// What has arrived could still become an error reply: ':', digits, and a code
+// other than "000" once its three digits are there.
+bool MayBecomeErrorReply(const std::vector<uint8_t>& reply) {
+    if (reply.empty() || reply.size() >= 9 || reply[0] != ':') return false;
+    for (size_t i = 1; i < reply.size(); ++i)
+        if (reply[i] < '0' || reply[i] > '9') return false;
+    return reply.size() < 6 || !(reply[3] == '0' && reply[4] == '0' && reply[5] == '0');
+}
+
+// A register's content follows ":0000"; a short reply that begins otherwise and may become an
+// error reply can be nothing else.
+bool SurelyErrorReply(const std::vector<uint8_t>& reply) {
+    return MayBecomeErrorReply(reply) && reply.size() >= 5 &&
+           std::memcmp(reply.data() + 1, "0000", 4) != 0;
+}
+
+// How long the rest of an error reply is waited for after a short reply whose content reads
+// like the start of an error code (":00001": register "144" holding "1", or error 001 cut
+// after its sixth byte). Longer than a buffering adapter holds a piece.
+constexpr auto kErrorTailWait = std::chrono::milliseconds(500);
+
 // The beginning of a reply as the printer words it: ':' and then digits (hexadecimal in a
 // status). Noise (a line at the wrong speed) is not waited on for more.
 bool LooksLikeReply(const std::vector<uint8_t>& reply) {
@@ -158,7 +179,9 @@ bool LooksLikeReply(const std::vector<uint8_t>& reply) {
 
 // One reply: the first chunk within `wait`; with `length` set, later chunks are joined until
 // `length` bytes or an error reply to `code` arrived, waiting for each up to the normal wait
-// counted from the first.
+// counted from the first. A reply of `length` bytes, shorter than an error reply, that may
+// still become one is not complete yet: its rest is waited for up to the normal wait when it
+// can only be an error, for kErrorTailWait when its content reads like an error code.
 uint16_t Receive(uint8_t* destination, ReplyWait wait, size_t length, uint8_t code) {
     auto channel = CurrentChannel();
     if (!channel) return 0;
@@ -175,9 +198,19 @@ uint16_t Receive(uint8_t* destination, ReplyWait wait, size_t length, uint8_t co
     Mirror(TrafficDirection::Received, reply.data(), reply.size());
     const Clock::time_point piecesBound = Clock::now() + kNormalWait;
     std::vector<uint8_t> piece;
-    while (reply.size() < length && reply.size() < kChunkSize && LooksLikeReply(reply) &&
-           !IsErrorReply(reply, code) &&
-           TakeChunk(*channel, piecesBound, piecesBound, piece)) {
+    // A short register (content under four characters) is complete before an error reply
+    // would be: what may still become one is waited on before it is taken for content.
+    auto bound = [&]() -> std::optional<Clock::time_point> {
+        if (length == 0 || reply.size() >= kChunkSize || !LooksLikeReply(reply) ||
+            IsErrorReply(reply, code))
+            return std::nullopt;
+        if (reply.size() < length || SurelyErrorReply(reply)) return piecesBound;
+        if (MayBecomeErrorReply(reply))
+            return std::min(piecesBound, Clock::now() + kErrorTailWait);
+        return std::nullopt;
+    };
+    for (auto until = bound(); until && TakeChunk(*channel, *until, *until, piece);
+         until = bound()) {
         Mirror(TrafficDirection::Received, piece.data(), piece.size());
         piece.resize(std::min(piece.size(), kChunkSize - reply.size()));
         reply.insert(reply.end(), piece.begin(), piece.end());

@@ -140,8 +140,12 @@ std::vector<std::string> LastBusyPorts() {
 
 std::string PortsWithDevices(const std::vector<std::string>& names) {
     std::string text;
-    for (const auto& name : names)
-        text += (text.empty() ? "" : ", ") + name + " (" + PortDevice(name).value_or("?") + ")";
+    for (const auto& name : names) {
+        const std::optional<std::string> device = PortDevice(name);
+        const std::string holders = device ? SerialPort::HolderText(*device) : std::string();
+        text += (text.empty() ? "" : ", ") + name + " (" + device.value_or("?") +
+                (holders.empty() ? "" : ", aberta por " + holders) + ")";
+    }
     return text;
 }
 

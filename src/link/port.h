@@ -19,7 +19,7 @@ constexpr size_t kChunkQueueBytes = 256 * 1024;
 int ListPorts(std::vector<std::string>* busy = nullptr);
 // The COM names the last ListPorts found held by another program (any thread).
 std::vector<std::string> LastBusyPorts();
-// "COM2 (/dev/ttyUSB0), COM3 (...)": COM names with their devices.
+// "COM2 (/dev/ttyUSB0, aberta por minicom, pid 812), COM3 (...)": devices, known holders.
 std::string PortsWithDevices(const std::vector<std::string>& names);
 
 // 0 on success, 1 when the port cannot be opened; `error` (optional) gets the reason,

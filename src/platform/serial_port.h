@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace orbidex {
 
@@ -23,8 +24,14 @@ class SerialPort {
     static std::unique_ptr<SerialPort> Open(const std::string& device, int bitsPerSecond,
                                             std::string* error);
     // Opens for reading and writing and closes again: true when the device is there and free.
-    // `errorCode` (optional) gets the errno of a failure (EBUSY: another program holds it).
+    // `errorCode` (optional) gets the errno of a failure (EBUSY: another program holds it,
+    // by a lock, TIOCEXCL or a plain open; `error` then names it where it can be known).
     static bool Probe(const std::string& device, std::string* error, int* errorCode = nullptr);
+    // The other programs that have the device open, as "name, pid N" (where the system lets
+    // this process see them); empty when none is known.
+    static std::vector<std::string> Holders(const std::string& device);
+    // Holders() joined by "; ".
+    static std::string HolderText(const std::string& device);
     // The device exists (again) as a serial device.
     static bool DevicePresent(const std::string& device);
 
@@ -47,6 +54,8 @@ class SerialPort {
 
     // Discards pending input and output in the driver.
     bool Purge();
+    // Bytes the driver holds that no read has taken yet (0 where it cannot tell).
+    size_t InputWaiting();
 
     // CTS modem line. Devices without modem lines: on until the other side hangs up.
     bool IsCtsOn();

@@ -1,5 +1,6 @@
 #include "platform/serial_port.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -7,11 +8,14 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/system_error.h"
@@ -20,11 +24,49 @@ namespace orbidex {
 namespace {
 
 std::string Reason(const std::string& device, int err) {
-    if (err == EBUSY) return device + ": porta ocupada por outro programa";
+    if (err == EBUSY) {
+        const std::string holders = SerialPort::HolderText(device);
+        return device + ": porta ocupada por outro programa" +
+               (holders.empty() ? std::string() : " (" + holders + ")");
+    }
     return device + ": " + SystemErrorText(err);
 }
 
-// Opens the device exclusively among cooperating programs (flock) and checks it is a tty.
+bool IsNumber(const char* text) {
+    if (*text == '\0') return false;
+    for (; *text; ++text)
+        if (*text < '0' || *text > '9') return false;
+    return true;
+}
+
+// The pseudo-terminal index a ptmx descriptor of process `pid` serves, or -1.
+int PtyIndexOfMaster(const std::string& pid, const std::string& fd) {
+    char target[64];
+    const std::string link = "/proc/" + pid + "/fd/" + fd;
+    ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) return -1;
+    target[n] = '\0';
+    if (std::strcmp(target, "/dev/ptmx") != 0 && std::strcmp(target, "/dev/pts/ptmx") != 0)
+        return -1;
+    std::FILE* info = std::fopen(("/proc/" + pid + "/fdinfo/" + fd).c_str(), "re");
+    if (!info) return -1;
+    int index = -1;
+    char line[128];
+    while (std::fgets(line, sizeof line, info))
+        if (std::sscanf(line, "tty-index: %d", &index) == 1) break;
+    std::fclose(info);
+    return index;
+}
+
+// The pseudo-terminal index of a /dev/pts device number, or -1 for any other device.
+int PtyIndexOfSlave(dev_t device) {
+    const unsigned group = major(device);
+    if (group < 136 || group > 143) return -1;
+    return static_cast<int>((group - 136) * 256 + minor(device));
+}
+
+// Opens the device exclusively among cooperating programs (flock) and checks it is a tty
+// that no other program holds: not with TIOCEXCL (which root would pass), nor opened plainly.
 int OpenLocked(const std::string& device, std::string* error, int* errorCode = nullptr) {
     auto failed = [&](int err) {
         if (error) *error = Reason(device, err);
@@ -41,6 +83,15 @@ int OpenLocked(const std::string& device, std::string* error, int* errorCode = n
     if (!::isatty(fd)) {
         ::close(fd);
         return failed(ENOTTY);
+    }
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+        ::close(fd);
+        return failed(EBUSY);
+    }
+    if (!SerialPort::Holders(device).empty()) {
+        ::close(fd);
+        return failed(EBUSY);
     }
     return fd;
 }
@@ -83,6 +134,53 @@ SerialPort::~SerialPort() {
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     ::close(wakeFd_);
+}
+
+std::vector<std::string> SerialPort::Holders(const std::string& device) {
+    std::vector<std::string> holders;
+    struct stat wanted {};
+    if (::stat(device.c_str(), &wanted) != 0 || !S_ISCHR(wanted.st_mode)) return holders;
+    const int ptyIndex = PtyIndexOfSlave(wanted.st_rdev);
+    const std::string self = std::to_string(::getpid());
+    DIR* processes = ::opendir("/proc");
+    if (!processes) return holders;
+    while (dirent* process = ::readdir(processes)) {
+        if (!IsNumber(process->d_name) || self == process->d_name) continue;
+        const std::string pid = process->d_name;
+        DIR* fds = ::opendir(("/proc/" + pid + "/fd").c_str());
+        if (!fds) continue;  // another user's process: not ours to know
+        bool holds = false;
+        bool otherEnd = false;
+        while (dirent* fd = ::readdir(fds)) {
+            if (!IsNumber(fd->d_name)) continue;
+            struct stat info {};
+            if (::stat(("/proc/" + pid + "/fd/" + fd->d_name).c_str(), &info) == 0 &&
+                S_ISCHR(info.st_mode) && info.st_rdev == wanted.st_rdev)
+                holds = true;
+            // The program on the other end of a pseudo-terminal (a virtual printer) keeps it
+            // open as a matter of course: it is the line, not a second user of it.
+            else if (ptyIndex >= 0 && PtyIndexOfMaster(pid, fd->d_name) == ptyIndex)
+                otherEnd = true;
+        }
+        ::closedir(fds);
+        if (!holds || otherEnd) continue;
+        std::string name;
+        if (std::FILE* comm = std::fopen(("/proc/" + pid + "/comm").c_str(), "re")) {
+            char text[64] = {};
+            if (std::fgets(text, sizeof text, comm)) name = text;
+            std::fclose(comm);
+        }
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+        holders.push_back((name.empty() ? std::string("?") : name) + ", pid " + pid);
+    }
+    ::closedir(processes);
+    return holders;
+}
+
+std::string SerialPort::HolderText(const std::string& device) {
+    std::string text;
+    for (const std::string& holder : Holders(device)) text += (text.empty() ? "" : "; ") + holder;
+    return text;
 }
 
 bool SerialPort::DevicePresent(const std::string& device) {
@@ -227,6 +325,11 @@ bool SerialPort::Write(const uint8_t* data, size_t length) {
 
 bool SerialPort::Purge() {
     return ::tcflush(fd_, TCIOFLUSH) == 0;
+}
+
+size_t SerialPort::InputWaiting() {
+    int count = 0;
+    return ::ioctl(fd_, FIONREAD, &count) == 0 && count > 0 ? static_cast<size_t>(count) : 0;
 }
 
 bool SerialPort::IsCtsOn() {

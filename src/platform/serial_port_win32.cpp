@@ -103,6 +103,18 @@ bool SerialPort::Probe(const std::string& device, std::string* error, int* error
     return true;
 }
 
+size_t SerialPort::InputWaiting() {
+    return 0;  // not told here; a scan then only hears late bytes that come after the open
+}
+
+std::vector<std::string> SerialPort::Holders(const std::string&) {
+    return {};  // the share mode already refuses a port another program has open
+}
+
+std::string SerialPort::HolderText(const std::string&) {
+    return {};
+}
+
 bool SerialPort::DevicePresent(const std::string& device) {
     if (device.size() <= 4 || device.compare(0, 4, "\\\\.\\") != 0) return false;
     wchar_t target[1024];

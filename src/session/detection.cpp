@@ -7,6 +7,7 @@
 #include "commands/registers.h"
 #include "link/error_report.h"
 #include "link/exchange.h"
+#include "link/link_channel.h"
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/job_queue.h"
@@ -28,6 +29,16 @@ std::string BusyPortsStatusText(const std::vector<std::string>& ports) {
     return std::string(ports.size() == 1 ? " PORTA OCUPADA" : " PORTAS OCUPADAS") +
            " POR OUTRO PROGRAMA: " + names + " ";
 }
+
+namespace {
+// Off-line mode's " MODO OFFLINE ", followed by what the scan heard that explains it.
+std::string OfflineStatusText(const DetectionNotes& notes) {
+    if (notes.heardStream) return std::string(kOfflineStatusText) + "-" + kBusySendingStatusText;
+    if (!notes.busyPorts.empty())
+        return std::string(kOfflineStatusText) + "-" + BusyPortsStatusText(notes.busyPorts);
+    return kOfflineStatusText;
+}
+}  // namespace
 
 std::string SerialStatusText(const std::string& serial) {
     return " Núm. Série: " + serial;
@@ -106,13 +117,25 @@ int DetectPrinter(DetectionObserver& observer, const std::atomic<bool>& stop,
 
 namespace {
 
+// Bytes received on the open port that nobody has taken: in the driver, being read, or queued.
+bool BytesWaiting() {
+    auto channel = CurrentChannel();
+    if (!channel) return false;
+    auto busy = [&] {
+        std::lock_guard lock(channel->mutex);
+        return channel->receiving || !channel->chunks.empty();
+    };
+    return busy() || channel->port->InputWaiting() > 0 || busy();
+}
+
 // The model request (register "082"); `stream` tells a reply that is no register answer and
-// is followed by more bytes nobody asked for: a printer busy sending a reading.
-std::string ModelRequest(bool* stream) {
+// is followed by more bytes nobody asked for: a printer busy sending a reading. A scan asks
+// with the short wait, a patient ask (a printer known to answer late) with the medium one.
+std::string ModelRequest(ReplyWait wait, bool* stream) {
     auto lock = LockLink();
     uint16_t n = 0;
     // Six digits: a reply that comes in pieces (a slow line, a buffering adapter) is joined.
-    const uint8_t* content = ReadRegister("082", WaitShort, &n, 6);
+    const uint8_t* content = ReadRegister("082", wait, &n, 6);
     std::string id(reinterpret_cast<const char*>(content), n > 5 ? std::min<size_t>(6, n - 5u) : 0);
     *stream = false;
     if (n > 0 && ModelFromIdentifier(id) == ModelNone) {
@@ -198,42 +221,94 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
                                   [&](const Try& t) { return t.speed == *lastSpeed; });
     }
 
+    // A model reply is only the speed's once the printer answers the next read (the serial
+    // number) at that speed too: a reply held back past the short wait (a buffering adapter,
+    // a slow line) arrives after the scan has moved on and belongs to no one. Such a late
+    // answer shows a printer on that port, which is then asked with the medium wait, first at
+    // the speeds tried just before the reply came. One port at one speed is asked so at once.
     std::string foundPort;
     int foundSpeed = 0;
+    std::vector<std::string>& failures = notes->failures;
+    RegisterSequence registers(&failures);
+    RegisterOutcome serial;
     const std::string* unopenable = nullptr;
-    for (const Try& t : tries) {
+    std::vector<Try> patient;
+    bool lateHeard = false;
+    auto attempt = [&](const Try& t, ReplyWait wait) {
         const std::string& port = *t.port;
         const int speed = t.speed;
-        if (stop) return 1;
         // A port that cannot be opened (taken, vanished, no rights) is skipped rather than
         // ending the whole scan.
-        if (t.port == unopenable) continue;
+        if (t.port == unopenable) return false;
         if (OpenPort(port, speed, false) != 0) {
             unopenable = t.port;
-            continue;
+            return false;
         }
+        // Bytes already there on a port just opened at this speed came before it was asked
+        // anything: no answer here, but a printer on the port that answered late.
+        const bool waiting = BytesWaiting();
         PurgePort();
         bool stream = false;
-        std::string id = ModelRequest(&stream);
+        std::string id = ModelRequest(wait, &stream);
         if (stream && !notes->heardStream) {
             notes->heardStream = true;
             notes->streamPort = port;
         }
-        int model = ModelFromIdentifier(id);
+        const int model = ModelFromIdentifier(id);
+        bool late = waiting;
         if (model != ModelNone) {
-            identity = app.Identity();
-            identity.modelIdentifier = id;
-            app.SetIdentity(identity);
-            app.PrinterModel = model;
-            observer.SetModelCombo({std::string(ModelText(model))}, 0, false);
-            foundPort = port;
-            foundSpeed = speed;
-            break;
+            PurgePort();
+            failures.clear();
+            registers = RegisterSequence(&failures);
+            // The serial number is that next read; any reply, an error too, is the printer's.
+            serial = registers.Read("078", 21, WaitMedium);
+            if (serial.status != RegisterOutcome::Status::Silent) {
+                identity = app.Identity();
+                identity.modelIdentifier = id;
+                app.SetIdentity(identity);
+                app.PrinterModel = model;
+                observer.SetModelCombo({std::string(ModelText(model))}, 0, false);
+                foundPort = port;
+                foundSpeed = speed;
+                return true;
+            }
+            failures.clear();
+            late = true;
+        }
+        // Late: the speeds tried on this port before this one, the latest first, then the
+        // others, each asked patiently once the quick scan is over (the first port that
+        // answered late only).
+        if (late) {
+            if (!lateHeard) {
+                lateHeard = true;
+                std::vector<Try> after;
+                bool passed = false;
+                for (const Try& other : tries) {
+                    if (other.port != t.port) continue;
+                    if (other.speed == speed) passed = true;
+                    (passed ? after : patient).push_back(other);
+                }
+                std::reverse(patient.begin(), patient.end());
+                patient.insert(patient.end(), after.begin(), after.end());
+            }
         }
         ClosePort();
         SleepMs(50);
+        return false;
+    };
+    // Told one port and one speed, the printer is asked patiently at once.
+    const ReplyWait scanWait = tries.size() == 1 ? WaitMedium : WaitShort;
+    bool found = false;
+    for (const Try& t : tries) {
+        if (stop) return 1;
+        if ((found = attempt(t, scanWait))) break;
     }
-    if (app.PrinterModel == ModelNone) return 1;
+    // A printer busy sending a reading answers no one, however patiently asked.
+    for (const Try& t : patient) {
+        if (found || stop || notes->heardStream) break;
+        found = attempt(t, WaitMedium);
+    }
+    if (!found) return 1;
     if (gRememberLast && ComNumber(foundPort) != 0) {
         // Written only when it changed: a settings file rewritten at every start is noise.
         if (Settings().ReadInt(kLastPortSetting) != ComNumber(foundPort))
@@ -247,15 +322,13 @@ int DetectPrinterOn(DetectionObserver& observer, const std::atomic<bool>& stop,
     observer.SetConnectionLabel(ConnectionLabel::Speed, std::to_string(foundSpeed));
     if (!stop) observer.SetChequeControls(HasChequeUnit(model));
 
-    PurgePort();
     // A read that failed leaves its field empty: neither the time-out filler nor an error
     // reply is an identity.
-    RegisterSequence registers(&notes->failures);
     auto read = [&](const char* number, size_t length) {
         return registers.Read(number, length).Text();
     };
     identity = app.Identity();
-    identity.PrinterSerial = read("078", 21);
+    identity.PrinterSerial = serial.Text();
     if (identity.PrinterSerial.empty()) identity.PrinterSerial = kUnknownSerial;
     std::string version = read("083", 6);
     identity.firmwareText = version.empty() ? std::string() : FirmwareText(version);
@@ -452,9 +525,7 @@ void ThreadTestaImpr::ShowOffline(const DetectionNotes& notes) {
     observer_.SetConnectionLabel(ConnectionLabel::Port, "");
     observer_.SetConnectionLabel(ConnectionLabel::Speed, "");
     observer_.SetModelCombo(OfflineModelItems(), 0, true);
-    indicators_.statusText = notes.heardStream         ? kBusySendingStatusText
-                             : notes.busyPorts.empty() ? std::string(kOfflineStatusText)
-                                                       : BusyPortsStatusText(notes.busyPorts);
+    indicators_.statusText = OfflineStatusText(notes);
     indicators_.textFlag = true;
     indicators_.searchEnabled = true;
     indicators_.light = LightRed;

@@ -21,6 +21,7 @@
 #include "shared/printer_model.h"
 #include "support/bitmaps.h"
 #include "support/child_run.h"
+#include "support/device_holder.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"
 
@@ -224,6 +225,37 @@ TEST_F(OrbidexctlTest, PortsAlignsItsColumnsWhateverThePathLengths) {
         EXPECT_EQ(descriptionAt[i], descriptionAt[0]) << run.out;
     }
     EXPECT_GT(descriptionAt[0], 60u);
+}
+
+// A port another process holds without a lock orbidexctl shares (opened plainly, or with
+// TIOCEXCL, which root passes) is named as busy at once, with the program that holds it.
+TEST_F(OrbidexctlTest, APortOpenedByAnotherProgramIsBusyAndItsHolderNamed) {
+    using Hold = test::DeviceHolder::Hold;
+    struct Case {
+        Hold hold;
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {Hold::Plain, {"status", "--port", "COM1"}, "não foi possível abrir COM1: "},
+        {Hold::Exclusive, {"status", "--port", "COM1"}, "não foi possível abrir COM1: "},
+        {Hold::Plain, {"status"}, "porta ocupada por outro programa: COM1 ("},
+        {Hold::Exclusive, {"detect"}, "porta ocupada por outro programa: COM1 ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.hold == Hold::Plain ? " plain" : " TIOCEXCL"));
+        test::VirtualPrinter printer;
+        test::DeviceHolder holder(printer.Device(), c.hold);
+        ASSERT_TRUE(holder.Holding());
+        const CtlRun run = Ctl(c.args, "COM1=" + printer.Device(), 20000);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(printer.Device()), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("ocupada por outro programa"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("pid " + std::to_string(holder.Pid())), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("registrador"), std::string::npos) << run.err;
+        EXPECT_TRUE(printer.Frames().empty());  // nothing was sent to the printer
+    }
 }
 
 // A port that another program holds (here: this process, by flock, as a download in another

@@ -145,23 +145,35 @@ TEST_F(LinkTest, AReplyStartedWithinTheShortWaitIsTakenWhole) {
 }
 
 // A reply of known length that arrives as several chunks is joined; an error reply ends it
-// at its own length, and what is not a reply is not joined.
+// at its own length, and what is not a reply is not joined. A register shorter than an error
+// reply (one content byte: "144", "108") is not complete while it may still become one.
 TEST_F(LinkTest, AReplyOfKnownLengthIsJoinedAcrossChunks) {
     Open(115200);
     struct Case {
         Reply reply;
+        size_t length;
         std::string joined;
     } cases[] = {
-        {{{ToBytes(":000"), 0}, {ToBytes("0010"), 300}, {ToBytes("061"), 300}}, ":0000010061"},
-        {{{ToBytes(":00014"), 0}, {ToBytes("00\xC8"), 300}}, ":0001400\xC8"},
-        // Noise (a line at another speed) is no reply to wait on.
-        {{{ToBytes("\x8F\x12"), 0}, {ToBytes("\x33"), 300}}, "\x8F\x12"},
+        {{{ToBytes(":000"), 0}, {ToBytes("0010"), 300}, {ToBytes("061"), 300}}, 11, ":0000010061"},
+        {{{ToBytes(":00014"), 0}, {ToBytes("00\xC8"), 300}}, 11, ":0001400\xC8"},
+        // Error replies cut after their sixth byte, to a one-byte register read.
+        {{{ToBytes(":00014"), 0}, {ToBytes("00\xC8"), 300}}, 6, ":0001400\xC8"},
+        {{{ToBytes(":00001"), 0}, {ToBytes("00\xC8"), 300}}, 6, ":0000100\xC8"},
+        {{{ToBytes(":00"), 0}, {ToBytes("088"), 300}, {ToBytes("00\xC8"), 300}}, 6,
+         ":0008800\xC8"},
+        // The register's own content, whole: "0" cannot begin an error code, "1" can but
+        // nothing follows.
+        {{{ToBytes(":00000"), 0}}, 6, ":00000"},
+        {{{ToBytes(":00001"), 0}}, 6, ":00001"},
+        // Noise (a line at another speed) is no reply to wait on (last: its tail is looked for
+        // below).
+        {{{ToBytes("\x8F\x12"), 0}, {ToBytes("\x33"), 300}}, 11, "\x8F\x12"},
     };
     for (const auto& c : cases) {
         peer.QueueReply(c.reply);
         Send("082");
-        const uint16_t n = ReceiveReplyOfLength(area, WaitShort, 11, 0xC8);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(area), n), c.joined);
+        const uint16_t n = ReceiveReplyOfLength(area, WaitShort, c.length, 0xC8);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(area), n), c.joined) << c.length;
     }
     // The noise's tail comes on its own; silence is still silence, with the filler.
     ASSERT_TRUE(WaitUntil([] { return QueuedBytes() == 1; }));

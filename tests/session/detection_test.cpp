@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "link/error_report.h"
 #include "link/port.h"
@@ -18,6 +20,7 @@
 #include "session/detection.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
+#include "support/device_holder.h"
 #include "support/pty_peer.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"
@@ -288,23 +291,49 @@ TEST_F(Detection, OfflineModeWhenNothingAnswers) {
     EXPECT_EQ(thread.FailedScans(), 1);
 }
 
-// A port another program holds (its lock on the device) is named in the status bar instead of
-// " MODO OFFLINE ", and "Não existe impressora!" says why.
+// A port another program holds (its lock on the device, TIOCEXCL, which root would pass, or
+// a plain open) is named in the status bar after " MODO OFFLINE ", and "Não existe
+// impressora!" says why and, where it can be known, which program holds it.
 TEST_F(Detection, APortHeldByAnotherProgramIsNamedAsBusy) {
-    test::VirtualPrinter printer;
-    const int holder = ::open(printer.Device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    MapPorts("COM1=" + printer.Device());
-    ThreadTestaImpr thread(observer);
-    thread.Start();
-    const bool named = test::WaitUntil(
-        [&] { return observer.StatusBar() == " PORTA OCUPADA POR OUTRO PROGRAMA: COM1 "; }, 10000);
-    const std::string noPrinter = NoPrinterText();
-    ::close(holder);
-    EXPECT_TRUE(named) << observer.StatusBar();
-    EXPECT_FALSE(App().connected);
-    EXPECT_NE(noPrinter.find("ocupada por outro programa: COM1"), std::string::npos) << noPrinter;
+    using Hold = test::DeviceHolder::Hold;
+    struct Case {
+        const char* name;
+        std::optional<Hold> other;  // held by another process; none: by this one, with flock
+    } cases[] = {{"flock", std::nullopt}, {"plain", Hold::Plain}, {"TIOCEXCL", Hold::Exclusive}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::VirtualPrinter printer;
+        int holder = -1;
+        std::unique_ptr<test::DeviceHolder> other;
+        if (c.other) {
+            other = std::make_unique<test::DeviceHolder>(printer.Device(), *c.other);
+            ASSERT_TRUE(other->Holding());
+        } else {
+            holder = ::open(printer.Device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        MapPorts("COM1=" + printer.Device());
+        RecordingObserver seen;
+        ThreadTestaImpr thread(seen);
+        thread.Start();
+        const std::string busy = " MODO OFFLINE - PORTA OCUPADA POR OUTRO PROGRAMA: COM1 ";
+        const bool named =
+            test::WaitUntil([&] { return seen.StatusBar() == busy; }, 10000);
+        thread.Terminate();
+        thread.WaitFor();
+        const std::string noPrinter = NoPrinterText();
+        if (holder >= 0) ::close(holder);
+        EXPECT_TRUE(named) << seen.StatusBar();
+        EXPECT_FALSE(App().connected);
+        EXPECT_NE(noPrinter.find("ocupada por outro programa: COM1 (" + printer.Device()),
+                  std::string::npos)
+            << noPrinter;
+        if (other)
+            EXPECT_NE(noPrinter.find("pid " + std::to_string(other->Pid()) + ")"),
+                      std::string::npos)
+                << noPrinter;
+    }
 }
 
 TEST(ManualModelChoice, SetsModelStatusTextAndChequeButton) {
@@ -463,6 +492,32 @@ TEST_F(Detection, FindsThePrinterBehindASlowLineOrABufferingAdapter) {
         EXPECT_EQ(id.modelIdentifier, "010061");
         EXPECT_EQ(id.PrinterSerial, "VP0100610000000000001");
         EXPECT_EQ(id.firmwareText, "01.04.00");
+        EXPECT_EQ(id.portLabel, "Porta Fisco");
+        ClosePort();
+    }
+}
+
+// A model reply held back past the scan's short wait (a USB adapter that holds replies)
+// arrives after the scan has moved to the next speed: it is no answer at that speed. The
+// printer is found at its own speed, with its whole identity, by the window's scan.
+TEST_F(Detection, AReplyHeldBackIsNotTakenForTheNextSpeed) {
+    struct Case {
+        int speed;
+        uint32_t holdMs;
+    } cases[] = {{115200, 400}, {9600, 400}, {57600, 700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.speed) + " adapter " + std::to_string(c.holdMs));
+        test::VirtualPrinter printer(Printer(ModelTR30M, c.speed));
+        printer.Adapter(c.holdMs);
+        MapPorts("COM1=" + printer.Device());
+        DetectionNotes notes;
+        ASSERT_EQ(DetectPrinter(observer, stop, &notes), 0);
+        EXPECT_TRUE(notes.failures.empty()) << notes.failures.front();
+        const PrinterIdentity id = App().Identity();
+        EXPECT_EQ(id.speed, c.speed);
+        EXPECT_EQ(observer.Label(ConnectionLabel::Speed), std::to_string(c.speed));
+        EXPECT_EQ(id.PrinterSerial, "VP0100610000000000001");
+        EXPECT_EQ(id.printerNumber, "001");
         EXPECT_EQ(id.portLabel, "Porta Fisco");
         ClosePort();
     }
