@@ -442,7 +442,7 @@ StreamStep FiscalMemoryAnswer::Add(const uint8_t* chunk, size_t length,
 std::optional<Frame> ReadFiscalMemoryFrame(char kind, std::string_view start,
                                            std::string_view end) {
     if (kind < '0' || kind > '3' || !Digits(start, 6) || !Digits(end, 6)) return std::nullopt;
-    return FrameWriter(FS, 'F', 233)
+    return FrameWriter(Cmd::ReadFiscalMemory)
         .Byte(static_cast<uint8_t>(kind))
         .Bytes(start)
         .Bytes(end)
@@ -454,7 +454,7 @@ std::optional<Frame> PrintDetailTapeFrame(char selector, std::string_view start,
     if ((selector != '1' && selector != '2') || !Digits(start, 6) || !Digits(end, 6)) {
         return std::nullopt;
     }
-    return FrameWriter(FS, 'M', 210)
+    return FrameWriter(Cmd::PrintDetailTape)
         .Byte(static_cast<uint8_t>(selector))
         .Bytes(start)
         .Bytes(end)
@@ -462,12 +462,12 @@ std::optional<Frame> PrintDetailTapeFrame(char selector, std::string_view start,
 }
 
 std::optional<Frame> DownloadByCooFrame(int coo) {
-    return FrameWriter(FS, 'R', 201).Bytes("022").Number(coo, 6).Finish();
+    return FrameWriter(Cmd::Download).Bytes("022").Number(coo, 6).Finish();
 }
 
 std::optional<Frame> DownloadByRangeFrame(std::string_view start, std::string_view end) {
     if (!Digits(start, 6) || !Digits(end, 6)) return std::nullopt;
-    return FrameWriter(FS, 'R', 201).Bytes("023").Bytes(start).Bytes(end).Finish();
+    return FrameWriter(Cmd::Download).Bytes("023").Bytes(start).Bytes(end).Finish();
 }
 
 std::optional<Frame> DownloadFilteredFrame(std::string_view start, std::string_view end,
@@ -475,7 +475,7 @@ std::optional<Frame> DownloadFilteredFrame(std::string_view start, std::string_v
     if ((selector != '1' && selector != '2') || !Digits(start, 6) || !Digits(end, 6)) {
         return std::nullopt;
     }
-    return FrameWriter(FS, 'R', 201)
+    return FrameWriter(Cmd::Download)
         .Bytes("024")
         .Bytes(start)
         .Bytes(end)
@@ -582,11 +582,13 @@ bool PrintDetailTape(char selector, std::string_view start, std::string_view end
 }
 
 DetailTapeVariant ChooseDetailTapeVariant(int model, int firmwareVersion) {
-    if (IsOlderPair(model)) {
-        if (firmwareVersion == 10000) return DetailTapeVariant::ByCoo;
-        if (firmwareVersion == 10100 || firmwareVersion == 10200) {
+    switch (DetailTapeFormFor(model, firmwareVersion)) {
+        case DetailTapeForm::ByCoo:
+            return DetailTapeVariant::ByCoo;
+        case DetailTapeForm::ByRange:
             return DetailTapeVariant::ByRange;
-        }
+        case DetailTapeForm::Filtered:
+            break;
     }
     return DetailTapeVariant::Filtered;
 }

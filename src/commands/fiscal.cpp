@@ -28,13 +28,13 @@ char ReadDocumentKind(std::string_view reg) {
 }
 
 bool PrintInmetroLegend() {
-    return Execute(ConfigFrame(215, '1'));
+    return Execute(ConfigFrame(CodeOf(Cmd::NextItemInmetro), '1'));
 }
 bool SetRoundingMode(char mode) {
-    return Execute(ConfigFrame(219, mode));
+    return Execute(ConfigFrame(CodeOf(Cmd::NextItemCalculation), mode));
 }
 bool SetQuantityDecimals(char digit) {
-    return Execute(ConfigFrame(217, digit));
+    return Execute(ConfigFrame(CodeOf(Cmd::NextItemDecimals), digit));
 }
 
 bool SellItem(const SaleItem& item) {

@@ -62,14 +62,14 @@ void AppendPromoBitmap(FrameWriter& writer, int bitmap) {
 }
 
 std::optional<Frame> OpenDocumentFrame(bool nonFiscal, const ConsumerData& consumer) {
-    FrameWriter writer(FS, kFsF, nonFiscal ? 219 : 200);
+    FrameWriter writer(nonFiscal ? Cmd::OpenNonFiscal : Cmd::OpenCoupon);
     AppendConsumerData(writer, consumer);
     return writer.Finish();
 }
 
 std::optional<Frame> SellItemFrame(const SaleItem& item) {
     if (item.description.size() > 233) return std::nullopt;
-    FrameWriter writer(FS, kFsF, 201);
+    FrameWriter writer(Cmd::SellItem);
     writer.DigitText(item.taxCode, 2).Number(item.quantity, 7).Number(item.unitValue, 8);
     AppendAdjustment(writer, item.adjustment, 11);
     writer.Bytes(item.oneLine ? "13" : "00").Padded(item.code, 14).Padded(item.unit, 3);
@@ -82,32 +82,33 @@ std::optional<Frame> ConfigFrame(uint8_t code, char parameter) {
 }
 
 std::optional<Frame> AdjustSoldItemFrame(int itemNumber, const Adjustment& adjustment) {
-    FrameWriter writer(FS, kFsF, 202);
+    FrameWriter writer(Cmd::AdjustItem);
     writer.Number(itemNumber, 3);
     AppendAdjustment(writer, adjustment, 11);
     return writer.Finish();
 }
 
 uint8_t CancelItemCode(char kind) {
-    return kind == '2' ? 221 : 203;
+    return CodeOf(kind == '2' ? Cmd::CancelNonFiscalItem : Cmd::CancelItem);
 }
 uint8_t CancelItemAdjustmentCode(char kind) {
-    return kind == '2' ? 222 : 205;
+    return CodeOf(kind == '2' ? Cmd::CancelNonFiscalItemAdjustment : Cmd::CancelItemAdjustment);
 }
 uint8_t CancelSubtotalAdjustmentCode(char kind) {
-    return kind == '2' ? 224 : 208;
+    return CodeOf(kind == '2' ? Cmd::CancelNonFiscalSubtotalAdjustment
+                              : Cmd::CancelSubtotalAdjustment);
 }
 uint8_t CancelDocumentCode(char kind) {
-    return kind == '2' ? 229 : 211;
+    return CodeOf(kind == '2' ? Cmd::CancelNonFiscal : Cmd::CancelCoupon);
 }
 uint8_t TotalizeCode(char kind) {
-    return kind == '2' ? 223 : 206;
+    return CodeOf(kind == '2' ? Cmd::TotalizeNonFiscal : Cmd::Totalize);
 }
 uint8_t AddPaymentCode(char kind) {
-    return kind == '2' ? 225 : 209;
+    return CodeOf(kind == '2' ? Cmd::AddNonFiscalPayment : Cmd::AddPayment);
 }
 uint8_t CloseDocumentCode(char kind) {
-    return kind == '1' || kind == '5' ? 210 : 226;
+    return CodeOf(kind == '1' || kind == '5' ? Cmd::CloseCoupon : Cmd::CloseNonFiscal);
 }
 
 std::optional<Frame> ItemNumberFrame(uint8_t code, int itemNumber) {
@@ -115,7 +116,7 @@ std::optional<Frame> ItemNumberFrame(uint8_t code, int itemNumber) {
 }
 
 std::optional<Frame> CancelItemQuantityFrame(int itemNumber, int64_t quantity) {
-    return FrameWriter(FS, kFsF, 204).Number(itemNumber, 3).Number(quantity, 7).Finish();
+    return FrameWriter(Cmd::CancelItemQuantity).Number(itemNumber, 3).Number(quantity, 7).Finish();
 }
 
 std::optional<Frame> CancelSubtotalAdjustmentFrame(bool surcharge, char kind) {
@@ -145,7 +146,7 @@ std::optional<Frame> CloseDocumentFrame(bool additionalCoupon, std::string_view 
                                         char kind) {
     uint8_t code = CloseDocumentCode(kind);
     FrameWriter writer(FS, kFsF, code);
-    if (code == 210) writer.Byte(additionalCoupon ? '1' : '0');
+    if (code == CodeOf(Cmd::CloseCoupon)) writer.Byte(additionalCoupon ? '1' : '0');
     AppendPromoBitmap(writer, bitmap);
     writer.Terminated(message);
     return writer.Finish();
@@ -153,7 +154,7 @@ std::optional<Frame> CloseDocumentFrame(bool additionalCoupon, std::string_view 
 
 std::optional<Frame> ReversePaymentFrame(int oldMethod, int newMethod, int64_t amount,
                                          std::string_view text) {
-    FrameWriter writer(FS, kFsF, 228);
+    FrameWriter writer(Cmd::ReversePayment);
     writer.Number(oldMethod, 2).Number(newMethod, 2).Number(amount, 12);
     writer.Terminated(text);
     return writer.Finish();
@@ -161,19 +162,19 @@ std::optional<Frame> ReversePaymentFrame(int oldMethod, int newMethod, int64_t a
 
 std::optional<Frame> RegisterNonFiscalFrame(int totalizer, int64_t amount,
                                             const Adjustment& adjustment) {
-    FrameWriter writer(FS, kFsF, 220);
+    FrameWriter writer(Cmd::RegisterNonFiscal);
     writer.Number(totalizer, 2).Number(amount, 11);
     AppendAdjustment(writer, adjustment, 11);
     return writer.Finish();
 }
 
 std::optional<Frame> SetTicketOriginFrame(std::string_view uf) {
-    return FrameWriter(FS, kFsF, 239).Padded(uf, 2).Finish();
+    return FrameWriter(Cmd::TicketOrigin).Padded(uf, 2).Finish();
 }
 
 std::optional<Frame> OpenTicketFrame(const TicketTrip& trip, const ConsumerData& passenger) {
     if (trip.boarding.size() != 14 || !AllDigits(trip.boarding)) return std::nullopt;
-    FrameWriter writer(FS, kFsF, 237);
+    FrameWriter writer(Cmd::OpenTicket);
     writer.Padded(trip.originCity, 34)
         .Padded(trip.destinationCity, 34)
         .Padded(trip.destinationUf, 2)
@@ -191,14 +192,14 @@ std::optional<Frame> OpenTicketFrame(const TicketTrip& trip, const ConsumerData&
 }
 
 bool TicketNeedsOrigin(int model, int firmwareVersion) {
-    return !IsOlderPair(model) || firmwareVersion >= 10300;
+    return firmwareVersion >= ModelRow(model).ticketOriginFirmware;
 }
 
 std::optional<Frame> SellTicketItemFrame(std::string_view taxCode, int64_t value,
                                          const Adjustment& adjustment,
                                          std::string_view description) {
     if (description.size() > 21) return std::nullopt;
-    FrameWriter writer(FS, kFsF, 238);
+    FrameWriter writer(Cmd::SellTicketItem);
     writer.DigitText(taxCode, 2).Number(value, 8);
     AppendAdjustment(writer, adjustment, 11);
     writer.Terminated(description);

@@ -8,6 +8,11 @@ FrameWriter::FrameWriter(uint8_t control, char letter, uint8_t code) {
     bytes_ = {control, static_cast<uint8_t>(letter), code};
 }
 
+FrameWriter::FrameWriter(Cmd command) {
+    const CommandInfo& c = Command(command);
+    bytes_ = {c.control, static_cast<uint8_t>(c.letter), c.code};
+}
+
 bool FrameWriter::Room(size_t n) {
     // Keep one byte for the check byte.
     if (!ok_ || bytes_.size() + n + 1 > kCommandBufferSize) ok_ = false;

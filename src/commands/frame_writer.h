@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/command_table.h"
 #include "link/exchange.h"
 #include "shared/app_state.h"
 
@@ -20,6 +21,8 @@ class FrameWriter {
     FrameWriter() = default;
     // FS frame head: FS, letter, code.
     FrameWriter(uint8_t control, char letter, uint8_t code);
+    // The frame head of a command of the command table.
+    explicit FrameWriter(Cmd command);
 
     FrameWriter& Byte(uint8_t value);
     FrameWriter& Bytes(std::string_view bytes);

@@ -93,7 +93,7 @@ std::string ConvertHeaderTags(std::string_view assembled) {
 
 std::string DecodeHeaderText(const uint8_t* data, size_t length, int model) {
     std::string out;
-    const bool parameterAfterE = IsOlderThree(model);
+    const bool parameterAfterE = ModelRow(model).boldWithParameter;
     size_t pos = 0;
     while (pos < length) {
         const uint8_t b = data[pos];

@@ -155,7 +155,7 @@ std::optional<Frame> HeaderTextFrame(std::string_view assembled) {
 
 char GuillotineByte(int model, bool on, bool partialCut) {
     if (!on) return '0';
-    if (IsOlderThree(model)) return '1';
+    if (!ModelRow(model).partialCut) return '1';
     return partialCut ? '2' : '1';
 }
 

@@ -175,10 +175,10 @@ std::string DescribeProgramming(const ProgrammingSnapshot& s) {
     out += line("  Zeros não significativos na quantidade", {"111"}, YesNo(o.quantityZeros));
     out += line("  Terceiro zero não significativo no valor", {"112"}, YesNo(o.valueThirdZero));
     out += line("  Guilhotina", {"113"},
-                !o.guillotine.on          ? "não"
-                : IsOlderThree(s.model)   ? "sim"
-                : o.guillotine.partialCut ? "sim, corte parcial"
-                                          : "sim, corte total");
+                !o.guillotine.on                ? "não"
+                : !ModelRow(s.model).partialCut ? "sim"
+                : o.guillotine.partialCut       ? "sim, corte parcial"
+                                                : "sim, corte total");
     out += line("  Separação entre documentos", {"122"}, s.documentLines.separation);
     out += line("  Linhas até a guilhotina", {"123"}, s.documentLines.guillotineLines);
     out += line("  Impressão antecipada do clichê", {"119"}, YesNo(o.headerInAdvance));

@@ -64,7 +64,7 @@ PaymentMethods DecodePaymentMethods(std::string_view table126, std::string_view 
 }
 
 Guillotine DecodeGuillotine(int model, char registerByte) {
-    if (IsOlderThree(model)) return {(registerByte & 1) != 0, false};
+    if (!ModelRow(model).partialCut) return {(registerByte & 1) != 0, false};
     if (registerByte == '1') return {true, false};
     if (registerByte == '2') return {true, true};
     return {};

@@ -48,7 +48,7 @@ uint16_t StatusWithSecondWait() {
 }
 
 bool OlderFirmwareNeedsPowerCycle() {
-    return IsOlderPair(App().PrinterModel.load()) && App().FirmwareVersion.load() < 10400;
+    return App().FirmwareVersion.load() < ModelRow(App().PrinterModel.load()).speedAtOnceFirmware;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ void OwnerCommandRecord::Set(size_t offset, size_t width, std::string_view text)
 
 std::optional<Frame> WriteOwnerDataFrame(const OwnerCommandRecord& record, bool transportFeatures) {
     using R = OwnerCommandRecord;
-    FrameWriter writer(FS, 'M', 208);
+    FrameWriter writer(Cmd::RecordOwner);
     // On the wire the GT code comes before the 8-byte block.
     writer.Bytes(record.Field(R::kCnpj, 20))
         .Bytes(record.Field(R::kIe, 20))
@@ -36,7 +36,7 @@ bool WriteOwnerData(const OwnerCommandRecord& record) {
 
 std::optional<Frame> RegisterMfdFrame(std::string_view block) {
     if (block.size() != 8) return std::nullopt;
-    return FrameWriter(FS, 'M', 207).Bytes(block).Finish();
+    return FrameWriter(Cmd::RegisterMfd).Bytes(block).Finish();
 }
 
 bool RegisterMfd(std::string_view block) {
@@ -48,7 +48,7 @@ bool RegisterMfd(std::string_view block) {
 }
 
 std::optional<Frame> ReadMfdSerialFrame() {
-    return FrameWriter(FS, 'R', 201).Bytes("0020000000").Finish();
+    return FrameWriter(Cmd::Download).Bytes("0020000000").Finish();
 }
 
 bool ReadMfdSerial(std::string* serial, std::string* failure) {

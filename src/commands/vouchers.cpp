@@ -5,10 +5,10 @@
 
 #include "commands/registers.h"
 #include "commands/transact.h"
-#include "platform/local_time.h"
-#include "link/port.h"
 #include "link/error_report.h"
+#include "link/port.h"
 #include "platform/dialogs.h"
+#include "platform/local_time.h"
 #include "shared/app_state.h"
 
 namespace orbidex {
@@ -36,7 +36,7 @@ std::string EmulationMode() {
 std::optional<Frame> OpenCreditDebitVoucherFrame(int method, int instalments,
                                                  std::string_view couponCoo, int64_t amount,
                                                  const ConsumerData& consumer) {
-    FrameWriter writer(FS, 'F', 212);
+    FrameWriter writer(Cmd::OpenVoucher);
     writer.Number(method, 2).Number(instalments, 2).DigitText(couponCoo, 6).Number(amount, 12);
     AppendConsumerData(writer, consumer);
     return writer.Finish();
@@ -61,28 +61,28 @@ std::optional<Frame> DocumentTextFrame(uint8_t code, std::string_view text, int 
 }
 
 bool VoucherText(std::string_view text, int bitmap) {
-    return Execute(DocumentTextFrame(213, text, bitmap));
+    return Execute(DocumentTextFrame(CodeOf(Cmd::VoucherText), text, bitmap));
 }
 
 bool ManagementReportText(std::string_view text, int bitmap) {
-    return Execute(DocumentTextFrame(231, text, bitmap));
+    return Execute(DocumentTextFrame(CodeOf(Cmd::ReportText), text, bitmap));
 }
 
 std::optional<Frame> BareFrame(uint8_t code) {
     return FrameWriter(FS, 'F', code).Finish();
 }
 bool CloseCreditDebitVoucher() {
-    return Execute(BareFrame(214));
+    return Execute(BareFrame(CodeOf(Cmd::CloseVoucher)));
 }
 bool ReprintVoucher() {
-    return Execute(BareFrame(217));
+    return Execute(BareFrame(CodeOf(Cmd::Reprint)));
 }
 bool CloseManagementReport() {
-    return Execute(BareFrame(232));
+    return Execute(BareFrame(CodeOf(Cmd::CloseReport)));
 }
 
 std::optional<Frame> VoucherInstalmentCopyFrame(const ConsumerData& consumer) {
-    FrameWriter writer(FS, 'F', 215);
+    FrameWriter writer(Cmd::VoucherCopy);
     AppendConsumerData(writer, consumer);
     return writer.Finish();
 }
@@ -93,7 +93,7 @@ bool VoucherInstalmentCopy(const ConsumerData& consumer) {
 
 std::optional<Frame> ReverseVoucherFrame(std::string_view voucherCoo,
                                          const ConsumerData& consumer) {
-    FrameWriter writer(FS, 'F', 218);
+    FrameWriter writer(Cmd::ReverseVoucher);
     writer.DigitText(voucherCoo, 6);
     AppendConsumerData(writer, consumer);
     return writer.Finish();
@@ -107,7 +107,7 @@ bool ReverseVoucher(std::string_view voucherCoo, const ConsumerData& consumer) {
 }
 
 std::optional<Frame> CashMovementFrame(bool supply, int64_t amount, std::string_view text) {
-    FrameWriter writer(FS, 'F', supply ? 236 : 227);
+    FrameWriter writer(supply ? Cmd::CashSupply : Cmd::CashWithdrawal);
     writer.Number(amount, 11).Terminated(text);
     return writer.Finish();
 }
@@ -117,7 +117,7 @@ bool CashMovement(bool supply, int64_t amount, std::string_view text) {
 }
 
 std::optional<Frame> OpenManagementReportFrame(int report) {
-    return FrameWriter(FS, 'F', 230).Number(report, 2).Finish();
+    return FrameWriter(Cmd::OpenReport).Number(report, 2).Finish();
 }
 
 bool OpenManagementReport(int report, bool copyCoo) {
@@ -134,7 +134,7 @@ std::optional<Frame> PrintBarcodeFrame(const BarcodeRecord& barcode) {
         barcode.verticalText.find('\x16') != std::string::npos) {
         return std::nullopt;
     }
-    FrameWriter writer(FS, 'F', 231);
+    FrameWriter writer(Cmd::ReportText);
     writer.Byte(ESC)
         .Byte(barcode.vertical ? 'a' : 'b')
         .DigitText(barcode.symbology, 2)
@@ -155,7 +155,7 @@ bool PrintBarcode(const BarcodeRecord& barcode) {
 }
 
 std::optional<Frame> PrintXReportFrame() {
-    return FrameWriter(FS, 'F', 235).Byte('0').Finish();
+    return FrameWriter(Cmd::XReport).Byte('0').Finish();
 }
 bool PrintXReport() {
     return Execute(PrintXReportFrame());
@@ -163,7 +163,7 @@ bool PrintXReport() {
 
 std::optional<Frame> PrintZReportFrame(std::string_view dateTime) {
     if (dateTime.size() != 12) return std::nullopt;
-    return FrameWriter(FS, 'F', 234).DigitText(dateTime, 12).Finish();
+    return FrameWriter(Cmd::ZReport).DigitText(dateTime, 12).Finish();
 }
 
 bool PrintZReport(std::string_view dateTime) {

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <cstdio>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "commands/registers.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {
@@ -123,8 +123,7 @@ std::string DecimalsReadFailedText(const std::string& failure, std::string_view 
     const std::string q(1, inForce.size() > 0 ? inForce[0] : '?');
     const std::string v(1, inForce.size() > 1 ? inForce[1] : '?');
     return "Erro ao ler as casas decimais da IF (registrador 139): " + failure +
-           "\r\nMantidas as casas decimais em uso: " + q + " na quantidade e " + v +
-           " no valor.";
+           "\r\nMantidas as casas decimais em uso: " + q + " na quantidade e " + v + " no valor.";
 }
 
 bool ReadConsoleLists(ConsoleTables& tables) {
@@ -148,9 +147,9 @@ bool ReadConsoleLists(ConsoleTables& tables) {
     const bool digits = decimals.ok && decimals.content.size() >= 2 &&
                         std::isdigit(static_cast<unsigned char>(decimals.content[0])) &&
                         std::isdigit(static_cast<unsigned char>(decimals.content[1]));
-    tables = BuildConsoleTables(*rates, methods, nonFiscal, reports,
-                                digits ? std::string_view(decimals.content).substr(0, 2)
-                                       : std::string_view(inForce));
+    tables = BuildConsoleTables(
+        *rates, methods, nonFiscal, reports,
+        digits ? std::string_view(decimals.content).substr(0, 2) : std::string_view(inForce));
     if (!digits) {
         ShowError(DecimalsReadFailedText(
             decimals.ok ? "resposta sem as casas decimais" : decimals.failure, inForce));
@@ -186,10 +185,7 @@ ExtendedItemControls ExtendedItemControlsFor(bool viSwitch, int model, int firmw
     ExtendedItemControls c;
     if (!viSwitch) return c;
     c.inmetro = c.decimals = PromoBitmapAvailable(model, firmwareVersion);
-    if (IsOlderPair(model))
-        c.calculation = firmwareVersion >= 10400;
-    else
-        c.calculation = model != ModelTR10USB && model != ModelTR30L;
+    c.calculation = firmwareVersion >= ModelRow(model).calculationFirmware;
     return c;
 }
 

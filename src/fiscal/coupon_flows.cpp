@@ -3,14 +3,14 @@
 #include <ctime>
 #include <mutex>
 
-#include "platform/local_time.h"
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "commands/registers.h"
 #include "commands/transact.h"
 #include "link/error_report.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
+#include "platform/local_time.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {
@@ -138,9 +138,8 @@ std::optional<SaleItem> SaleItemFromScreen(const ItemFields& f, int model) {
     item.taxCode = f.taxCode;
     item.adjustment = *adjustment;
     item.inmetro = f.inmetro;
-    // The TR-30 L has no calculation mode of its own.
     item.calculationMode = '0';
-    if (model != ModelTR30L && model != ModelNone) {
+    if (ModelRow(model).itemCalculationMode) {
         if (f.calculation == 1) item.calculationMode = 'A';
         if (f.calculation == 2) item.calculationMode = 'T';
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "link/exchange.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {
@@ -47,7 +48,7 @@ bool IsNumericCode(std::string_view file, size_t pos) {
 }  // namespace
 
 std::string MacroHeader(int model) {
-    return ":" + Label10(model >= 1 && model <= 3 ? "TR-10" : "TR-30") + "\r\n";
+    return ":" + Label10(ModelRow(model).macroLabel) + "\r\n";
 }
 
 std::string MacroDecimalsLine(std::string_view printerDecimals) {

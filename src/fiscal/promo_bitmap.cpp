@@ -5,8 +5,7 @@
 namespace orbidex {
 
 bool PromoBitmapAvailable(int model, int firmwareVersion) {
-    if (IsOlderPair(model)) return firmwareVersion >= 10400;
-    return true;
+    return firmwareVersion >= ModelRow(model).promoBitmapFirmware;
 }
 
 }  // namespace orbidex

@@ -36,7 +36,7 @@ bool SensorPresent(size_t index, int model) {
         case kSensorAutent:
             return HasChequeUnit(model);
         case kSensorGabinete:
-            return !IsOlderPair(model);
+            return ModelRow(model).cabinetSensor;
         default:
             return true;
     }
@@ -71,7 +71,7 @@ Frame PaperFeedFrame() {
 }
 
 Frame CutFrame(int model, char guillotineSetting) {
-    if (IsOlderThree(model)) return Frame{FS, 'N', 202, 0x98};
+    if (!ModelRow(model).partialCut) return Frame{FS, 'N', 202, 0x98};
     Frame frame{FS, 'N', 202, static_cast<uint8_t>(guillotineSetting == '1' ? '0' : '1')};
     frame.push_back(CheckByte(frame.data(), frame.size()));
     return frame;

@@ -32,15 +32,7 @@ class Reader {
 }  // namespace
 
 std::string ConfigModelLabel(int model) {
-    std::string label;
-    if (model >= ModelTR10 && model <= ModelTR10USB)
-        label = "TR-10/20";
-    else if (model >= ModelTR30L && model <= ModelTR30M)
-        label = "TR-30";
-    else if (model == ModelVEGA3)
-        label = "VEGA 3";
-    else if (model == ModelVEGA1 || model == ModelVEGA2)
-        label = "VEGA 1/2";
+    std::string label = ModelRow(model).configLabel;
     label.resize(10, ' ');
     return label;
 }
@@ -52,9 +44,10 @@ ConfigRecord FreshConfigRecord(int model) {
     r.managementReports[0] = "Gerencial X";
     r.vouchers[0] = "Sangria";
     r.vouchers[1] = "Suprimento";
-    const bool olderGroup = model >= ModelTR10 && model <= ModelTR10USB;
-    r.linesBeforeCut = olderGroup ? "05" : "06";
-    r.cutType = olderGroup ? '0' : '2';
+    const ModelInfo& m = ModelRow(model);
+    r.linesBeforeCut = std::string(1, static_cast<char>('0' + m.linesBeforeCut / 10)) +
+                       static_cast<char>('0' + m.linesBeforeCut % 10);
+    r.cutType = m.defaultCutType;
     return r;
 }
 

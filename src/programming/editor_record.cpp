@@ -5,10 +5,10 @@
 #include <cctype>
 #include <cstdio>
 
-#include "shared/printer_model.h"
 #include "platform/encoding.h"
-#include "platform/text.h"
 #include "platform/regular_file.h"
+#include "platform/text.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {
@@ -40,24 +40,24 @@ std::optional<std::string> FirstUnencodable(std::string_view utf8) {
 }  // namespace
 
 bool IsTr10Group(int model) {
-    return IsOlderThree(model);
+    return !ModelRow(model).partialCut;
 }
 
 int MinimumGuillotineLines(int model) {
-    return IsTr10Group(model) ? 5 : 6;
+    return ModelRow(model).linesBeforeCut;
 }
 
 std::string DefaultGuillotineLines(int model) {
-    return IsTr10Group(model) ? "05" : "06";
+    const int lines = ModelRow(model).linesBeforeCut;
+    return {static_cast<char>('0' + lines / 10), static_cast<char>('0' + lines % 10)};
 }
 
 bool PromotionalBitmapAvailable(int model, int firmwareVersion) {
-    if (model >= ModelTR10USB && model <= ModelVEGA2) return true;
-    return IsOlderPair(model) && firmwareVersion >= 10400;
+    return IsKnownModel(model) && firmwareVersion >= ModelRow(model).promoBitmapFirmware;
 }
 
 bool CalculationPanelVisible(int model) {
-    return model == ModelTR10USB || model == ModelTR30L;
+    return ModelRow(model).calculationChoice;
 }
 
 EditorContents FreshEditorContents(int model) {

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "shared/app_state.h"
-#include "session/detection.h"
-#include "shared/printer_model.h"
 #include "commands/programming.h"
 #include "commands/registers.h"
 #include "link/exchange.h"
@@ -13,6 +10,9 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "programming/send_run.h"
+#include "session/detection.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 
@@ -99,7 +99,7 @@ bool TransportSlotFilled(const uint8_t* reply, size_t length, int index) {
 
 bool TransportModeOffered(int model) {
     if (ReadRegisterText("142", 1) != "0") return false;
-    if (!IsOlderPair(model)) return true;
+    if (!ModelRow(model).transportSlotCheck) return true;
     std::vector<uint8_t> reply(kResponseBufferSize);
     const uint16_t length = ReadBlock("0010007", kTransportBlockPauseMs, reply.data(), WaitNormal);
     const std::string index = ReadRegisterText("094", 2);
@@ -109,14 +109,7 @@ bool TransportModeOffered(int model) {
 }
 
 std::optional<size_t> MemoryGuardPosition(int model, int firmware) {
-    if (IsOlderPair(model)) {
-        if (firmware == 10400) return 446;
-        if (firmware == 10500) return 450;
-        return std::nullopt;
-    }
-    if (model == ModelTR30L && firmware == 10000) return 446;
-    if ((model == ModelTR30H || model == ModelTR30M) && firmware == 10100) return 450;
-    return std::nullopt;
+    return MemoryGuardPositionFor(model, firmware);
 }
 
 bool MemoryGuardHit(const uint8_t* reply, size_t length, size_t position) {
@@ -128,11 +121,7 @@ bool MemoryGuardHit(const uint8_t* reply, size_t length, size_t position) {
 }
 
 std::string MemoryGuardText(int model) {
-    if (IsOlderPair(model))
-        return "ATENÇÃO: Antes de executar a intervenção nesse ECF\r\nutilize a EPROM de "
-               "zeramento da MT!!";
-    return "ATENÇÃO: Antes de executar a intervenção nesse ECF\r\nlimpe a MT colocando JP5 na "
-           "posição 2-3!!";
+    return ModelRow(model).memoryGuardText;
 }
 
 ClockAdjustment AdjustPrinterClock(bool daylightSavingInForce) {

@@ -5,13 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "shared/app_state.h"
-#include "session/detection.h"
-#include "shared/printer_model.h"
+#include "commands/bank_table.h"
 #include "commands/programming.h"
 #include "commands/readbacks.h"
 #include "commands/registers.h"
-#include "commands/bank_table.h"
 #include "commands/transact.h"
 #include "link/error_report.h"
 #include "link/exchange.h"
@@ -21,6 +18,9 @@
 #include "platform/shutdown.h"
 #include "platform/text.h"
 #include "programming/logo.h"
+#include "session/detection.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 
@@ -190,7 +190,7 @@ std::string NextEcfNumber(std::string_view digits) {
 }
 
 char RecordGuillotineByte(const ConfigRecord& record, int model) {
-    if (record.guillotine == '1' && !IsOlderThree(model)) return record.cutType;
+    if (record.guillotine == '1' && ModelRow(model).partialCut) return record.cutType;
     return record.guillotine;
 }
 

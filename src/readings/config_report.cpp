@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "commands/registers.h"
 #include "commands/vouchers.h"
 #include "platform/encoding.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {
@@ -40,8 +40,8 @@ const std::vector<std::string> kConfigReportRegisters = {"108", "111", "112", "1
 
 std::string ConfigReportSettingsBlock(const RegisterContents& registers, int model) {
     char guillotine = Content(registers, "113", 1)[0];
-    bool guillotineOn = IsOlderThree(model) ? (static_cast<uint8_t>(guillotine) & 1) != 0
-                                            : guillotine == '1' || guillotine == '2';
+    bool guillotineOn = !ModelRow(model).partialCut ? (static_cast<uint8_t>(guillotine) & 1) != 0
+                                                    : guillotine == '1' || guillotine == '2';
     const struct {
         const char* label;
         bool on;

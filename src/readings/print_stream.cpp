@@ -5,6 +5,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {
@@ -46,7 +47,8 @@ static_assert(sizeof kBarcodeLabel - 1 == 13);
 
 }  // namespace
 
-PrintStreamConverter::PrintStreamConverter(int model) : threeByteEscE_(model >= 1 && model <= 3) {}
+PrintStreamConverter::PrintStreamConverter(int model)
+    : threeByteEscE_(ModelRow(model).boldWithParameter) {}
 
 void PrintStreamConverter::Feed(const uint8_t* data, size_t size, std::string& out) {
     // At most two output bytes per input byte, except the bar-code label (13 for 9).

@@ -162,29 +162,18 @@ std::string NormalizedQuantityDecimals(std::string_view text) {
 }
 
 std::optional<SerialMasks> ManualSerialMasks(int model) {
-    static const SerialMasks kMasks[9] = {
-        {"6\\0130000000000000000;1;_", "QZ\\0200BR\\0\\0\\0\\000000000;1;_"},
-        {"6\\0130000000000000000;1;_", "QZ\\0100BR\\0\\0\\0\\000000000;1;_"},
-        {"11\\000000000000000000;1;_", "QZ\\0300BR\\0\\0\\0\\000000000;1;_"},
-        {"12\\000000000000000000;1;_", "QZ\\0400BR\\0\\0\\0\\000000000;1;_"},
-        {"12\\000000000000000000;1;_", "QZ\\0500BR\\0\\0\\0\\000000000;1;_"},
-        {"12\\000000000000000000;1;_", "QZ\\0600BR\\0\\0\\0\\000000000;1;_"},
-        {"21\\000000000000000000;1;_", "QZ\\0700BR\\0\\0\\0\\000000000;1;_"},
-        {"22\\000000000000000000;1;_", "QZ\\0800BR\\0\\0\\0\\000000000;1;_"},
-        {"22\\000000000000000000;1;_", "QZ\\0900BR\\0\\0\\0\\000000000;1;_"},
-    };
-    if (model < 1 || model > 9) return std::nullopt;
-    return kMasks[model - 1];
+    if (!IsKnownModel(model)) return std::nullopt;
+    const ModelInfo& m = ModelRow(model);
+    return SerialMasks{m.mfdSerialMask, m.printerSerialMask};
 }
 
 std::string ModelFromSerialPrefix(std::string_view serial) {
     // The serial's model digit: QZ01 is the TR-20T and QZ02 the TR-10; the others follow
     // the model numbers.
-    static const char* const kNames[9] = {"TR-20T",  "TR-10",  "TR-10 USB", "TR-30 L", "TR-30 H",
-                                          "TR-30 M", "VEGA 3", "VEGA 1",    "VEGA 2"};
-    if (serial.size() < 4 || serial.substr(0, 3) != "QZ0" || serial[3] < '1' || serial[3] > '9')
-        return {};
-    return kNames[serial[3] - '1'];
+    if (serial.size() < 4 || serial.substr(0, 3) != "QZ0") return {};
+    for (const ModelInfo& m : Models())
+        if (serial[3] == m.serialModelDigit) return m.text;
+    return {};
 }
 
 RegistrationRecord BuildOwnerRecord(const OwnerData& d, int model, std::string_view writerVersion,
@@ -200,7 +189,7 @@ RegistrationRecord BuildOwnerRecord(const OwnerData& d, int model, std::string_v
     set(reg::ValueDecimals, d.valueDecimals);
     set(reg::QuantityDecimals, d.quantityDecimals);
     set(reg::MfdSerial, d.mfdSerial);
-    if (model != ModelTR10 && model != ModelTR20T) set(reg::Criterion, d.truncation ? "1" : "0");
+    if (ModelRow(model).truncationCriterion) set(reg::Criterion, d.truncation ? "1" : "0");
     r.SetByte(reg::OwnerReason.offset, static_cast<uint8_t>(reasonCode));
     set(reg::PreSale, HasPreSale(model) && d.preSale ? "1" : "0");
     set(reg::OwnerName, d.ownerName);
@@ -259,8 +248,7 @@ ImportResult ImportOwnerRecord(std::string_view fileBytes, int model, OwnerData&
     d.valueDecimals = NormalizedValueDecimals(FieldText(r, reg::ValueDecimals));
     d.quantityDecimals = NormalizedQuantityDecimals(FieldText(r, reg::QuantityDecimals));
     d.preSale = HasPreSale(model) && (r.Byte(reg::PreSale.offset) & 1);
-    d.truncation =
-        model != ModelTR10 && model != ModelTR20T && r.Byte(reg::Criterion.offset) == '1';
+    d.truncation = ModelRow(model).truncationCriterion && r.Byte(reg::Criterion.offset) == '1';
     d.ownerName = FieldText(r, reg::OwnerName);
     d.tradeName = FieldText(r, reg::OwnerTradeName);
     d.address = FieldText(r, reg::OwnerAddress);

@@ -9,6 +9,7 @@
 
 #include "registration/check_digits.h"
 #include "registration/registration_record.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 
@@ -80,13 +81,13 @@ void ClearOwnerStep4(OwnerData& data);
 std::string NormalizedValueDecimals(std::string_view text);     // "2" or "3", else "2"
 std::string NormalizedQuantityDecimals(std::string_view text);  // "2", "3" or "4", else "3"
 
-// Models whose screen offers the calculation criterion (TR-10 USB and TR-30 L).
+// Models whose screen offers the calculation criterion.
 inline bool HasCalculationChoice(int model) {
-    return model == 3 || model == 4;
+    return ModelRow(model).calculationChoice;
 }
 // Models whose screen offers the pre-sale box under "-MB".
 inline bool HasPreSale(int model) {
-    return model == 8 || model == 9;
+    return ModelRow(model).preSaleChoice;
 }
 
 // Masks of the serial fields under manual entry: MFD serial and printer serial; nullopt for

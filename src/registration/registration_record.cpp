@@ -189,12 +189,12 @@ RecordReadResult ReadRegistrationRecord(std::string_view fileBytes) {
 }
 
 std::string UsrModelLabel(int model) {
-    if (model < ModelTR10 || model > ModelVEGA2) return "";
+    if (!IsKnownModel(model)) return "";
     return std::string(ModelText(model));
 }
 
 std::string CmfdModelLabel(int model) {
-    if (model < ModelTR10 || model > ModelVEGA2) return "";
+    if (!IsKnownModel(model)) return "";
     return "CMFD" + std::string(ModelText(model));
 }
 
@@ -204,10 +204,8 @@ namespace {
 // over 15) or the old "MFDTR-10".
 bool LabelAccepted(const RegistrationRecord& record, std::string (*labelOf)(int)) {
     if (LabelIs(record, "MFDTR-10", 10)) return true;
-    for (int model = ModelTR10; model <= ModelVEGA2; ++model) {
-        size_t width = (model == ModelTR10 || model == ModelTR20T) ? 10 : 15;
-        if (LabelIs(record, labelOf(model), width)) return true;
-    }
+    for (const ModelInfo& m : Models())
+        if (LabelIs(record, labelOf(m.code), m.registrationLabelWidth)) return true;
     return false;
 }
 

@@ -22,7 +22,7 @@ constexpr VisibilityRow kRows[] = {
 }  // namespace
 
 std::array<bool, 6> SpeedMenuVisibility(int portType, int model) {
-    const bool tr10Usb = model == ModelTR10USB;
+    const bool tr10Usb = ModelRow(model).usbUserPort;
     for (const auto& row : kRows) {
         if (row.portType != portType) continue;
         if (row.anyModel || row.tr10UsbOnly == tr10Usb) return row.visible;

@@ -35,9 +35,10 @@ const std::array<StatusLight, kStatusLightCount> kStatusLights = {{
 
 StatusVisibility StatusScreenVisibility(int model, bool mbSwitch) {
     StatusVisibility v{};
-    v.cabinet = !IsOlderPair(model);
-    v.battery = IsVegaFamily(model);
-    v.preSale = IsVegaFamily(model) && mbSwitch;
+    const ModelInfo& m = ModelRow(model);
+    v.cabinet = m.cabinetSensor;
+    v.battery = m.battery;
+    v.preSale = m.preSaleLight && mbSwitch;
     return v;
 }
 

@@ -218,7 +218,7 @@ class ChequeModule final : public Module {
 
     bool Cut(const Frame& frame, Engine& engine) {
         const std::string& b = frame.bytes;
-        const bool older = IsOlderThree(engine.State().model);
+        const bool older = !ModelRow(engine.State().model).partialCut;
         bool valid = false;
         if (older) {
             valid = b.size() == 4 && static_cast<uint8_t>(b[3]) == 0x98;

@@ -4,13 +4,13 @@
 // Streams are produced piece by piece from the tape, so a long download is never held whole.
 #include <algorithm>
 
+#include "link/command_table.h"
 #include "vprinter/module_fiscal.h"
 
 namespace orbidex::vprinter {
 
 namespace {
 
-constexpr uint8_t kBlockRead = 201;
 // The printer pauses before its end marker, so the marker arrives as a chunk of its own.
 constexpr uint32_t kEndPauseMs = 250;
 const char kEndMarker[] = "\xFF\x0D";
@@ -109,19 +109,27 @@ class DownloadsModule final : public Module {
 
     std::optional<FramingRule> Claims(const CommandKey& key) const override {
         if (key.control != kFS) return std::nullopt;
-        if ((key.letter == 'F' && key.code == 233) || (key.letter == 'M' && key.code == 210)) {
-            return FramingRule{.length = 17};
-        }
-        if (key.letter == 'R' && key.code == kBlockRead) return FramingRule{};
-        return std::nullopt;
+        const CommandInfo* command = FindCommand(key.control, key.letter, key.code);
+        if (!command || command->family != CommandFamily::Reading) return std::nullopt;
+        return FramingRule{.length = command->frameLength};
     }
 
     bool Handle(const Frame& frame, Engine& engine) override {
         FiscalModule* fiscal = FindFiscalModule(engine);
         if (!fiscal) return false;
-        if (frame.key.letter == 'F') return FiscalMemory(frame, engine, *fiscal);
-        if (frame.key.letter == 'M') return PrintTape(frame, engine, *fiscal);
-        return BlockRead(frame, engine, *fiscal);
+        const CommandInfo* command =
+            FindCommand(frame.key.control, frame.key.letter, frame.key.code);
+        if (!command) return false;
+        switch (command->id) {
+            case Cmd::ReadFiscalMemory:
+                return FiscalMemory(frame, engine, *fiscal);
+            case Cmd::PrintDetailTape:
+                return PrintTape(frame, engine, *fiscal);
+            case Cmd::Download:
+                return BlockRead(frame, engine, *fiscal);
+            default:
+                return false;
+        }
     }
 
   private:

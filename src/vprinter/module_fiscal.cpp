@@ -3,6 +3,8 @@
 // MFD registration, and slip authentication. Every document is rendered as the print stream a
 // mechanism would receive and kept on the detail tape with its COO, time and type.
 #include "vprinter/module_fiscal.h"
+
+#include "link/command_table.h"
 #include "vprinter/module_fiscal_parts.h"
 
 #include "vprinter/module_cheque.h"
@@ -49,104 +51,111 @@ bool Fiscal::Dispatch() {
     const CommandKey& k = f.key;
     if (k.control == kESC) return Authenticate();
     if (k.control == kCan) return CancelAuthentication();
-    if (k.letter == 'C') {
+    const CommandInfo* command = FindCommand(k.control, k.letter, k.code);
+    if (!command) return false;
+    if (command->family == CommandFamily::ItemOption) {
         char p = Fields().empty() ? 0 : Fields()[0];
-        switch (k.code) {
-            case 215:
+        switch (command->id) {
+            case Cmd::NextItemInmetro:
                 s.inmetroNext = p == '1';
                 return Ok();
-            case 219:
+            case Cmd::NextItemCalculation:
                 if (p != 'A' && p != 'T') return Error("184");
                 s.roundingNext = p;
                 return Ok();
-            case 217:
+            case Cmd::NextItemDecimals:
                 if (p < '2' || p > '5') return Error("026");
                 s.quantityDecimalsNext = p - '0';
                 return Ok();
+            default:
+                break;
         }
         return false;
     }
-    if (k.letter == 'M') return k.code == 208 ? Owner() : RegisterMfd();
+    if (command->family == CommandFamily::Registration)
+        return command->id == Cmd::RecordOwner ? Owner() : RegisterMfd();
     if (s.mfdReplaced) return Error("164");
-    switch (k.code) {
-        case 200:
+    switch (command->id) {
+        case Cmd::OpenCoupon:
             return Open(false);
-        case 219:
+        case Cmd::OpenNonFiscal:
             return Open(true);
-        case 201:
+        case Cmd::SellItem:
             return SellItem();
-        case 202:
+        case Cmd::AdjustItem:
             return AdjustItem();
-        case 203:
+        case Cmd::CancelItem:
             return CancelItem(false);
-        case 221:
+        case Cmd::CancelNonFiscalItem:
             return CancelItem(true);
-        case 204:
+        case Cmd::CancelItemQuantity:
             return CancelItemQuantity();
-        case 205:
+        case Cmd::CancelItemAdjustment:
             return CancelItemAdjustment(false);
-        case 222:
+        case Cmd::CancelNonFiscalItemAdjustment:
             return CancelItemAdjustment(true);
-        case 206:
+        case Cmd::Totalize:
             return Totalize(false);
-        case 223:
+        case Cmd::TotalizeNonFiscal:
             return Totalize(true);
-        case 208:
+        case Cmd::CancelSubtotalAdjustment:
             return CancelSubtotalAdjustment(false);
-        case 224:
+        case Cmd::CancelNonFiscalSubtotalAdjustment:
             return CancelSubtotalAdjustment(true);
-        case 209:
+        case Cmd::AddPayment:
             return Pay(false);
-        case 225:
+        case Cmd::AddNonFiscalPayment:
             return Pay(true);
-        case 210:
+        case Cmd::CloseCoupon:
             return Close(false);
-        case 226:
+        case Cmd::CloseNonFiscal:
             return Close(true);
-        case 211:
+        case Cmd::CancelCoupon:
             return Cancel(false);
-        case 229:
+        case Cmd::CancelNonFiscal:
             return Cancel(true);
-        case 212:
+        case Cmd::OpenVoucher:
             return Voucher();
-        case 213:
+        case Cmd::VoucherText:
             return DocumentText(Doc::Voucher, "084");
-        case 214:
+        case Cmd::CloseVoucher:
             return CloseVoucher();
-        case 215:
+        case Cmd::VoucherCopy:
             return VoucherCopy();
-        case 217:
+        case Cmd::Reprint:
             return Reprint();
-        case 218:
+        case Cmd::ReverseVoucher:
             return ReverseVoucher();
-        case 220:
+        case Cmd::RegisterNonFiscal:
             return RegisterNonFiscal();
-        case 227:
+        case Cmd::CashWithdrawal:
             return CashMovement(false);
-        case 236:
+        case Cmd::CashSupply:
             return CashMovement(true);
-        case 228:
+        case Cmd::ReversePayment:
             return ReversePayment();
-        case 230:
+        case Cmd::OpenReport:
             return OpenReport();
-        case 231:
+        case Cmd::ReportText:
             return DocumentText(Doc::Report, "085");
-        case 232:
+        case Cmd::CloseReport:
             return CloseReport();
-        case 234:
+        case Cmd::ZReport:
             return ZReport();
-        case 235:
+        case Cmd::XReport:
             return XReport();
-        case 237:
+        case Cmd::OpenTicket:
             return OpenTicket();
-        case 238:
+        case Cmd::SellTicketItem:
             return SellTicketItem();
-        case 239: {
+        case Cmd::TicketOrigin: {
             std::string uf(Fields());
             if (!ValidUf(uf)) return Error("168");
             s.ticketOrigin = uf;
             return Ok();
         }
+        default:
+            break;
     }
     return false;
 }
@@ -167,63 +176,9 @@ std::optional<FramingRule> FiscalModule::Claims(const CommandKey& key) const {
         return std::nullopt;
     }
     if (key.control != kFS) return std::nullopt;
-    if (key.letter == 'C' && (key.code == 215 || key.code == 217 || key.code == 219)) {
-        return FramingRule{.length = 5};
-    }
-    if (key.letter == 'M' && key.code == 207) return FramingRule{.length = 12};
-    if (key.letter == 'M' && key.code == 208) return FramingRule{};
-    if (key.letter != 'F') return std::nullopt;
-    switch (key.code) {
-        case 203:
-        case 205:
-        case 221:
-        case 222:
-            return FramingRule{.length = 7};
-        case 204:
-            return FramingRule{.length = 14};
-        case 206:
-        case 223:
-            return FramingRule{.length = 17};
-        case 208:
-        case 224:
-            return FramingRule{.length = 5};
-        case 211:
-        case 229:
-        case 214:
-        case 217:
-        case 232:
-            return FramingRule{.length = 4};
-        case 202:
-            return FramingRule{.length = 19};
-        case 220:
-            return FramingRule{.length = 29};
-        case 230:
-        case 239:
-            return FramingRule{.length = 6};
-        case 234:
-            return FramingRule{.length = 16};
-        case 235:
-            return FramingRule{.length = 5};
-        case 200:
-        case 201:
-        case 209:
-        case 210:
-        case 212:
-        case 213:
-        case 215:
-        case 218:
-        case 219:
-        case 225:
-        case 226:
-        case 227:
-        case 228:
-        case 231:
-        case 236:
-        case 237:
-        case 238:
-            return FramingRule{};
-    }
-    return std::nullopt;
+    const CommandInfo* command = FindCommand(key.control, key.letter, key.code);
+    if (!command || command->family == CommandFamily::Reading) return std::nullopt;
+    return FramingRule{.length = command->frameLength};
 }
 
 bool FiscalModule::Handle(const Frame& frame, Engine& engine) {

@@ -348,7 +348,7 @@ bool Fiscal::OpenTicket() {
     if (d.size() < 180) return Error("014");
     if (!SplitTexts(d.substr(180), 3, passenger)) return Error("014");
     if (const char* error = CanStart(true)) return Error(error);
-    bool needsOrigin = !IsOlderPair(Model()) || ps.firmware >= 10300;
+    bool needsOrigin = ps.firmware >= ModelRow(Model()).ticketOriginFirmware;
     if (needsOrigin && s.ticketOrigin.empty()) return Error("168");
     if (!ValidUf(d.substr(68, 2))) return Error("168");
     char mode = d[164], category = d[165];

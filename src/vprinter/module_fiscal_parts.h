@@ -66,12 +66,7 @@ inline bool CnpjAccepted(const std::string& cnpj) {
 
 // The prefix of an MFD serial by model, digits to 20 characters.
 inline std::string MfdSerialFor(int model, int number) {
-    const char* prefix = IsOlderPair(model)      ? "6013"
-                         : model == ModelTR10USB ? "110"
-                         : IsTr30Family(model)   ? "120"
-                         : model == ModelVEGA3   ? "210"
-                                                 : "220";
-    std::string serial = prefix;
+    std::string serial = ModelRow(model).mfdSerialPrefix;
     return serial + Digits(number, static_cast<int>(20 - serial.size()));
 }
 
@@ -129,7 +124,7 @@ inline std::string Wide(std::string_view text) {
     return "\x1BW1" + std::string(text) + "\x1BW0\n";
 }
 inline std::string Bold(int model, std::string_view text) {
-    if (IsOlderThree(model))
+    if (ModelRow(model).boldWithParameter)
         return "\x1B"
                "E1" +
                std::string(text) +

@@ -1,16 +1,15 @@
 #include "vprinter/module_intervention.h"
 
-namespace orbidex::vprinter {
+#include "link/command_table.h"
 
-namespace {
-constexpr uint8_t kBlockRead = 201;
-}  // namespace
+namespace orbidex::vprinter {
 
 InterventionModule::InterventionModule() : memory_(kWorkingMemorySize, '\0') {}
 
 std::optional<FramingRule> InterventionModule::Claims(const CommandKey& key) const {
     // The block reads share FS R 201 with the downloads; their frames end on a quiet line.
-    if (key.control == kFS && key.letter == 'R' && key.code == kBlockRead) return FramingRule{};
+    if (key.control == kFS && key.letter == 'R' && key.code == CodeOf(Cmd::Download))
+        return FramingRule{};
     return std::nullopt;
 }
 

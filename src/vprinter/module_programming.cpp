@@ -500,8 +500,8 @@ class ProgrammingModule final : public Module {
         const std::string_view separation = f.substr(2, 2), lines = f.substr(4, 2);
         if (!AllDigits(separation) || !AllDigits(lines)) return "074";
         const char guillotine = f[6], header = f[7];
-        const bool older = IsOlderThree(engine.State().model);
-        if (!(IsFlag(guillotine) || (!older && guillotine == '2'))) return "188";
+        const bool partial = ModelRow(engine.State().model).partialCut;
+        if (!(IsFlag(guillotine) || (partial && guillotine == '2'))) return "188";
         if (!IsFlag(header)) return "059";
         PrintOptions& o = engine.State().options;
         o.documentSeparation = Num(separation);
@@ -554,7 +554,7 @@ class ProgrammingModule final : public Module {
     // bytes (ESC "E" n on the TR-10/20 group; ESC "E" and ESC "F" on the others).
     std::string Header(std::string_view f, Engine& engine) {
         if (std::count(f.begin(), f.end(), kEmpty) != 3 || f.back() != kEmpty) return "023";
-        const bool older = IsOlderThree(engine.State().model);
+        const bool older = ModelRow(engine.State().model).boldWithParameter;
         std::string stored;
         for (size_t i = 0; i < f.size(); ++i) {
             const auto b = static_cast<uint8_t>(f[i]);

@@ -223,7 +223,7 @@ class RegistersModule final : public Module {
         }
         engine.ReplyOk(frame);
         PrinterState& s = engine.State();
-        if (IsOlderPair(s.model) && s.firmware < 10400) {
+        if (s.firmware < ModelRow(s.model).speedAtOnceFirmware) {
             // These keep the new speed for the next power-on.
             s.pendingSpeed = speed;
         } else {

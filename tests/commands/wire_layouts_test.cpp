@@ -7,6 +7,7 @@
 #include "commands/fiscal.h"
 #include "commands/registers.h"
 #include "commands/vouchers.h"
+#include "link/command_table.h"
 #include "support/link_fixture.h"
 
 namespace orbidex {
@@ -140,6 +141,18 @@ TEST(WireLayouts, FramesByteForByte) {
                    ff)},
     };
     for (const Row& row : rows) EXPECT_EQ(row.frame, row.expected) << row.name;
+    // The command table's row of each frame: the head the row is named by, and the fixed
+    // length by which the virtual printer frames it.
+    for (const Row& row : rows) {
+        const CommandInfo* command = FindCommand(row.frame);
+        ASSERT_NE(command, nullptr) << row.name;
+        EXPECT_EQ(std::string(row.name).substr(0, 8),
+                  std::string("FS ") + command->letter + " " + std::to_string(command->code))
+            << row.name;
+        if (command->frameLength != 0) {
+            EXPECT_EQ(row.frame.size(), command->frameLength) << row.name;
+        }
+    }
     // The whole ticket opening: 187 bytes plus the three texts.
     EXPECT_EQ(rows[rows.size() - 2].frame.size(), 187u + 11 + 5 + 5);
 }

@@ -8,14 +8,14 @@
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "platform/encoding.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
-#include "platform/encoding.h"
 
 namespace orbidex {
 
 bool FrontSlipAvailable(int model, int firmwareVersion) {
-    return (model == ModelTR20T && firmwareVersion >= 10300) || model == ModelVEGA3;
+    return firmwareVersion >= ModelRow(model).frontSlipFirmware;
 }
 
 TfmAutenticacao::TfmAutenticacao(QWidget* owner)

@@ -6,14 +6,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "commands/vouchers.h"
 #include "fiscal/barcode.h"
 #include "fiscal/documents.h"
 #include "fiscal/ui/document_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {
@@ -133,7 +133,7 @@ TfmBarcode::TfmBarcode(QWidget* owner)
 
 void TfmBarcode::FormShow() {
     const int model = App().PrinterModel;
-    cbBarcodeVert->setEnabled(!IsOlderPair(model) || App().FirmwareVersion >= 10400);
+    cbBarcodeVert->setEnabled(App().FirmwareVersion >= ModelRow(model).verticalBarcodeFirmware);
 }
 
 int TfmBarcode::Symbology() const {

@@ -4,10 +4,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "commands/registers.h"
 #include "fiscal/coupon_flows.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 
 namespace orbidex {
 namespace {
@@ -175,7 +175,7 @@ void TfmAberturaCFBP::FormShow() {
         return;
     }
     const int model = app.PrinterModel;
-    comboUFOrigem->setEnabled(!IsOlderPair(model) || app.FirmwareVersion >= 10300);
+    comboUFOrigem->setEnabled(app.FirmwareVersion >= ModelRow(model).ticketOriginFirmware);
     btEnviar->setEnabled(false);
     // The printer's own state, register "143".
     Send(
@@ -187,8 +187,8 @@ void TfmAberturaCFBP::FormShow() {
             SelectStates(QString::fromStdString(uf));
             const bool found = comboUFOrigem->currentIndex() >= 0;
             btEnviar->setEnabled(found);
-            comboUFOrigem->setEnabled(!IsOlderPair(App().PrinterModel) ||
-                                      App().FirmwareVersion >= 10300);
+            comboUFOrigem->setEnabled(App().FirmwareVersion >=
+                                      ModelRow(App().PrinterModel).ticketOriginFirmware);
         });
 }
 

@@ -5,17 +5,17 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
-#include "shell/ui/session.h"
-#include "shell/ui/screen_registry.h"
 #include "commands/downloads.h"
 #include "commands/registers.h"
 #include "platform/dialogs.h"
-#include "shell/ui/printer_job.h"
 #include "readings/reading_request.h"
 #include "readings/ui/reading_widgets.h"
 #include "readings/ui/relatorios_window.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
+#include "shell/ui/printer_job.h"
+#include "shell/ui/screen_registry.h"
+#include "shell/ui/session.h"
 
 namespace orbidex {
 namespace {
@@ -107,8 +107,7 @@ void TfmLMF::FormShow() {
     pnProgresso->Clear();
     meCRZ_i->SetText(QStringLiteral("0001"));
     const int model = App().PrinterModel.load();
-    meCRZ_f->SetText(model >= ModelTR10 && model <= ModelTR30L ? QStringLiteral("2029")
-                                                               : QStringLiteral("3351"));
+    meCRZ_f->SetText(QString::fromLatin1(ModelRow(model).lastReductionDefault));
     dtpData_f->setDate(QDate::currentDate());
     cbLeitResumida->setVisible(true);
     cbLeitResumida->setEnabled(true);
