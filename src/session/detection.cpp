@@ -164,7 +164,7 @@ bool ProbePorts(const std::atomic<bool>& stop, std::string* foundPort, int* foun
             if (OpenPort(port, speed, false) != 0) break;
             PurgePort();
             bool stream = false;
-            const int model = ModelFromIdentifier(ModelRequest(&stream));
+            const int model = ModelFromIdentifier(ModelRequest(WaitShort, &stream));
             ClosePort();
             if (model != ModelNone) {
                 *foundPort = port;
