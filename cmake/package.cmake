@@ -19,6 +19,8 @@ install(FILES ${_packaging}/orbidex.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/orbidex)
 install(FILES ${_packaging}/copyright DESTINATION ${_docdir})
+# The technician's guide (F1 in the window opens it from here).
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/guia DESTINATION ${_docdir})
 install(FILES ${_packaging}/completion/orbidexctl
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 

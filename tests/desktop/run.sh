@@ -7,6 +7,7 @@
 #
 # BUILD_DIR holds orbidex and orbidex-vprinter. ORBIDEX_DESKTOP_TIMEOUT (seconds, default 420)
 # bounds the whole run; ORBIDEX_DESKTOP_ARTIFACTS keeps the screenshots and logs in that folder.
+# ORBIDEX_DESKTOP_DRIVER runs another driver in the same setting (scripts/screenshots does).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [DRIVER ARGS...]" >&2; exit 2; }
@@ -110,7 +111,7 @@ mkdir -p "$work/bin"
 cp "$build/orbidex" "$work/bin/orbidex"
 
 export ORBIDEX_DESKTOP_BIN=$work/bin ORBIDEX_DESKTOP_VPRINTER=$build/orbidex-vprinter
-/usr/bin/python3 "$here/desktop_test.py" "$@" > >(tee "$artifacts/driver.log") 2>&1 &
+/usr/bin/python3 "${ORBIDEX_DESKTOP_DRIVER:-$here/desktop_test.py}" "$@" > >(tee "$artifacts/driver.log") 2>&1 &
 driver=$!
 pids+=($driver)
 set +e

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/ui/app_icon.h"
+#include "app/ui/help_window.h"
 #include "app/ui/qt_platform.h"
 #include "fiscal/ui/cheques_window.h"
 #include "fiscal/ui/sensores_window.h"
@@ -68,11 +69,13 @@ OrbidexWindows::~OrbidexWindows() {
     if (documents) documents->StopWorkers();
     if (fmMain) fmMain->StopDetection();
     ClosePort();
+    CloseHelp();
 }
 
 std::unique_ptr<OrbidexWindows> CreateWindows() {
     auto windows = std::make_unique<OrbidexWindows>();
     QApplication::setWindowIcon(OrbidexIcon());
+    InstallHelpKey(qApp);
     windows->fmMain = std::make_unique<TfmMain>();
     Session* session = windows->fmMain->GetSession();
     windows->fmVisualizacao = std::make_unique<TfmVisualizacao>(windows->fmMain.get());

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "app/ui/help_window.h"
 #include "commands/registers.h"
 #include "link/error_report.h"
 #include "link/port.h"
@@ -228,8 +229,15 @@ void TfmMain::BuildControls() {
     lbVersion = MakeLabel("lbVersion", QStringLiteral("V."), central);
     lbVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbVersion->setContentsMargins(0, 0, 15, 0);
+    // The guide's button sits at the end of the title line, away from the working buttons.
+    btAjuda = MakeButton("btAjuda", QStringLiteral("?"), central);
+    btAjuda->setToolTip(QStringLiteral("Ajuda (F1)"));
+    btAjuda->setAccessibleName(QStringLiteral("Ajuda"));
+    btAjuda->setFixedWidth(btAjuda->fontMetrics().horizontalAdvance(QStringLiteral("?")) + 20);
+    btAjuda->setFocusPolicy(Qt::NoFocus);
     title->addWidget(Label8, 1);
     title->addWidget(lbVersion);
+    title->addWidget(btAjuda);
     root->addLayout(title);
 
     auto* columns = new QHBoxLayout;
@@ -341,6 +349,7 @@ void TfmMain::BuildControls() {
     }
     connect(btVisualizarCOM, &QPushButton::clicked, this, &TfmMain::btVisualizarCOMClick);
     connect(btSair, &QPushButton::clicked, this, &TfmMain::btSairClick);
+    connect(btAjuda, &QPushButton::clicked, this, [this] { OpenHelpFor(this); });
     connect(btSearchPrinter, &QPushButton::clicked, this, &TfmMain::btSearchPrinterClick);
     connect(cbModelo, &QComboBox::activated, this, &TfmMain::cbModeloChange);
     connect(imgSerialSpeed, &ClickableLabel::clicked, this, &TfmMain::imgSerialSpeedClick);

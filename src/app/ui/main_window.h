@@ -103,6 +103,7 @@ class TfmMain : public QMainWindow {
     QPushButton* btCheques;
     QPushButton* btRelatorios;
     QPushButton* btSair;
+    QPushButton* btAjuda;  // "?": the guide at the main window's section (as F1)
     QCheckBox* cbHorarioVeraoVigente;
     QLabel* LedRed;
     QLabel* LedYellow;
