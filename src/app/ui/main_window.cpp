@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -365,7 +366,16 @@ void TfmMain::CompleteStartup() {
     const StartupSettings settings = ReadStartupSettings(Settings());
     cbHorarioVeraoVigente->setChecked(settings.daylightSaving);
     session_.SetDaylightSavingInForce(settings.daylightSaving);
-    // The owner and intervention screens select settings.state once they exist.
+    // The owner and intervention screens exist by now: their state lists start at the state
+    // kept in the settings (none for -1 or a value outside the list).
+    for (Screen screen : {Screen::GravaUSR, Screen::Intervencao}) {
+        QWidget* window = ScreenWindow(screen);
+        auto* states = window ? window->findChild<QComboBox*>(QStringLiteral("comboUF")) : nullptr;
+        if (states)
+            states->setCurrentIndex(settings.state >= 0 && settings.state < states->count()
+                                        ? settings.state
+                                        : -1);
+    }
     detection_ = std::make_unique<ThreadTestaImpr>(*observer_);
     detection_->Start();
     update();

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -305,6 +306,29 @@ TEST_F(Screens, OfflineChoiceAndTheFiscalPortSpeedItem) {
     EXPECT_EQ(main.Detection(), detection);
     EXPECT_EQ(silent.Frames().size(), framesBefore);
     EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+// The state kept in the settings ("Estado") selects that state in both state lists, the owner
+// screen's and the intervention screen's, at start-up; none kept, or -1, selects none.
+TEST_F(Screens, TheStoredStateSelectsBothStateListsAtStartUp) {
+    struct Case {
+        std::optional<int> stored;
+        int selected;
+    } cases[] = {{24, 24}, {0, 0}, {-1, -1}, {std::nullopt, -1}, {27, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : std::string("none"));
+        MemorySettings store;
+        if (c.stored) store.WriteInt("Estado", *c.stored);
+        SetSettings(&store);
+        test::PtyPeer silent;
+        Start("COM1=" + silent.SlavePath());
+        EXPECT_EQ(windows->fmGravaUSR->comboUF->currentIndex(), c.selected);
+        EXPECT_EQ(windows->fmIntervencao->comboUF->currentIndex(), c.selected);
+        EXPECT_EQ(store.ReadInt("Estado"), c.stored.value_or(-1));
+        windows.reset();
+        ClosePort();
+        SetSettings(&settings);
+    }
 }
 
 // Closing the main window while the printer works asks first; "Não" keeps everything as it
