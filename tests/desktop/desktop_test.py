@@ -786,8 +786,11 @@ def editor_header_stays():
     page.queryAction().doAction(0)
     table = wait_for('the payments table', lambda: next(
         (n for n in walk(frame(editor)) if n.getRole() == pyatspi.ROLE_TABLE and showing(n)), None))
-    bar = next((n for n in walk(table) if n.getRole() == pyatspi.ROLE_SCROLL_BAR and showing(n)
-                and extents(n)[3] > extents(n)[2]), None)
+    tx, ty, tw, th = extents(table)
+    # The table's own vertical scroll bar: upright, at its right edge.
+    bar = next((n for n in walk(frame(editor)) if n.getRole() == pyatspi.ROLE_SCROLL_BAR
+                and showing(n) and extents(n)[3] > extents(n)[2]
+                and tx + tw - 40 <= extents(n)[0] <= tx + tw + 10), None)
     if bar is None:
         raise Failure('the payments table shows no vertical scroll bar at 1366x768')
     value = bar.queryValue()

@@ -10,6 +10,8 @@ EditorGrid::EditorGrid(const QString& name, int columns, int rows, QWidget* pare
     setObjectName(name);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // The scroll bar measures the rows in pixels: its thumb stands where the rows shown are.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Row 0 holds the captions: shown in the header, which stays in view while the rows
     // scroll; the row itself stays (hidden) so that cells keep their numbers.
     QHeaderView* captions = horizontalHeader();

@@ -469,17 +469,20 @@ TEST_F(Editor, TableCaptionsStayWhileTheRowsScroll) {
         EXPECT_TRUE(grid->viewport()->rect().contains(last.center())) << c.caption;
         EXPECT_GE(header->geometry().bottom(), 0);
         EXPECT_LT(header->mapTo(grid, QPoint(0, 0)).y(), grid->viewport()->mapTo(grid, QPoint(0, 0)).y());
+        // The scroll bar stands where the rows shown are: its value is how far, in pixels, the
+        // first row went up out of view.
         QScrollBar* bar = grid->verticalScrollBar();
+        EXPECT_EQ(bar->value(), bar->maximum()) << c.caption;
+        EXPECT_EQ(grid->visualItemRect(grid->item(1, 1)).top(), -bar->value()) << c.caption;
         if (bar->maximum() > 0) {
             EXPECT_FALSE(grid->viewport()->rect().contains(
                 grid->visualItemRect(grid->item(1, 1)).center())) << c.caption;
-            // One step per row below the captions: the last step shows the last row.
-            EXPECT_EQ(bar->value(), bar->maximum());
-            EXPECT_LE(bar->maximum(), rows - 1);
         }
         // The captions are still read as cells of row 0.
         EXPECT_EQ(grid->Cell(1, 0).trimmed(), c.caption);
         grid->scrollToTop();
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(grid->visualItemRect(grid->item(1, 1)).top(), 0) << c.caption;
     }
     e.PageControl1->setCurrentWidget(e.tabFP);
     e.resize(e.width(), 420);  // short enough for the payments to scroll
