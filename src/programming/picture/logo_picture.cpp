@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#ifdef ORBIDEX_SVG
 #include <QSvgRenderer>
+#endif
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +50,15 @@ QString SizeRefusal(const QString& path, QSize size) {
 LogoPicture ReadSvg(const QString& path, LogoKind kind) {
     LogoPicture picture;
     picture.svg = true;
+#ifndef ORBIDEX_SVG
+    // Qt Svg is built for Linux only.
+    (void)kind;
+    picture.error = QStringLiteral(
+                        "O arquivo \"%1\" é um desenho SVG: esta versão do Orbidex não lê SVG, só "
+                        "a do Linux. Salve o desenho como PNG e use o PNG.")
+                        .arg(Name(path));
+    return picture;
+#else
     if (QFileInfo(path).size() > kMaxSvgFileSize) {
         picture.error = QStringLiteral("O arquivo SVG \"%1\" é grande demais (máximo %2 MB).")
                             .arg(Name(path))
@@ -87,6 +98,7 @@ LogoPicture ReadSvg(const QString& path, LogoKind kind) {
     }
     picture.image = image.convertToFormat(QImage::Format_RGBA8888);
     return picture;
+#endif
 }
 
 }  // namespace
@@ -107,10 +119,9 @@ LogoPicture ReadLogoPicture(const QString& path, LogoKind kind) {
     QImageReader reader(path);
     reader.setAutoTransform(true);  // a photo's own orientation
     if (!reader.canRead()) {
-        picture.error = QStringLiteral(
-                            "O arquivo \"%1\" não é uma imagem conhecida (PNG, JPEG, GIF, BMP "
-                            "ou SVG).")
-                            .arg(Name(path));
+        picture.error =
+            QStringLiteral("O arquivo \"%1\" não é uma imagem conhecida (%2).")
+                .arg(Name(path), QString::fromUtf8(kLogoPictureFormats));
         return picture;
     }
     const QSize size = reader.size();
