@@ -65,14 +65,16 @@ while read -r f; do mkdir -p "$bin/$(dirname "$f")"; cp "$build/$f" "$bin/$f"; d
 orbidex_pid=$!
 
 main="PALVO KESTRA"
-wait_for 60 test -n "$(window_id "$main")" || die "the main window did not show: $(wmctrl -l)"
+wait_for 60 has_window "$main" || die "the main window did not show: $(wmctrl -l)"
 echo "ok: the main window shows ($((SECONDS - started)) s)"
 
-# Detection: the window opens COM5 and remembers it as the last port.
+# Detection: the window opens COM5 (a process other than the printer holds its device) and
+# remembers it as the last port.
 held() {
   local device pid fd
   device=$(readlink -f "$link")
-  for pid in $(pgrep -f 'wineserver|wine64|\.exe' || true); do
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    [ "$pid" != "$printer_pid" ] || continue
     for fd in /proc/"$pid"/fd/*; do
       [ "$(readlink "$fd" 2>/dev/null)" = "$device" ] && return 0
     done
@@ -98,7 +100,7 @@ before=$(coo) || die "the printer does not answer its control lines"
 xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
 xdotool key --clearmodifiers --delay 100 ${ORBIDEX_WINE_KEYS_MAIN:-Tab Tab Tab Tab Tab space}
 console="Vendas e Comprovantes"
-wait_for 20 test -n "$(window_id "$console")" ||
+wait_for 20 has_window "$console" ||
   die "the keys did not open the fiscal console: windows $(wmctrl -l | cut -c 20-)"
 cid=$(window_id "$console")
 shot "$art/console.png" "$cid" || fail "the console's screenshot is blank"

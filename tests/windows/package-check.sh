@@ -16,7 +16,7 @@ fail() { echo "scripts/package: $*" >&2; exit 1; }
 
 name=$(basename "$zip" .zip)
 listing=$(unzip -Z1 "$zip")
-for f in "${files[@]}" LEIAME.txt COPYRIGHT.txt; do
+for f in "${files[@]}" LEIAME.txt COPYRIGHT.txt TERCEIROS.txt LGPL-3.txt; do
   grep -qx "$name/$f" <<<"$listing" || fail "zip: $f is missing"
 done
 for f in orbidex.exe orbidexctl.exe COPYRIGHT.txt LEIAME.txt qwindows.dll qtbase_pt_BR.qm libstdc++-6.dll; do
@@ -32,7 +32,7 @@ state >"$work/before.txt"
 
 "$wine" msiexec /i "$msi" /qn || fail "msi: installation failed"
 installed="$drive/Program Files/Orbidex"
-for f in "${files[@]}" LEIAME.txt COPYRIGHT.txt; do
+for f in "${files[@]}" LEIAME.txt COPYRIGHT.txt TERCEIROS.txt LGPL-3.txt; do
   [ -f "$installed/$f" ] || fail "msi: $f is not under Program Files\\Orbidex"
 done
 shortcut=$(cd "$drive" && find "ProgramData/Microsoft/Windows/Start Menu" -name 'Orbidex.lnk' | head -1)
@@ -41,14 +41,14 @@ echo "ok: installed under Program Files\\Orbidex, shortcut C:\\${shortcut//\//\\
 
 # The shortcut, opened as Explorer opens it, starts the installed window.
 "$wine" start "C:\\${shortcut//\//\\}" >/dev/null 2>&1 &
-wait_for 60 test -n "$(window_id "PALVO KESTRA")" || fail "the shortcut did not start the window"
+wait_for 60 has_window "PALVO KESTRA" || fail "the shortcut did not start the window"
 ps -eo args | grep -qF 'C:\Program Files\Orbidex\orbidex.exe' ||
   fail "the window is not the installed orbidex.exe: $(ps -eo args | grep -i orbidex)"
 id=$(window_id "PALVO KESTRA")
 wait_for 10 bash -c "source '$here/wine_session.sh'; screenshot '$work/window.png' '$id' && painted '$work/window.png'" ||
   fail "the installed window painted nothing"
 wmctrl -c "PALVO KESTRA"
-wait_for 30 test -z "$(wine_session_processes)" || fail "orbidex.exe still runs after its window closed"
+wait_for 30 no_orbidex || fail "orbidex.exe still runs after its window closed"
 echo "ok: the shortcut starts the installed window, closing it ends it"
 
 # A new console takes the PATH the installer wrote.

@@ -50,9 +50,21 @@ wine_session_start() {
 }
 
 wine_session_processes() {
-  # Wine's own services (explorer, services, winedevice, plugplay, ...) are not ours.
-  "$wine" tasklist 2>/dev/null | tr -d '\r' | grep -iE '^(orbidex|orbidexctl)\.exe' || true
+  # Orbidex's processes in this prefix (Wine's own services are not ours): a Wine process
+  # shows its Windows command line.
+  local dir args
+  for dir in /proc/[0-9]*; do
+    args=$(tr '\0' ' ' <"$dir/cmdline" 2>/dev/null) || continue
+    grep -qiE 'orbidex(ctl)?\.exe' <<<"$args" || continue
+    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "${dir#/proc/} $args"
+  done
 }
+
+# True while a window titled exactly TITLE shows.
+has_window() { [ -n "$(window_id "$1")" ]; }
+# True when no Orbidex process runs in the prefix.
+no_orbidex() { [ -z "$(wine_session_processes)" ]; }
 
 wine_session_stop() {
   [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && { "$wineserver" -k 2>/dev/null || true; }
