@@ -47,9 +47,8 @@ if(TARGET Qt6::Core)
   list(APPEND _copies "${ORBIDEX_QT_PT_BR}|translations/qtbase_pt_BR.qm")
   list(APPEND ORBIDEX_WINDOWS_FILES translations/qtbase_pt_BR.qm)
   # Qt's folders relative to the programs (by default Qt looks beside its Core DLL's parent).
-  file(WRITE ${CMAKE_BINARY_DIR}/qt.conf.in
-       "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
-  configure_file(${CMAKE_BINARY_DIR}/qt.conf.in ${CMAKE_BINARY_DIR}/qt.conf COPYONLY)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qt.conf
+       CONTENT "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
   list(APPEND ORBIDEX_WINDOWS_FILES qt.conf)
 endif()
 
@@ -73,7 +72,7 @@ foreach(program orbidexctl orbidex)
   endif()
 endforeach()
 list(JOIN ORBIDEX_WINDOWS_FILES "\n" _listing)
-file(WRITE ${CMAKE_BINARY_DIR}/windows-files.txt "${_listing}\n")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/windows-files.txt CONTENT "${_listing}\n")
 
 # The programs' icon: an .ico drawn from the desktop entry's SVG at build time, built into both
 # .exe files (IDI_ICON1 is the name Qt's windows take their default icon from).
@@ -96,8 +95,9 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/generated/orbidex.ico
                    ${_icon_commands}
                    COMMAND ${ORBIDEX_ICOTOOL} -c -o ${CMAKE_BINARY_DIR}/generated/orbidex.ico ${_pngs}
                    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/orbidex.svg VERBATIM)
-file(WRITE ${CMAKE_BINARY_DIR}/generated/orbidex.rc
-     "IDI_ICON1 ICON \"${CMAKE_BINARY_DIR}/generated/orbidex.ico\"\n")
+# Written only when it changes: a new date would build the resource and link both again.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/orbidex.rc
+     CONTENT "IDI_ICON1 ICON \"${CMAKE_BINARY_DIR}/generated/orbidex.ico\"\n")
 set_source_files_properties(${CMAKE_BINARY_DIR}/generated/orbidex.rc PROPERTIES
                             OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/generated/orbidex.ico)
 foreach(program orbidexctl orbidex)

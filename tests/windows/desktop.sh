@@ -98,14 +98,14 @@ screenshot "$art/screen-main.png"
 # button is "Leitura X".
 before=$(coo) || die "the printer does not answer its control lines"
 xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
-xdotool key --clearmodifiers --delay 100 ${ORBIDEX_WINE_KEYS_MAIN:-Tab Tab Tab Tab Tab space}
+xdotool key --clearmodifiers --delay 100 ${ORBIDEX_WINE_KEYS_MAIN:-Tab Tab Tab Tab Tab Tab space}
 console="Vendas e Comprovantes"
 wait_for 20 has_window "$console" ||
   die "the keys did not open the fiscal console: windows $(wmctrl -l | cut -c 20-)"
 cid=$(window_id "$console")
 shot "$art/console.png" "$cid" || fail "the console's screenshot is blank"
 xdotool windowactivate --sync "$cid" >/dev/null 2>&1 || true
-xdotool key --clearmodifiers --delay 100 ${ORBIDEX_WINE_KEYS_CONSOLE:-Tab space}
+xdotool key --clearmodifiers --delay 100 ${ORBIDEX_WINE_KEYS_CONSOLE:-space}
 report_done() { local now; now=$(coo) && [ "$now" -gt "$before" ]; }
 if wait_for 60 report_done; then
   echo "ok: Leitura X by the keyboard: the printer's COO went from $before to $(coo)"
@@ -114,18 +114,31 @@ else
 fi
 screenshot "$art/screen-report.png"
 
-# Closing: the main window's close asks nothing while the printer is idle; the process ends
-# and nothing of Orbidex stays.
-for w in "$console" "$main"; do wmctrl -c "$w" 2>/dev/null || true; done
+# Closing: while the report still runs the window asks "Interromper e sair?"; "Não" keeps it
+# running, and the window is closed again once the printer is idle. The process must end and
+# leave nothing of Orbidex behind.
 ended() { ! kill -0 "$orbidex_pid" 2>/dev/null; }
-if wait_for 30 ended; then
+asked=0
+close_when_idle() {
+  local question
+  question=$(window_id "Aviso")
+  if [ -n "$question" ]; then
+    asked=$((asked + 1))
+    [ $asked -gt 1 ] || screenshot "$art/screen-question.png"
+    xdotool windowactivate --sync "$question" key --clearmodifiers alt+n >/dev/null 2>&1 || true
+  elif has_window "$main"; then
+    wmctrl -c "$main" 2>/dev/null || true
+  fi
+  wait_for 3 ended
+}
+if wait_for 90 close_when_idle; then
   orbidex_pid=""
   left=$(wine_session_processes)
   [ -z "$left" ] || fail "processes left after closing: $left"
-  [ $failures -ne 0 ] || echo "ok: closing the window ends orbidex.exe"
+  [ $failures -ne 0 ] || echo "ok: closing the window ends orbidex.exe (asked $asked time(s) while the report ran)"
 else
   screenshot "$art/screen-closing.png"
-  fail "orbidex.exe still runs 30 s after its windows were closed: $(wmctrl -l | cut -c 20-)"
+  fail "orbidex.exe still runs 90 s after its window was closed: $(wmctrl -l | cut -c 20-)"
 fi
 echo "Desktop under Wine: $((SECONDS - started)) s, $failures failure(s)"
 [ $failures -eq 0 ]

@@ -27,7 +27,13 @@ work=$(mktemp -d /tmp/orbidex-wine-package.XXXXXX)
 trap 'wine_session_stop; rm -rf "$work"' EXIT
 wine_session_start "$work" || fail "no Wine session"
 drive=$WINEPREFIX/drive_c
-state() { (cd "$drive" && find "Program Files" "ProgramData/Microsoft/Windows/Start Menu" | sort); }
+# Program Files, the Start menus (the common one, the user's) and the installer's own cache
+# (its folder, made by the first installation, stays).
+state() {
+  (cd "$drive" && { find "Program Files" "ProgramData/Microsoft/Windows/Start Menu" \
+    users/*/AppData/Roaming/Microsoft/Windows/"Start Menu" windows/Installer 2>/dev/null || true; } |
+    grep -vx 'windows/Installer' | sort)
+}
 state >"$work/before.txt"
 
 "$wine" msiexec /i "$msi" /qn || fail "msi: installation failed"
@@ -35,7 +41,9 @@ installed="$drive/Program Files/Orbidex"
 for f in "${files[@]}" LEIAME.txt COPYRIGHT.txt TERCEIROS.txt LGPL-3.txt; do
   [ -f "$installed/$f" ] || fail "msi: $f is not under Program Files\\Orbidex"
 done
-shortcut=$(cd "$drive" && find "ProgramData/Microsoft/Windows/Start Menu" -name 'Orbidex.lnk' | head -1)
+# The common Start menu on Windows (the package is per machine); Wine puts it in the user's.
+shortcut=$(cd "$drive" && find "ProgramData/Microsoft/Windows/Start Menu" \
+  users/*/AppData/Roaming/Microsoft/Windows/"Start Menu" -name 'Orbidex.lnk' | head -1)
 [ -n "$shortcut" ] || fail "msi: no Start-menu shortcut \"Orbidex\""
 echo "ok: installed under Program Files\\Orbidex, shortcut C:\\${shortcut//\//\\}"
 

@@ -54,14 +54,14 @@ wine_session_processes() {
   # shows its Windows command line.
   local dir args
   for dir in /proc/[0-9]*; do
-    args=$(tr '\0' ' ' <"$dir/cmdline" 2>/dev/null) || continue
+    args=$( { tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null) || continue
     grep -qiE 'orbidex(ctl)?\.exe' <<<"$args" || continue
-    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
     echo "${dir#/proc/} $args"
   done
 }
 
-# True while a window titled exactly TITLE shows.
+# True while a window titled TITLE shows.
 has_window() { [ -n "$(window_id "$1")" ]; }
 # True when no Orbidex process runs in the prefix.
 no_orbidex() { [ -z "$(wine_session_processes)" ]; }
@@ -84,22 +84,15 @@ wait_for() {
   done
 }
 
-# The X window id of the visible window titled exactly TITLE, empty when there is none.
+# The X window id of the visible window titled TITLE (Qt adds " - Orbidex"), empty when there
+# is none.
 window_id() {
-  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+  xdotool search --onlyvisible --name "^$1( - Orbidex)?\$" 2>/dev/null | head -1
 }
 
-# screenshot FILE [WINDOW_ID]: the whole screen, or that window's part of it, as PNG.
+# screenshot FILE [WINDOW_ID]: the whole screen, or that window, as PNG.
 screenshot() {
-  local file=$1 id=${2:-}
-  if [ -n "$id" ]; then
-    local x y w h
-    eval "$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=/\1=/p')"
-    x=$X y=$Y w=$WIDTH h=$HEIGHT
-    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$file"
-  else
-    import -window root "$file"
-  fi
+  import -window "${2:-root}" "$1" 2>/dev/null
 }
 
 # painted FILE: the picture has drawn content, not one flat colour (a window that never painted
