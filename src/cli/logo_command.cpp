@@ -74,16 +74,25 @@ int RunLogo(const std::vector<std::string>& args) {
         return UsageError("SAÍDA deve terminar em .bmp (bitmap) ou .bin (fluxo de logotipo)");
     options.kind = side ? LogoKind::Side : promo ? LogoKind::Promotional : LogoKind::Top;
 
-    // SVG text needs fonts, and fonts need a GUI application; no display is used. Qt's own
-    // notices (no runtime folder, ...) are not the user's business: our messages say what failed.
+    // Qt's own notices (no runtime folder, ...) are not the user's business: our messages say
+    // what failed.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "orbidexctl: %s\n", text.toLocal8Bit().constData());
     });
+#ifdef ORBIDEX_SVG
+    // SVG text needs fonts, and fonts need a GUI application; no display is used.
     static int argc = 3;
     static char arg0[] = "orbidexctl", arg1[] = "-platform", arg2[] = "offscreen";
     static char* argv[] = {arg0, arg1, arg2, nullptr};
     QGuiApplication app(argc, argv);
+#else
+    // Without SVG only the image readers are used: their plugins load without a GUI platform.
+    static int argc = 1;
+    static char arg0[] = "orbidexctl";
+    static char* argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+#endif
 
     const LogoPicture picture = ReadLogoPicture(QString::fromStdString(files[0]), options.kind);
     if (picture.image.isNull()) return Fail(picture.error.toStdString());
@@ -119,10 +128,18 @@ int RunLogo(const std::vector<std::string>& args) {
 }
 
 CliRegistrar reg(
+#ifdef ORBIDEX_SVG
     {"logo", "faz de qualquer imagem (PNG, JPEG, GIF, BMP, SVG) um logotipo .bmp ou .bin",
      "Uso: orbidexctl logo IMAGEM SAÍDA [--side | --promo N] [--dither] [--threshold 0-255]\n"
      "                     [--invert]\n\n"
      "Lê uma imagem PNG, JPEG, GIF (o primeiro quadro), BMP de qualquer cabeçalho ou SVG,\n"
+#else
+    {"logo", "faz de uma imagem (PNG, JPEG, GIF, BMP) um logotipo .bmp ou .bin",
+     "Uso: orbidexctl logo IMAGEM SAÍDA [--side | --promo N] [--dither] [--threshold 0-255]\n"
+     "                     [--invert]\n\n"
+     "Lê uma imagem PNG, JPEG, GIF (o primeiro quadro) ou BMP de qualquer cabeçalho (SVG\n"
+     "somente na versão Linux),\n"
+#endif
      "ajusta-a ao tamanho do logotipo mantendo as proporções, passa-a a tons de cinza e a\n"
      "1 bit por ponto. SAÍDA terminada em .bmp recebe o bitmap monocromático que todas as\n"
      "telas e o comando program aceitam; terminada em .bin, o fluxo de comandos de logotipo.\n"

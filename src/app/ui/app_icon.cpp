@@ -1,14 +1,37 @@
 #include "app/ui/app_icon.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <QImage>
+#include <QPixmap>
+#else
 #include <QByteArray>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
 
 #include "orbidex_icon.h"
+#endif
 
 namespace orbidex {
 
+#ifdef _WIN32
+// The .exe carries the icon drawn from the same file at build time (Qt Svg is not built for
+// Windows); a program without it (a test) gets no icon and Windows' default.
+QIcon OrbidexIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        HICON handle = static_cast<HICON>(
+            LoadImageW(GetModuleHandleW(nullptr), L"IDI_ICON1", IMAGE_ICON, size, size, 0));
+        if (!handle) continue;
+        const QImage image = QImage::fromHICON(handle);
+        DestroyIcon(handle);
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+#else
 QIcon OrbidexIcon() {
     QSvgRenderer renderer(QByteArray::fromRawData(kOrbidexIconSvg, sizeof kOrbidexIconSvg - 1));
     QIcon icon;
@@ -23,5 +46,6 @@ QIcon OrbidexIcon() {
     }
     return icon;
 }
+#endif
 
 }  // namespace orbidex

@@ -4,10 +4,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QXmlStreamReader>
-
+#ifdef ORBIDEX_SVG
+#include <QSvgRenderer>
 #include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ QString Name(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
-bool IsGzip(const QByteArray& bytes) {
+[[maybe_unused]] bool IsGzip(const QByteArray& bytes) {
     return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
            static_cast<unsigned char>(bytes[1]) == 0x8b;
 }
@@ -40,6 +41,7 @@ bool LooksLikeSvg(const QString& path, const QByteArray& bytes) {
     return bytes.left(4096).contains("<svg");
 }
 
+#ifdef ORBIDEX_SVG
 // A gzip stream (".svgz") unpacked, at most `limit` bytes; empty when it is damaged or larger.
 QByteArray Gunzip(const QByteArray& packed, qint64 limit) {
     z_stream z{};
@@ -64,12 +66,13 @@ QByteArray Gunzip(const QByteArray& packed, qint64 limit) {
     inflateEnd(&z);
     return status == Z_STREAM_END ? out : QByteArray();
 }
+#endif
 
 // A picture is one file. Qt's SVG reader would open whatever an <image> or a style sheet
 // names (a FIFO there hangs it, any other file ends up in the logo); only pictures embedded in
 // the SVG itself ("data:") and references inside it ("#id") are drawn. Returns the first
 // reference to something outside, or an empty text.
-QString OutsideReference(const QByteArray& svg) {
+[[maybe_unused]] QString OutsideReference(const QByteArray& svg) {
     QXmlStreamReader xml(svg);
     auto outside = [](QStringView ref) {
         const QStringView value = ref.trimmed();
@@ -121,6 +124,16 @@ QString SizeRefusal(const QString& path, QSize size) {
 LogoPicture ReadSvg(const QString& path, QByteArray bytes, LogoKind kind) {
     LogoPicture picture;
     picture.svg = true;
+#ifndef ORBIDEX_SVG
+    // Qt Svg is built for Linux only.
+    (void)bytes;
+    (void)kind;
+    picture.error = QStringLiteral(
+                        "O arquivo \"%1\" é um desenho SVG: esta versão do Orbidex não lê SVG, só "
+                        "a do Linux. Salve o desenho como PNG e use o PNG.")
+                        .arg(Name(path));
+    return picture;
+#else
     const QString tooBig = QStringLiteral("O arquivo SVG \"%1\" é grande demais (máximo %2 MB).")
                                .arg(Name(path))
                                .arg(kMaxSvgFileSize / (1024 * 1024));
@@ -181,6 +194,7 @@ LogoPicture ReadSvg(const QString& path, QByteArray bytes, LogoKind kind) {
     }
     picture.image = image.convertToFormat(QImage::Format_RGBA8888);
     return picture;
+#endif
 }
 
 }  // namespace
@@ -210,10 +224,9 @@ LogoPicture ReadLogoPicture(const QString& path, LogoKind kind) {
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);  // a photo's own orientation
     if (!reader.canRead()) {
-        picture.error = QStringLiteral(
-                            "O arquivo \"%1\" não é uma imagem conhecida (PNG, JPEG, GIF, BMP "
-                            "ou SVG).")
-                            .arg(Name(path));
+        picture.error =
+            QStringLiteral("O arquivo \"%1\" não é uma imagem conhecida (%2).")
+                .arg(Name(path), QString::fromUtf8(kLogoPictureFormats));
         return picture;
     }
     const QSize size = reader.size();

@@ -1,6 +1,7 @@
 #pragma once
 // Reading a picture file for a logo with Qt's image readers: PNG, JPEG, GIF (its first frame),
-// BMP of any header, and SVG drawn at the size the logo takes. The conversion itself is core
+// BMP of any header, and SVG drawn at the size the logo takes (where Qt Svg is: not on Windows,
+// where an SVG is refused with a reason). The conversion itself is core
 // (programming/logo_image.h); this is only the decoding, shared by the screen and orbidexctl.
 #include <QImage>
 #include <QString>
@@ -16,6 +17,13 @@ constexpr qint64 kMaxPicturePixels = 40'000'000;
 constexpr qint64 kMaxSvgFileSize = 8 * 1024 * 1024;
 // A picture file is read whole before it is decoded.
 constexpr size_t kMaxPictureFileSize = 256u * 1024 * 1024;
+
+// The picture formats read, for messages.
+#ifdef ORBIDEX_SVG
+constexpr char kLogoPictureFormats[] = "PNG, JPEG, GIF, BMP ou SVG";
+#else
+constexpr char kLogoPictureFormats[] = "PNG, JPEG, GIF ou BMP";
+#endif
 
 struct LogoPicture {
     QImage image;   // RGBA, straight alpha; null when refused

@@ -1,8 +1,8 @@
 // "Preparar Logotipo" on the offscreen platform: options set, preview kept up to date, the
 // saved bitmap the one the logo checks and orbidexctl logo give.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QTest>
 #include <filesystem>
 
@@ -24,7 +24,7 @@ class LogoPrepareScreen : public ::testing::Test {
   protected:
     void SetUp() override {
         test::Application();
-        dir_ = fs::temp_directory_path() / ("orbidex-logo-ui-" + std::to_string(::getpid()));
+        dir_ = fs::temp_directory_path() / ("orbidex-logo-ui-" + std::to_string(QCoreApplication::applicationPid()));
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -105,20 +105,38 @@ TEST_F(LogoPrepareScreen, ABadPictureIsRefusedAndNothingChanges) {
     screen.show();
     EXPECT_TRUE(screen.rbPromo->isChecked());
     EXPECT_EQ(screen.seNumPromo->value(), 4);
-    ASSERT_TRUE(screen.LoadPicture(kData + "logo.svg"));
+#ifdef ORBIDEX_SVG
+    const QString kept = QStringLiteral("logo.svg");
+    const QSize side(200, 67);
+    ASSERT_TRUE(screen.LoadPicture(kData + kept));
     EXPECT_EQ(Shown(screen.imImpressao), QSize(576, 58));
     // An SVG is drawn again for the kind: a side logo of its own proportions.
     screen.rbLateral->click();
-    ASSERT_TRUE(test::WaitWithEvents([&] { return Shown(screen.imImpressao) == QSize(200, 67); }));
     test::GrabIfAsked(&screen, QStringLiteral("logo_prepare_svg"));
+#else
+    // Without Qt Svg an SVG is refused with the reason, before any picture is there.
+    EXPECT_FALSE(screen.LoadPicture(kData + "logo.svg"));
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0].title, "Erro");
+    EXPECT_NE(dialogs_.Messages()[0].text.find("\"logo.svg\" é um desenho SVG"), std::string::npos)
+        << dialogs_.Messages()[0].text;
+    EXPECT_NE(dialogs_.Messages()[0].text.find("só a do Linux"), std::string::npos);
+    EXPECT_FALSE(screen.btSalvar->isEnabled());
+    EXPECT_TRUE(screen.edImagem->text().isEmpty());
+    const QString kept = QStringLiteral("logo.png");
+    const QSize side(200, 75);
+    ASSERT_TRUE(screen.LoadPicture(kData + kept));
+    screen.rbLateral->click();
+#endif
+    ASSERT_TRUE(test::WaitWithEvents([&] { return Shown(screen.imImpressao) == side; }));
 
     for (const char* bad : {"wide.png", "missing.png"}) {
         dialogs_.Clear();
         EXPECT_FALSE(screen.LoadPicture(kData + bad));
         ASSERT_EQ(dialogs_.Messages().size(), 1u) << bad;
         EXPECT_EQ(dialogs_.Messages()[0].title, "Erro");
-        EXPECT_TRUE(screen.edImagem->text().endsWith(QStringLiteral("logo.svg")));
-        EXPECT_EQ(Shown(screen.imImpressao), QSize(200, 67));
+        EXPECT_TRUE(screen.edImagem->text().endsWith(kept));
+        EXPECT_EQ(Shown(screen.imImpressao), side);
     }
     EXPECT_NE(dialogs_.Messages()[0].text.find("Arquivo não encontrado"), std::string::npos);
 
