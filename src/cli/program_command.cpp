@@ -148,6 +148,11 @@ int RunProgram(const std::vector<std::string>& args) {
     const SendResult result = run.RunWhole();
     if (result.status != SendResult::Status::Success) {
         std::string why = result.reason.empty() ? dialogs.lastError : result.reason;
+        // A file made by "c2k new" is a blank form: say where the name is filled in.
+        if (why == kBlankApplicationNameText)
+            why += " (no orbidex: Editar Dados, aba Configurações 1, \"Nome do Programa "
+                   "Aplicativo\", e Salvar Dados; ou grave o arquivo de uma impressora já "
+                   "programada com orbidexctl c2k from-printer)";
         std::fprintf(stderr, "orbidexctl: a programação parou no passo %d (%s)%s%s\n",
                      result.failedStep, SendStepName(result.failedStep), why.empty() ? "" : ": ",
                      OneLine(why).c_str());

@@ -107,6 +107,7 @@ struct SendResult {
 // Checks on the computer's side before anything is cleared. Each returns the message to show
 // (empty: fine).
 std::string CheckApplicationName(const ConfigRecord& record);
+extern const char* const kBlankApplicationNameText;
 // The logo file named by the send screen: a ".bmp" checked and converted, a ".bin" checked and
 // taken as it is, any other name sends nothing (`stream` left empty). `title` gets the message
 // box title.
