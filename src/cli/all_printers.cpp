@@ -15,6 +15,7 @@
 #include "link/port.h"
 #include "platform/child_process.h"
 #include "platform/file_system.h"
+#include "platform/port_map.h"
 #include "platform/process.h"
 #include "shared/app_state.h"
 
@@ -177,9 +178,7 @@ int RunOnAllPrinters(const std::string& command, std::vector<std::string> args) 
     ListPorts(&busy);
     const std::vector<std::string> ports = App().PortList;
     if (ports.empty())
-        return Fail(
-            "nenhuma porta serial encontrada (inicie o orbidex-vprinter, ligue a impressora ou "
-            "defina ORBIDEX_PORTS)");
+        return Fail("nenhuma porta serial encontrada (" + NoPortsHint() + ")");
     std::vector<std::vector<std::string>> findArgs;
     for (const std::string& port : ports) {
         std::vector<std::string> a = {"detect", "--json", "--port", port};

@@ -63,6 +63,11 @@ int RunNew(std::vector<std::string> args) {
     std::string error;
     if (!WriteConfigFile(args[0], RecordFromEditor(FreshEditorContents(model), model), &error))
         return Fail("erro ao gravar arquivo: " + error);
+    std::fprintf(stderr,
+                 "orbidexctl: %s gravado com o Nome do Programa Aplicativo em branco, que program "
+                 "recusa: preencha-o no editor de dados do orbidex (Editar Dados, aba "
+                 "Configurações 1)\n",
+                 args[0].c_str());
     return 0;
 }
 
@@ -218,7 +223,9 @@ const std::string kUsage =
         "show: mostra em forma legível os dados de programação de um arquivo .c2k; um\n"
         "     arquivo cuja versão ou marcas de seção não são as do formato é recusado.\n"
         "new: grava o arquivo que o editor de dados (\"Editar Dados\") recém-aberto salvaria\n"
-        "     para o modelo NOME (padrão \"TR-30 M\"); nenhuma impressora é consultada.\n"
+        "     para o modelo NOME (padrão \"TR-30 M\"); nenhuma impressora é consultada. O\n"
+        "     Nome do Programa Aplicativo sai em branco, e program recusa o arquivo até que\n"
+        "     ele seja preenchido no editor (aba Configurações 1).\n"
         "from-printer: lê toda a programação da impressora conectada, como \"Ler Todos\n"
         "     Impr.\" do editor, e grava o arquivo que \"Salvar Dados\" gravaria (rótulo do\n"
         "     modelo conectado, ECF \"001\"). O arquivo serve para programar as próximas\n"

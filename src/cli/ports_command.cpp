@@ -13,9 +13,7 @@ int RunPorts(const std::vector<std::string>& args) {
     if (!args.empty()) return UsageError("ports não leva argumentos");
     const std::vector<PortMapEntry> map = PortMap();
     if (map.empty())
-        return Fail(
-            "nenhuma porta serial encontrada (inicie o orbidex-vprinter, conecte a impressora "
-            "ou defina ORBIDEX_PORTS)");
+        return Fail("nenhuma porta serial encontrada (" + NoPortsHint() + ")");
     // Device paths run from "/dev/ttyS0" to long announcement symlinks: the columns follow the
     // longest.
     size_t nameWidth = 0, deviceWidth = 0;
@@ -38,9 +36,15 @@ CliRegistrar reg({"ports", "lista as portas COM e seus dispositivos",
                   "Uso: orbidexctl ports\n\n"
                   "Lista os nomes COM que o Orbidex usa, o dispositivo de cada um e uma "
                   "descrição.\n"
+#ifdef _WIN32
+                  "ORBIDEX_PORTS=\"COM1=\\\\.\\COM12\" define o mapa à mão; sem ele, vêm as "
+                  "portas COM\nque o Windows lista, com o nome que o Gerenciador de "
+                  "Dispositivos lhes dá.",
+#else
                   "ORBIDEX_PORTS=\"COM1=/dev/ttyUSB0;COM2=/dev/pts/4\" define o mapa à mão; sem "
                   "ele,\nvêm primeiro os dispositivos seriais reais e depois as impressoras "
                   "virtuais em\nexecução.",
+#endif
                   RunPorts});
 
 }  // namespace

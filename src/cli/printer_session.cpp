@@ -106,9 +106,7 @@ int PrinterSession::Connect(bool incompleteIdentityOk) {
         if (ports.empty() && !busy_.empty())
             return Fail(BusyText() + "; nenhuma outra porta para procurar");
         if (ports.empty())
-            return Fail(
-                "nenhuma porta serial encontrada (inicie o orbidex-vprinter, ligue a "
-                "impressora ou defina ORBIDEX_PORTS)");
+            return Fail("nenhuma porta serial encontrada (" + NoPortsHint() + ")");
     }
     std::vector<int> speeds(kDetectionSpeeds.begin(), kDetectionSpeeds.end());
     if (speed) speeds = {speed};

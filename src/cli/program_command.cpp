@@ -183,6 +183,10 @@ int RunProgram(const std::vector<std::string>& args) {
         result.status != SendResult::Status::Refused) {
         tellRefused();
         std::string why = result.reason.empty() ? dialogs.lastError : result.reason;
+        // A file made by "c2k new" is a blank form: say where the name is filled in.
+        if (why == kBlankApplicationNameText)
+            why += " (ou grave o arquivo de uma impressora já programada com orbidexctl c2k "
+                   "from-printer)";
         std::fprintf(stderr, "orbidexctl: a programação parou no passo %d (%s)%s%s\n",
                      result.failedStep, SendStepName(result.failedStep), why.empty() ? "" : ": ",
                      OneLine(why).c_str());

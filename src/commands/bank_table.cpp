@@ -9,9 +9,7 @@
 namespace orbidex {
 
 std::string DefaultBankTablePath(std::string_view applicationFolder) {
-    std::string folder(applicationFolder);
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder + "c2k/bancos.txt";
+    return JoinPath(std::string(applicationFolder), "c2k/bancos.txt");
 }
 
 bool ReadBankTable(const std::string& path, std::string& data, std::string* error) {

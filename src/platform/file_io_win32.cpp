@@ -21,6 +21,11 @@ std::string ErrorText(int errnoValue) {
 
 std::optional<SystemFile> SystemFile::Open(const std::string& path, Mode mode, std::string* error) {
     const bool read = mode == Mode::Read;
+    // Refused by name: opening "COM5" would take the port from the printer's program.
+    if (IsWindowsDeviceName(path)) {
+        if (error) *error = NotRegularFileText(path, NonRegularKind::Device);
+        return std::nullopt;
+    }
     HANDLE h = ::CreateFileW(
         win32::Wide(path).c_str(), read ? GENERIC_READ : GENERIC_WRITE,
         read ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ, nullptr,

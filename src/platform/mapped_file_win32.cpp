@@ -15,6 +15,10 @@ bool MappedFile::Open(const std::string& path, std::string* error) {
         if (error) *error = path + ": " + win32::ErrorMessage(code);
         return false;
     };
+    if (IsWindowsDeviceName(path)) {
+        if (error) *error = NotRegularFileText(path, NonRegularKind::Device);
+        return false;
+    }
     HANDLE file = ::CreateFileW(win32::Wide(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

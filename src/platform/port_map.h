@@ -51,6 +51,10 @@ std::vector<PortMapEntry> ScanDevices(const std::string& sysClassTty,
                                       const std::string& announcementFolder);
 #endif
 
+// What to do when no port is found, in the system's own terms ("ligue a impressora ou defina
+// ORBIDEX_PORTS"; on Linux also: start a virtual printer).
+std::string NoPortsHint();
+
 // Parses ORBIDEX_PORTS text.
 std::vector<PortMapEntry> ParsePortMapping(const std::string& mapping);
 

@@ -118,6 +118,10 @@ std::vector<PortMapEntry> ScanDevices(const std::string& sysClassTty,
     return entries;
 }
 
+std::string NoPortsHint() {
+    return "inicie o orbidex-vprinter, ligue a impressora ou defina ORBIDEX_PORTS";
+}
+
 bool IsDevicePath(const std::string& name) {
     return !name.empty() && name[0] == '/';
 }

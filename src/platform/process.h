@@ -14,6 +14,11 @@ std::string RunningExecutableFolder();
 // True when files can be created in `folder`.
 bool IsFolderWritable(const std::string& folder);
 
+// `folder` is where the system installs programs for every user (Program Files on Windows,
+// whose folders may look writable under Wine or to a program the system redirects); never on
+// Linux, where an installed copy is known by its desktop entry.
+bool IsProgramsFolder(const std::string& folder);
+
 // The user's own folder for Orbidex's files, with a trailing separator (not created):
 // $XDG_DATA_HOME/orbidex/ (default ~/.local/share/orbidex/) on Linux,
 // %LOCALAPPDATA%\Orbidex\ on Windows.

@@ -49,6 +49,10 @@ bool IsFolderWritable(const std::string& folder) {
     return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
 }
 
+bool IsProgramsFolder(const std::string&) {
+    return false;
+}
+
 std::string UserDataFolder() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
         return WithSlash(data) + "orbidex/";

@@ -3,7 +3,9 @@
 #include "platform/win32_util.h"
 
 #include <io.h>
+#include <knownfolders.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <cstdio>
@@ -62,6 +64,46 @@ bool IsFolderWritable(const std::string& folder) {
     if (h == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(h);
     return true;
+}
+
+namespace {
+
+// The full, long form of a folder ("C:\\PROGRA~1" is "C:\\Program Files"), with a trailing
+// separator and in upper case, for comparing; empty when it cannot be had.
+std::wstring ComparableFolder(const std::wstring& folder) {
+    std::wstring full(32768, L'\0');
+    DWORD n = ::GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(),
+                                 nullptr);
+    if (n == 0 || n >= full.size()) return {};
+    full.resize(n);
+    std::wstring longer(32768, L'\0');
+    n = ::GetLongPathNameW(full.c_str(), longer.data(), static_cast<DWORD>(longer.size()));
+    if (n > 0 && n < longer.size()) full.assign(longer.data(), n);
+    for (wchar_t& c : full)
+        if (c == L'/') c = L'\\';
+    if (full.back() != L'\\') full += L'\\';
+    ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+    return full;
+}
+
+}  // namespace
+
+bool IsProgramsFolder(const std::string& folder) {
+    if (folder.empty()) return false;
+    const std::wstring mine = ComparableFolder(win32::Wide(folder));
+    if (mine.empty()) return false;
+    for (const KNOWNFOLDERID& id : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86}) {
+        PWSTR path = nullptr;
+        if (::SHGetKnownFolderPath(id, 0, nullptr, &path) == S_OK) {
+            const std::wstring programs = ComparableFolder(path);
+            if (!programs.empty() && mine.compare(0, programs.size(), programs) == 0) {
+                ::CoTaskMemFree(path);
+                return true;
+            }
+        }
+        ::CoTaskMemFree(path);
+    }
+    return false;
 }
 
 std::string UserDataFolder() {

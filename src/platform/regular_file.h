@@ -4,6 +4,7 @@
 // refused at once with a message that says what it is.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace orbidex {
 
@@ -16,6 +17,11 @@ std::string NotRegularFileText(const std::string& path, NonRegularKind kind);
 // with "<path>: <reason>" in `error`. Elsewhere SystemFile::Open(Read) does the same.
 int OpenRegularFile(const std::string& path, std::string* error = nullptr);
 #endif
+
+// The last part of `path` is a name Windows keeps for a device in every folder: NUL, CON, PRN,
+// AUX, COM1-COM9, LPT1-LPT9, CONIN$ or CONOUT$, in any case, with or without an extension or a
+// folder ("nul.txt", "C:\pasta\Com5.c2k"). There such a name opens the device, never a file.
+bool IsWindowsDeviceName(std::string_view path);
 
 // A file about to be created or replaced: true when `path` does not exist or is a regular file
 // (a symbolic link counts as what it points to); false with "<path>: <reason>" otherwise.

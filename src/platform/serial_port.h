@@ -2,7 +2,7 @@
 // A serial device, raw 8N1 and exclusive, with a wake-up so that a blocked reader can be
 // stopped at once. On Linux on termios: the same on ttyS/ttyUSB/ttyACM and on pseudo-terminals
 // (which have no modem lines). On Windows on the communication API: overlapped reads that the
-// driver ends on the read interval (SetCommTimeouts), exclusive by share mode 0.
+// driver ends on the read interval (SetCommTimeouts), exclusive by share mode 0 and PortLock.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,28 @@ namespace orbidex {
 
 // The system's speed constant for a rate in bit/s; 0 when the platform has none.
 unsigned SpeedConstant(int bitsPerSecond);
+
+#ifdef _WIN32
+// A port is one program's at a time. Windows drivers refuse a second open of a port, but not
+// every driver does (Wine's does not), so every open also holds a named object per port, for
+// as long as the port is open, in whichever thread closes it.
+class PortLock {
+  public:
+    // Held, or not when another program (or this one) holds the port.
+    static PortLock Take(const std::string& device);
+    PortLock() = default;
+    PortLock(PortLock&& other) noexcept;
+    PortLock& operator=(PortLock&& other) noexcept;
+    PortLock(const PortLock&) = delete;
+    PortLock& operator=(const PortLock&) = delete;
+    ~PortLock();
+    bool Held() const { return held_; }
+
+  private:
+    void* handle_ = nullptr;
+    bool held_ = false;
+};
+#endif
 
 class SerialPort {
   public:

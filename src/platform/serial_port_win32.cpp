@@ -16,6 +16,7 @@ struct SerialPort::Handles {
     HANDLE readEvent = nullptr;   // manual-reset, the overlapped read's
     HANDLE writeEvent = nullptr;  // manual-reset, the overlapped write's
     bool timeoutsSet = false;     // the driver was told: no read time-outs
+    PortLock lock;                // held while the port is open, let go after it is closed
 
     ~Handles() {
         if (port != INVALID_HANDLE_VALUE) ::CloseHandle(port);
@@ -23,6 +24,55 @@ struct SerialPort::Handles {
             if (h) ::CloseHandle(h);
     }
 };
+
+PortLock PortLock::Take(const std::string& device) {
+    // One name per port however it was named ("COM5", "\\.\com5"). Global: a port is the
+    // machine's, and another user's program holding it keeps it too (its lock is then refused
+    // to us with "access denied"). Where the global namespace is not to be had, the session's.
+    std::string port = device;
+    for (const char* prefix : {"\\\\.\\", "\\\\?\\"})
+        if (port.rfind(prefix, 0) == 0) port.erase(0, 4);
+    for (char& c : port) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c == '\\' || c == '/' || c == ':') c = '_';
+    }
+    PortLock lock;
+    for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
+        const std::wstring name = space + std::wstring(L"Orbidex.Port.") + win32::Wide(port);
+        HANDLE h = ::CreateMutexW(nullptr, FALSE, name.c_str());
+        const DWORD code = ::GetLastError();
+        if (h && code != ERROR_ALREADY_EXISTS) {
+            lock.handle_ = h;
+            lock.held_ = true;
+            return lock;
+        }
+        if (h) ::CloseHandle(h);
+        if (h || code == ERROR_ACCESS_DENIED) return lock;  // someone else's
+    }
+    // No namespace at all: the driver's own exclusivity is all there is.
+    lock.held_ = true;
+    return lock;
+}
+
+PortLock::PortLock(PortLock&& other) noexcept : handle_(other.handle_), held_(other.held_) {
+    other.handle_ = nullptr;
+    other.held_ = false;
+}
+
+PortLock& PortLock::operator=(PortLock&& other) noexcept {
+    if (this != &other) {
+        if (handle_) ::CloseHandle(handle_);
+        handle_ = other.handle_;
+        held_ = other.held_;
+        other.handle_ = nullptr;
+        other.held_ = false;
+    }
+    return *this;
+}
+
+PortLock::~PortLock() {
+    if (handle_) ::CloseHandle(handle_);
+}
 
 namespace {
 
@@ -32,19 +82,29 @@ int ErrnoOfOpen(DWORD code) {
     return win32::ErrnoOf(code);
 }
 
-HANDLE OpenDevice(const std::string& device, std::string* error, int* errorCode) {
-    // Exclusive (share mode 0), existing device only, overlapped I/O.
-    HANDLE h = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (h != INVALID_HANDLE_VALUE) return h;
-    const DWORD code = ::GetLastError();
-    const int err = ErrnoOfOpen(code);
+void Refuse(const std::string& device, int err, DWORD code, std::string* error, int* errorCode) {
     if (error)
         *error = device + ": " +
                  (err == EBUSY ? std::string("porta ocupada por outro programa")
                   : err        ? SystemErrorText(err)
                                : win32::ErrorMessage(code));
     if (errorCode) *errorCode = err ? err : EIO;
+}
+
+// Takes the port's lock, then the device (exclusive, existing device only, overlapped I/O).
+HANDLE OpenDevice(const std::string& device, PortLock& lock, std::string* error,
+                  int* errorCode) {
+    lock = PortLock::Take(device);
+    if (!lock.Held()) {
+        Refuse(device, EBUSY, 0, error, errorCode);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE h = ::CreateFileW(win32::Wide(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    const DWORD code = ::GetLastError();
+    lock = PortLock();
+    Refuse(device, ErrnoOfOpen(code), code, error, errorCode);
     return INVALID_HANDLE_VALUE;
 }
 
@@ -97,7 +157,8 @@ SerialPort::SerialPort(std::unique_ptr<Handles> handles, std::string device)
 SerialPort::~SerialPort() = default;
 
 bool SerialPort::Probe(const std::string& device, std::string* error, int* errorCode) {
-    HANDLE h = OpenDevice(device, error, errorCode);
+    PortLock lock;
+    HANDLE h = OpenDevice(device, lock, error, errorCode);
     if (h == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(h);
     return true;
@@ -134,7 +195,7 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& device, int bits
     static const bool fineTimer = ::timeBeginPeriod(1) == TIMERR_NOERROR;
     (void)fineTimer;
     auto handles = std::make_unique<Handles>();
-    handles->port = OpenDevice(device, error, nullptr);
+    handles->port = OpenDevice(device, handles->lock, error, nullptr);
     if (handles->port == INVALID_HANDLE_VALUE) return nullptr;
 
     // The settings calls are not checked: a driver that refuses one still carries bytes.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 
 namespace orbidex {
 namespace {
@@ -112,7 +113,7 @@ void IniFileSettings::WriteInt(const std::string& name, int32_t value) {
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+    std::filesystem::create_directories(Utf8Path(path_).parent_path(), ec);
     // A settings file that cannot be written leaves the defaults in effect, as the window does.
     WriteFileAtomically(path_, out);
 }

@@ -1,6 +1,7 @@
 #include "programming/config_record.h"
 
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "platform/text.h"
 #include "shared/printer_model.h"
 
@@ -218,9 +219,8 @@ std::string DecodeBoundCell(char stored) {
 }
 
 std::string SerialFileName(std::string_view applicationFolder, std::string_view printerSerial) {
-    std::string folder(applicationFolder);
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder + "c2k/NS" + SafeFileNamePart(TrimTrailingBlanks(printerSerial)) + ".c2k";
+    return JoinPath(std::string(applicationFolder),
+                    "c2k/NS" + SafeFileNamePart(TrimTrailingBlanks(printerSerial)) + ".c2k");
 }
 
 }  // namespace orbidex

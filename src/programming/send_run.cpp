@@ -14,6 +14,7 @@
 #include "link/exchange.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/encoding.h"
 #include "platform/shutdown.h"
 #include "platform/text.h"
@@ -128,11 +129,14 @@ const char* const kLogoHelpText =
     "de 1 bit) e sem nenhum tipo de compressão. Utilize seu editor de imagens\r\n"
     "preferido para gerar o arquivo .BMP a ser carregado.\r\n\n";
 
+const char* const kBlankApplicationNameText =
+    "Nome do Programa Aplicativo em branco!\r\nCorrija-o em \"Editar Dados\", aba "
+    "\"Configurações 1\", e salve o arquivo de novo.";
+
 std::string CheckApplicationName(const ConfigRecord& record) {
     if (Blank(
             record.applicationName.substr(0, std::min<size_t>(20, record.applicationName.size()))))
-        return "Nome do Programa Aplicativo em branco!\r\nCorrija-o em \"Editar Dados\", aba "
-               "\"Configurações 1\", e salve o arquivo de novo.";
+        return kBlankApplicationNameText;
     return {};
 }
 
@@ -283,8 +287,8 @@ SendResult SendRun::Start() {
         std::error_code ec;
         const std::string& path = options_.configPath;
         // A FIFO or a device is no missing file: the read below says what it is.
-        if (path.empty() || !std::filesystem::exists(path, ec) ||
-            std::filesystem::is_directory(path, ec))
+        if (path.empty() || !std::filesystem::exists(Utf8Path(path), ec) ||
+            std::filesystem::is_directory(Utf8Path(path), ec))
             return Stop(kStepFile, kErro, "Arquivo de Configuração Inexistente");
         std::string bytes;
         std::string error;

@@ -123,6 +123,7 @@ struct SendResult {
 // Checks on the computer's side before anything is cleared. Each returns the message to show
 // (empty: fine).
 std::string CheckApplicationName(const ConfigRecord& record);
+extern const char* const kBlankApplicationNameText;
 // The logo file named by the send screen: a ".bmp" checked and converted, a ".bin" checked and
 // taken as it is, any other picture made into a logo by `convertPicture` (refused without
 // it: a run never ends without the logo it was asked to send). `title` gets the message box

@@ -11,7 +11,7 @@ namespace orbidex {
 namespace {
 
 std::string WithSlash(std::string folder) {
-    if (folder.empty() || !IsPathSeparator(folder.back())) folder += '/';
+    if (folder.empty() || !IsPathSeparator(folder.back())) folder += kPathSeparator;
     return folder;
 }
 
@@ -23,6 +23,7 @@ void MakeFolders(const std::string& path) {
 }  // namespace
 
 bool IsInstalledCopy(const std::string& executableFolder) {
+    if (IsProgramsFolder(executableFolder)) return true;
     std::error_code ec;
     return std::filesystem::exists(
         Utf8Path(WithSlash(executableFolder) + "../share/applications/orbidex.desktop"), ec);

@@ -17,7 +17,8 @@ constexpr std::array<const char*, 4> kWorkingFolders = {"c2k", "usr", "b2k", "cm
 std::string ResolveApplicationFolder(const std::string& executableFolder);
 
 // The executable's folder is the bin/ of an installation (/usr/bin, /usr/local/bin, ...): the
-// desktop entry is installed beside it, in ../share/applications/.
+// desktop entry is installed beside it, in ../share/applications/; or, on Windows, a folder
+// under Program Files.
 bool IsInstalledCopy(const std::string& executableFolder);
 
 // The folder of the running executable, with a trailing separator.

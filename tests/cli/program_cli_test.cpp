@@ -72,6 +72,24 @@ TEST_F(ProgramCli, ProgramsThePrinterOrNamesTheStepThatFailed) {
     EXPECT_EQ(failed.out.find("Número do ECF"), std::string::npos);
 }
 
+// "c2k new" writes the editor's blank form: "program" refuses it before clearing anything, and
+// both say where the missing name is filled in.
+TEST_F(ProgramCli, ABlankFormIsRefusedNamingWhereToFillItIn) {
+    const std::string path = (folder / "novo.c2k").string();
+    const Outcome made = Run("c2k new '" + path + "'");
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.err.find("Nome do Programa Aplicativo em branco"), std::string::npos) << made.err;
+    const Outcome o = Run("program '" + path + "' --yes --port COM1 --speed 9600");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("Nome do Programa Aplicativo em branco! Corrija-o em \"Editar Dados\", "
+                         "aba \"Configurações 1\""),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("c2k from-printer"), std::string::npos) << o.err;
+    for (const std::string& frame : printer.Frames())
+        EXPECT_NE(frame.substr(0, 3), std::string("\x1CM\xC9", 3)) << "programming cleared";
+}
+
 // A picture made into a logo by "orbidexctl logo", or named to the run as it is (a PNG, a
 // JPEG, an SVG: converted as "logo" does), is taken by the printer in the run: the run clears
 // the old programming, so the printer holding a logo afterwards is this upload's.

@@ -2,6 +2,7 @@
 // this test program itself, run on one of the peers below with ORBIDEX_CHILD_PEER naming it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,12 @@
 
 #include "platform/child_process.h"
 #include "platform/process.h"
+#include "platform/serial_port.h"
+
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#endif
 
 namespace orbidex {
 namespace {
@@ -52,6 +59,21 @@ TEST(ChildPeer, Waits) {
     std::_Exit(0);
 }
 
+#ifdef _WIN32
+// Holds COM42 until ended, having said so through the parent's event.
+const wchar_t kPortHeldEvent[] = L"Local\\OrbidexTest.PortHeld";
+
+TEST(ChildPeer, HoldsThePort) {
+    if (!Playing("HoldsThePort")) GTEST_SKIP() << "a peer of ChildProcess tests";
+    PortLock lock = PortLock::Take("COM42");
+    HANDLE held = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, kPortHeldEvent);
+    if (!lock.Held() || !held) std::_Exit(2);
+    ::SetEvent(held);
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    std::_Exit(0);
+}
+#endif
+
 // Waits for the child's end with a deadline; -1 when it never came.
 int WaitEnd(ChildProcess& child, int seconds) {
     const std::optional<int> status = child.Wait(seconds * 1000);
@@ -89,6 +111,41 @@ TEST(ChildProcessTest, AMissingProgramIsNamedWithTheReason) {
     EXPECT_FALSE(child.Running());
     EXPECT_FALSE(child.Wait(0).has_value());
 }
+
+#ifdef _WIN32
+// A port is one program's at a time, whatever the driver allows (Wine's lets a second program
+// open it): the second is told "porta ocupada" at once, and the port is free again when the
+// first lets go of it, however it ended.
+TEST(PortLockTest, APortIsOneProgramsAtATime) {
+    {
+        PortLock first = PortLock::Take("COM42");
+        ASSERT_TRUE(first.Held());
+        EXPECT_FALSE(PortLock::Take("\\\\.\\com42").Held());  // the same port by another name
+        EXPECT_TRUE(PortLock::Take("COM43").Held());
+    }
+    EXPECT_TRUE(PortLock::Take("COM42").Held());
+
+    HANDLE held = ::CreateEventW(nullptr, TRUE, FALSE, kPortHeldEvent);
+    ASSERT_NE(held, nullptr);
+    ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(StartPeer(child, "HoldsThePort", &error)) << error;
+    ASSERT_EQ(::WaitForSingleObject(held, 60000), WAIT_OBJECT_0)
+        << "the other program did not take the port: " << WaitEnd(child, 0);
+    EXPECT_FALSE(PortLock::Take("COM42").Held());
+    int err = 0;
+    EXPECT_FALSE(SerialPort::Probe("\\\\.\\COM42", &error, &err));
+    EXPECT_EQ(err, EBUSY);
+    EXPECT_EQ(error, "\\\\.\\COM42: porta ocupada por outro programa");
+    EXPECT_EQ(SerialPort::Open("COM42", 9600, &error), nullptr);
+    EXPECT_EQ(error, "COM42: porta ocupada por outro programa");
+
+    child.Interrupt();
+    EXPECT_NE(WaitEnd(child, 30), -1) << "the other program did not end";
+    EXPECT_TRUE(PortLock::Take("COM42").Held());
+    ::CloseHandle(held);
+}
+#endif
 
 }  // namespace
 }  // namespace orbidex

@@ -13,6 +13,7 @@
 #include "fiscal/ui/document_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/encoding.h"
+#include "platform/file_system.h"
 
 namespace orbidex {
 
@@ -157,8 +158,8 @@ void TfmCheques::FormHide() {
 
 std::string TfmCheques::BankTablePath() const {
     const std::string name = edArqCheques->text().toStdString();
-    if (name.empty() || name.front() == '/') return name;
-    return dialogFolder_.toStdString() + "/" + name;
+    if (name.empty() || Utf8Path(name).is_absolute()) return name;
+    return JoinPath(dialogFolder_.toStdString(), name);
 }
 
 void TfmCheques::btOpenArqChequesClick() {

@@ -18,6 +18,7 @@
 #include "fiscal/macro_file.h"
 #include "fiscal/ui/coupon_opening.h"
 #include "link/exchange.h"
+#include "platform/file_system.h"
 #include "platform/clock.h"
 #include "platform/mapped_file.h"
 #include "platform/regular_file.h"
@@ -430,7 +431,7 @@ void TfmFiscal::btMacroRecClick() {
         ShowError("Não foi possível criar o arquivo de comandos:\r\n" + error);
         return;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = OpenCFile(path, "wb");
     const std::string head =
         MacroHeader(App().PrinterModel) + MacroDecimalsLine(Tables().PrinterDecimals);
     if (!file || std::fwrite(head.data(), 1, head.size(), file) != head.size() ||

@@ -6,6 +6,7 @@
 
 #include "commands/registration.h"
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "platform/dialogs.h"
 #include "shared/app_state.h"
 #include "shell/ui/printer_job.h"
@@ -225,7 +226,7 @@ void TfmCadastroMFD::btImportarClick() {
     auto path = GetDialogs().OpenFile(CmfdDialog(""));
     if (!path) return;
     std::error_code ec;
-    if (std::filesystem::is_directory(*path, ec)) {
+    if (std::filesystem::is_directory(Utf8Path(*path), ec)) {
         ShowError(kRecordFormatInvalid);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "commands/registration.h"
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "registration/owner_recording.h"
@@ -635,7 +636,7 @@ void TfmGravaUSR::btImportarClick() {
     if (!path) return;
     std::string bytes, error;
     std::error_code ec;
-    if (std::filesystem::is_directory(*path, ec)) {
+    if (std::filesystem::is_directory(Utf8Path(*path), ec)) {
         ShowError(kRecordFormatInvalid);
         return;
     }
