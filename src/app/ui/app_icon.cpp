@@ -1,10 +1,7 @@
 #include "app/ui/app_icon.h"
 
 #ifdef _WIN32
-#include <windows.h>
-
-#include <QImage>
-#include <QPixmap>
+#include "platform/ui/executable_icon.h"
 #else
 #include <QByteArray>
 #include <QPainter>
@@ -18,18 +15,9 @@ namespace orbidex {
 
 #ifdef _WIN32
 // The .exe carries the icon drawn from the same file at build time (Qt Svg is not built for
-// Windows); a program without it (a test) gets no icon and Windows' default.
+// Windows); a program without it (a test) gets Windows' default.
 QIcon OrbidexIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        HICON handle = static_cast<HICON>(
-            LoadImageW(GetModuleHandleW(nullptr), L"IDI_ICON1", IMAGE_ICON, size, size, 0));
-        if (!handle) continue;
-        const QImage image = QImage::fromHICON(handle);
-        DestroyIcon(handle);
-        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    return ExecutableIcon();
 }
 #else
 QIcon OrbidexIcon() {
