@@ -703,6 +703,10 @@ TEST_F(Editor, OpensFromTheMainWindowWhileAModelIsSet) {
     e.btSalvar->click();
     EXPECT_EQ(ReadFile(fresh),
               EncodeConfigRecord(RecordFromEditor(FreshEditorContents(ModelVEGA3), ModelVEGA3)));
+    // A new editor has no application name yet: written, and warned of.
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("Nome do Programa Aplicativo"), std::string::npos);
+    dialogs.Clear();
     e.edNomeAplicativo1->setText(QStringLiteral("Mantido"));
     e.btSair->click();
     EXPECT_FALSE(e.isVisible());
