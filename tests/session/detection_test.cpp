@@ -340,20 +340,20 @@ TEST_F(Detection, LostWhenSwitchedOffAndFoundAgainWhenSwitchedOn) {
     const PrinterIdentity id = App().Identity();
     EXPECT_EQ(observer.StatusBar(),
               " Núm. Série: " + id.PrinterSerial + "    SB: V.01.04.00    Núm. ECF: 001");
-    App().MacroState = 1;  // recording a macro
+    App().MacroState = MacroPhase::Recording;  // recording a macro
     App().ProgrammingCached = true;
 
     printer.SwitchOff();
     ASSERT_TRUE(test::WaitUntil([&] { return observer.Last().light == LightRed; }, 10000));
     EXPECT_EQ(observer.StatusBar(), " Núm. Série: ????????");
     EXPECT_EQ(App().PrinterSerial(), "????????");
-    EXPECT_EQ(App().MacroState, 0);
-    EXPECT_EQ(App().MacroStateSaved, 1);
+    EXPECT_EQ(App().MacroState, MacroPhase::Idle);
+    EXPECT_EQ(App().MacroStateSaved, MacroPhase::Recording);
     EXPECT_FALSE(App().ProgrammingCached);
 
     printer.SwitchOn();
     ASSERT_TRUE(test::WaitUntil(green, 10000));
-    EXPECT_EQ(App().MacroState, 1);
+    EXPECT_EQ(App().MacroState, MacroPhase::Recording);
     EXPECT_EQ(App().PrinterSerial(), id.PrinterSerial);
     thread.Terminate();
     thread.WaitFor();
