@@ -1,14 +1,15 @@
 #include "fiscal/macro_player.h"
 
-#include <chrono>
 #include <cstring>
 
-#include "shared/app_state.h"
 #include "commands/registers.h"
 #include "fiscal/macro_file.h"
+#include "link/command_table.h"
 #include "link/error_report.h"
 #include "link/exchange.h"
 #include "link/port.h"
+#include "platform/clock.h"
+#include "shared/app_state.h"
 
 namespace orbidex {
 
@@ -40,7 +41,8 @@ bool MacroStop::Requested() const {
 
 bool MacroStop::WaitFor(int ms) {
     std::unique_lock lock(mutex_);
-    return wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return requested_; });
+    return WaitUntilMs(wake_, lock, TickMs() + static_cast<uint64_t>(ms < 0 ? 0 : ms),
+                       [&] { return requested_; });
 }
 
 namespace {
@@ -169,12 +171,12 @@ MacroEnd PlayMacro(std::string_view file, const MacroPlayOptions& options, Macro
             if (ok) {
                 auto lock = LockLink();
                 const std::string coo(reinterpret_cast<const char*>(exchange.reply + 9), 6);
-                if (IsFs(frame, 'F', 200) || IsFs(frame, 'F', 219) || IsFs(frame, 'F', 237))
-                    app.LastDocumentCoo = coo;
-                else if (IsFs(frame, 'F', 212))
-                    app.LastVoucherCoo = coo;
+                if (const CommandInfo* command = FindCommand(frame)) {
+                    if (command->reply == ReplyCarries::DocumentCoo) app.LastDocumentCoo = coo;
+                    if (command->reply == ReplyCarries::VoucherCoo) app.LastVoucherCoo = coo;
+                }
             }
-            if (IsFs(frame, 'F', 235)) {
+            if (IsFs(frame, 'F', CodeOf(Cmd::XReport))) {
                 ViewerOff quiet;
                 SendResult idle = WaitNotBusy(stop);
                 if (idle == SendResult::Stopped) return MacroEnd::Stopped;

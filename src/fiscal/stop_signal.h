@@ -1,9 +1,10 @@
 #pragma once
 // A stop request a worker can sleep on: the screen that hides (or the application that
 // closes) wakes the worker at once instead of waiting out its pause.
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "platform/clock.h"
 
 namespace orbidex {
 
@@ -27,7 +28,8 @@ class StopSignal {
     // Sleeps `ms`; false when a stop was requested before or during the sleep.
     bool Sleep(int ms) {
         std::unique_lock lock(mutex_);
-        return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_; });
+        return !WaitUntilMs(wake_, lock, TickMs() + static_cast<uint64_t>(ms < 0 ? 0 : ms),
+                            [this] { return stop_; });
     }
 
   private:

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "link/link_channel.h"
 #include "link/port.h"
+#include "platform/clock.h"
 #include "shared/app_state.h"
 
 namespace orbidex {
@@ -39,7 +40,8 @@ thread_local int tNotRecorded = 0;
 // While a macro is being recorded, a command the printer accepted becomes one line.
 void RecordMacroLine(const uint8_t* chunk, size_t length) {
     AppState& app = App();
-    if (tNotRecorded > 0 || app.MacroState.load() != 1 || !app.MacroFile) return;
+    if (tNotRecorded > 0 || app.MacroState.load() != MacroPhase::Recording || !app.MacroFile)
+        return;
     if (length < 6 || std::memcmp(chunk + 1, "00000", 5) != 0) return;
     std::string frame = LastFrame();
     if (frame.empty() || static_cast<uint8_t>(frame[0]) == GS) return;
@@ -105,32 +107,29 @@ void SendFrame(const uint8_t* frame, size_t length) {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kNormalWait = std::chrono::milliseconds(6000);
+constexpr uint64_t kNormalWaitMs = 6000;
+constexpr uint64_t kNoDeadline = std::numeric_limits<uint64_t>::max();
 
-Clock::duration WaitLength(ReplyWait wait) {
+uint64_t WaitLengthMs(ReplyWait wait) {
     switch (wait) {
         case WaitShort:
-            return std::chrono::milliseconds(100);
+            return 100;
         case WaitMedium:
-            return std::chrono::milliseconds(2000);
+            return 2000;
         default:
-            return kNormalWait;
+            return kNormalWaitMs;
     }
 }
 
-// Takes the next chunk. Waits until `deadline` (none: without limit); a chunk that has begun
-// arriving by then is waited for until it is complete, up to `bound`. False on time-out or a
-// line that hung up (printer switched off, adapter pulled: nothing more comes).
-bool TakeChunk(LinkChannel& channel, std::optional<Clock::time_point> deadline,
-               Clock::time_point bound, std::vector<uint8_t>& chunk) {
+// Takes the next chunk. Waits until `deadline` (kNoDeadline: without limit); a chunk that has
+// begun arriving by then is waited for until it is complete, up to `bound`. False on time-out
+// or a line that hung up (printer switched off, adapter pulled: nothing more comes).
+bool TakeChunk(LinkChannel& channel, uint64_t deadline, uint64_t bound,
+               std::vector<uint8_t>& chunk) {
     std::unique_lock lock(channel.mutex);
     auto taken = [&] { return !channel.chunks.empty() || channel.closing || channel.readerEnded; };
-    if (!deadline) {
-        channel.ready.wait(lock, taken);
-    } else if (!channel.ready.wait_until(lock, *deadline, taken) && channel.receiving) {
-        channel.ready.wait_until(lock, std::max(*deadline, bound), taken);
-    }
+    if (!WaitUntilMs(channel.ready, lock, deadline, taken) && channel.receiving)
+        WaitUntilMs(channel.ready, lock, std::max(deadline, bound), taken);
     if (channel.chunks.empty()) return false;
     chunk = std::move(channel.chunks.front());
     channel.chunks.pop_front();
@@ -166,7 +165,7 @@ bool SurelyErrorReply(const std::vector<uint8_t>& reply) {
 // How long the rest of an error reply is waited for after a short reply whose content reads
 // like the start of an error code (":00001": register "144" holding "1", or error 001 cut
 // after its sixth byte). Longer than a buffering adapter holds a piece.
-constexpr auto kErrorTailWait = std::chrono::milliseconds(500);
+constexpr uint64_t kErrorTailWaitMs = 500;
 
 // The beginning of a reply as the printer words it: ':' and then digits (hexadecimal in a
 // status). Noise (a line at the wrong speed) is not waited on for more.
@@ -181,32 +180,31 @@ bool LooksLikeReply(const std::vector<uint8_t>& reply) {
 // `length` bytes or an error reply to `code` arrived, waiting for each up to the normal wait
 // counted from the first. A reply of `length` bytes, shorter than an error reply, that may
 // still become one is not complete yet: its rest is waited for up to the normal wait when it
-// can only be an error, for kErrorTailWait when its content reads like an error code.
+// can only be an error, for kErrorTailWaitMs when its content reads like an error code.
 uint16_t Receive(uint8_t* destination, ReplyWait wait, size_t length, uint8_t code) {
     auto channel = CurrentChannel();
     if (!channel) return 0;
     std::memset(destination, 0, kClearedReplyBytes);
 
-    const Clock::time_point start = Clock::now();
-    std::optional<Clock::time_point> deadline;
-    if (wait != WaitUnlimited) deadline = start + WaitLength(wait);
+    const uint64_t start = TickMs();
+    const uint64_t deadline = wait == WaitUnlimited ? kNoDeadline : start + WaitLengthMs(wait);
     std::vector<uint8_t> reply;
-    if (!TakeChunk(*channel, deadline, start + kNormalWait, reply)) {
+    if (!TakeChunk(*channel, deadline, start + kNormalWaitMs, reply)) {
         std::memcpy(destination, "999999", 6);
         return 0;
     }
     Mirror(TrafficDirection::Received, reply.data(), reply.size());
-    const Clock::time_point piecesBound = Clock::now() + kNormalWait;
+    const uint64_t piecesBound = TickMs() + kNormalWaitMs;
     std::vector<uint8_t> piece;
     // A short register (content under four characters) is complete before an error reply
     // would be: what may still become one is waited on before it is taken for content.
-    auto bound = [&]() -> std::optional<Clock::time_point> {
+    auto bound = [&]() -> std::optional<uint64_t> {
         if (length == 0 || reply.size() >= kChunkSize || !LooksLikeReply(reply) ||
             IsErrorReply(reply, code))
             return std::nullopt;
         if (reply.size() < length || SurelyErrorReply(reply)) return piecesBound;
         if (MayBecomeErrorReply(reply))
-            return std::min(piecesBound, Clock::now() + kErrorTailWait);
+            return std::min(piecesBound, TickMs() + kErrorTailWaitMs);
         return std::nullopt;
     };
     for (auto until = bound(); until && TakeChunk(*channel, *until, *until, piece);

@@ -76,6 +76,17 @@ void SerialInThread(LinkChannel* channel) {
 
 }  // namespace
 
+bool LineBusy() {
+    auto channel = CurrentChannel();
+    if (!channel) return false;
+    {
+        std::lock_guard lock(channel->mutex);
+        if (channel->receiving) return true;
+        if (channel->readerEnded || channel->closing) return false;
+    }
+    return channel->port->InputPending();
+}
+
 std::shared_ptr<LinkChannel> CurrentChannel() {
     std::lock_guard lock(gChannelMutex);
     return gChannel;

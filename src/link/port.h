@@ -65,4 +65,9 @@ uint64_t DroppedChunkBytes();
 // nanoseconds; 0 before the first. For measuring the time from a reply to the next frame.
 uint64_t LastChunkCompletedNs();
 
+// True while the open line has input in hand: bytes in the driver or a chunk arriving (a
+// simulated clock must not move on meanwhile). Chunks already queued do not count: they wait
+// for their reader, who may be pausing first.
+bool LineBusy();
+
 }  // namespace orbidex

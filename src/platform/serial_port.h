@@ -39,8 +39,20 @@ class PortLock {
 };
 #endif
 
+// What this process moved through SerialPort on one device, and how many of its ports have it
+// open: a simulated clock compares them with the other end's own counts, so that bytes still
+// on their way (a pseudo-terminal hands them over a little later) keep time from moving on.
+struct LineCounts {
+    uint64_t written = 0;
+    uint64_t read = 0;
+    int open = 0;
+};
+
 class SerialPort {
   public:
+    // The counts of the device `deviceId` (its st_rdev); zero when never opened.
+    static LineCounts CountsFor(uint64_t deviceId);
+
     // Opens and configures `device`. On failure returns nullptr and puts
     // "<device>: <reason>" into `error`.
     static std::unique_ptr<SerialPort> Open(const std::string& device, int bitsPerSecond,
@@ -70,6 +82,8 @@ class SerialPort {
                          const std::function<void()>& started = {});
     // Makes the current and every later ReadChunk return Woken.
     void Wake();
+    // Bytes wait in the driver, or ReadChunk is taking some: the line is not quiet.
+    bool InputPending() const;
 
     // Writes all bytes (any thread; one frame at a time). False on failure or hang-up.
     bool Write(const uint8_t* data, size_t length);
@@ -102,6 +116,8 @@ class SerialPort {
     std::mutex writeMutex_;
     std::atomic<bool> hungUp_{false};
     std::atomic<bool> woken_{false};
+    std::atomic<bool> taking_{false};
+    uint64_t deviceId_ = 0;
 };
 
 }  // namespace orbidex

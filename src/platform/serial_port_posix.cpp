@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include <map>
+#include <mutex>
 
 #include "platform/clock.h"
 #include "platform/system_error.h"
@@ -127,10 +129,36 @@ unsigned SpeedConstant(int bitsPerSecond) {
     }
 }
 
+namespace {
+
+std::mutex gCountsMutex;
+std::map<uint64_t, LineCounts> gCounts;
+
+void Count(uint64_t deviceId, uint64_t written, uint64_t read, int open) {
+    std::lock_guard lock(gCountsMutex);
+    LineCounts& c = gCounts[deviceId];
+    c.written += written;
+    c.read += read;
+    c.open += open;
+}
+
+}  // namespace
+
+LineCounts SerialPort::CountsFor(uint64_t deviceId) {
+    std::lock_guard lock(gCountsMutex);
+    auto it = gCounts.find(deviceId);
+    return it == gCounts.end() ? LineCounts{} : it->second;
+}
+
 SerialPort::SerialPort(int fd, int wakeFd, std::string device)
-    : fd_(fd), wakeFd_(wakeFd), device_(std::move(device)) {}
+    : fd_(fd), wakeFd_(wakeFd), device_(std::move(device)) {
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0) deviceId_ = static_cast<uint64_t>(info.st_rdev);
+    Count(deviceId_, 0, 0, 1);
+}
 
 SerialPort::~SerialPort() {
+    Count(deviceId_, 0, 0, -1);
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     ::close(wakeFd_);
@@ -252,11 +280,15 @@ SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, i
                                              size_t* length, const std::function<void()>& started) {
     *length = 0;
     uint64_t deadline = 0;
+    struct Taking {
+        std::atomic<bool>& flag;
+        ~Taking() { flag.store(false); }
+    } taking{taking_};
     while (*length < capacity) {
         if (woken_.load()) return ReadResult::Woken;
         int timeout = -1;
         if (*length > 0) {
-            uint64_t now = TickMs();
+            uint64_t now = RealTickMs();
             timeout = now >= deadline ? 0 : static_cast<int>(deadline - now);
         }
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
@@ -269,11 +301,13 @@ SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, i
         if (fds[1].revents != 0) return ReadResult::Woken;
         if (r == 0) return ReadResult::Chunk;  // quiet for the interval after some bytes
         if (fds[0].revents & POLLIN) {
+            taking_.store(true);
             ssize_t n = ::read(fd_, buffer + *length, capacity - *length);
             if (n > 0) {
+                Count(deviceId_, 0, static_cast<uint64_t>(n), 0);
                 if (*length == 0 && started) started();
                 *length += static_cast<size_t>(n);
-                deadline = TickMs() + static_cast<uint64_t>(intervalMs);
+                deadline = RealTickMs() + static_cast<uint64_t>(intervalMs);
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -289,6 +323,12 @@ SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, i
     return ReadResult::Chunk;
 }
 
+bool SerialPort::InputPending() const {
+    if (taking_.load()) return true;
+    int queued = 0;
+    return ::ioctl(fd_, FIONREAD, &queued) == 0 && queued > 0;
+}
+
 void SerialPort::Wake() {
     woken_.store(true);
     uint64_t one = 1;
@@ -302,6 +342,7 @@ bool SerialPort::Write(const uint8_t* data, size_t length) {
         if (woken_.load()) return false;
         ssize_t n = ::write(fd_, data + done, length - done);
         if (n > 0) {
+            Count(deviceId_, static_cast<uint64_t>(n), 0, 0);
             done += static_cast<size_t>(n);
             continue;
         }
@@ -324,7 +365,19 @@ bool SerialPort::Write(const uint8_t* data, size_t length) {
 }
 
 bool SerialPort::Purge() {
-    return ::tcflush(fd_, TCIOFLUSH) == 0;
+    // Pending input is read away rather than flushed, so that every byte that arrived is
+    // counted as taken.
+    uint8_t discard[256];
+    for (;;) {
+        const ssize_t n = ::read(fd_, discard, sizeof discard);
+        if (n > 0) {
+            Count(deviceId_, 0, static_cast<uint64_t>(n), 0);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    return ::tcflush(fd_, TCOFLUSH) == 0;
 }
 
 size_t SerialPort::InputWaiting() {

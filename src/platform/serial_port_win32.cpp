@@ -314,6 +314,16 @@ SerialPort::ReadResult SerialPort::ReadChunk(uint8_t* buffer, size_t capacity, i
     return ReadResult::Chunk;
 }
 
+// Simulated time runs against the pseudo-terminal printer only; here nothing is counted and
+// the line is never reported busy.
+LineCounts SerialPort::CountsFor(uint64_t) {
+    return {};
+}
+
+bool SerialPort::InputPending() const {
+    return taking_.load();
+}
+
 void SerialPort::Wake() {
     woken_.store(true);
     ::SetEvent(handles_->wake);

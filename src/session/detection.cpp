@@ -55,8 +55,12 @@ std::string DestroyedStatusText() {
 }
 
 const std::vector<std::string>& OfflineModelItems() {
-    static const std::vector<std::string> items = {"MODELO...", "TR-10",   "TR-20T", "TR-30 L",
-                                                   "TR-30 H",   "TR-30 M", "VEGA 1", "VEGA 2"};
+    static const std::vector<std::string> items = [] {
+        std::vector<std::string> list = {"MODELO..."};
+        for (const ModelInfo& m : Models())
+            if (m.offeredOffline) list.emplace_back(m.text);
+        return list;
+    }();
     return items;
 }
 
@@ -472,8 +476,7 @@ void ThreadTestaImpr::WatchConnection() {
     SetPrinterLost(true);
     lastLookMs_ = static_cast<int64_t>(TickMs());
     app.ProgrammingCached = false;
-    app.MacroStateSaved = app.MacroState.load();
-    app.MacroState = 0;
+    app.SuspendMacro();
     lost_ = true;
 }
 
@@ -572,7 +575,7 @@ void ThreadTestaImpr::Found() {
     indicators_.textFlag = true;
     indicators_.searchEnabled = true;
     Apply();
-    app.MacroState = app.MacroStateSaved.load();
+    app.ResumeMacro();
 }
 
 void ThreadTestaImpr::Execute() {

@@ -36,8 +36,8 @@ void ResetAppState() {
     a.MacroFile = nullptr;
     a.LastDocumentCoo = "000000";
     a.LastVoucherCoo = "000000";
-    a.MacroState = 0;
-    a.MacroStateSaved = 0;
+    a.MacroState = MacroPhase::Idle;
+    a.MacroStateSaved = MacroPhase::Idle;
     a.ViewerEnabled = true;
     a.ProgrammingCached = false;
     a.printerClock = 0;

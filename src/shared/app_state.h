@@ -36,14 +36,17 @@ inline constexpr const char* kUnknownSerial = "????????";
 
 struct PrinterIdentity {
     std::string PrinterSerial = kUnknownSerial;  // register "078", or eight '?' when unknown
-    std::string firmwareText;                 // "01.04.00"
-    std::string printerNumber;                // register "107"
-    std::string modelIdentifier;              // register "082"
-    std::string portName;                     // "COM3" while connected
-    int speed = 0;                            // bit/s while connected
-    int portType = 0;                         // 0 fiscal, 1 user serial, 2 user USB
-    std::string portLabel;                    // "Porta Fisco", ...
+    std::string firmwareText;                    // "01.04.00"
+    std::string printerNumber;                   // register "107"
+    std::string modelIdentifier;                 // register "082"
+    std::string portName;                        // "COM3" while connected
+    int speed = 0;                               // bit/s while connected
+    int portType = 0;                            // 0 fiscal, 1 user serial, 2 user USB
+    std::string portLabel;                       // "Porta Fisco", ...
 };
+
+// The macro recorder's state.
+enum class MacroPhase : int { Idle = 0, Recording = 1, Paused = 2, Playing = 3 };
 
 struct AppState {
     std::atomic<bool> connected{false};
@@ -58,12 +61,16 @@ struct AppState {
     std::string LastDocumentCoo = "000000";
     std::string LastVoucherCoo = "000000";
 
-    std::atomic<int> MacroState{0};  // 0 idle, 1 recording, 2 paused, 3 playing
-    std::atomic<int> MacroStateSaved{0};
+    // Detection saves and clears it in one exchange when the printer is lost, and puts it back
+    // only while nothing else changed it (SuspendMacro / ResumeMacro).
+    std::atomic<MacroPhase> MacroState{MacroPhase::Idle};
+    std::atomic<MacroPhase> MacroStateSaved{MacroPhase::Idle};
     std::atomic<bool> ViewerEnabled{true};
     std::atomic<bool> ProgrammingCached{false};
 
     // Printer clock as last read: seconds since the Unix epoch, and its daylight-saving flag.
+    // The one-second tick changes it by compare-exchange, so a reading stored meanwhile by a
+    // printer job is never overwritten with the tick's older value.
     std::atomic<int64_t> printerClock{0};
     std::atomic<bool> printerDaylightSaving{false};
 
@@ -74,6 +81,14 @@ struct AppState {
 
     // Written by ListPorts (detection thread only): "COM1", "COM3", ... at most kMaxPorts.
     std::vector<std::string> PortList;
+
+    // The printer was lost: the recorder's state is kept aside and the recorder paused.
+    void SuspendMacro() { MacroStateSaved = MacroState.exchange(MacroPhase::Idle); }
+    // The printer came back: the kept state returns unless the console set one meanwhile.
+    void ResumeMacro() {
+        MacroPhase idle = MacroPhase::Idle;
+        MacroState.compare_exchange_strong(idle, MacroStateSaved.load());
+    }
 
     PrinterIdentity Identity() const {
         std::lock_guard lock(identityMutex);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -173,6 +174,10 @@ bool PtyPrinter::OpenPty(std::string* error) {
     ::tcsetattr(slave, TCSANOW, &tio);
     master_ = master;
     slaveKeep_ = slave;
+    struct stat info {};
+    slaveId_ = ::fstat(slave, &info) == 0 ? static_cast<uint64_t>(info.st_rdev) : 0;
+    baseline_ = SerialPort::CountsFor(slaveId_);
+    readCount_ = writtenCount_ = 0;
     device_ = name;
     unsent_.clear();
     return true;
@@ -201,6 +206,30 @@ void PtyPrinter::Announce() {
         if (!ReplaceSymlink(device_, options_.linkPath, &error))
             std::fprintf(stderr, "orbidex-vprinter: %s\n", error.c_str());
     }
+}
+
+Activity PtyPrinter::ClockActivity() const {
+    std::lock_guard lock(mutex_);
+    Activity a;
+    if (master_ < 0) return a;  // switched off: nothing happens until it is switched on
+    // Bytes on their way: from the other side and not read here yet, or written here and not
+    // yet taken by the other side while it has the line open.
+    const LineCounts other = SerialPort::CountsFor(slaveId_);
+    const uint64_t otherWrote = other.written - baseline_.written;
+    const uint64_t otherRead = other.read - baseline_.read;
+    int queued = 0;
+    if (otherWrote > readCount_ || (other.open > 0 && writtenCount_ > otherRead) ||
+        (::ioctl(master_, FIONREAD, &queued) == 0 && queued > 0)) {
+        a.busy = true;
+        return a;
+    }
+    a.nextWakeMs = engine_->NextWakeMs();
+    const uint32_t holdMs = engine_->GetFaults().adapterHoldMs;
+    if (!held_.empty() && holdMs > 0) {
+        const uint64_t release = heldSinceMs_ + holdMs;
+        if (!a.nextWakeMs || release < *a.nextWakeMs) a.nextWakeMs = release;
+    }
+    return a;
 }
 
 void PtyPrinter::Poke() {
@@ -255,6 +284,7 @@ void PtyPrinter::Run() {
                         while (!unsent_.empty()) {
                             ssize_t w = ::write(master_, unsent_.data(), unsent_.size());
                             if (w <= 0) break;
+                            writtenCount_ += static_cast<uint64_t>(w);
                             unsent_.erase(0, static_cast<size_t>(w));
                         }
                         if (!unsent_.empty()) break;
@@ -271,6 +301,7 @@ void PtyPrinter::Run() {
                     }
                     ssize_t n = ::write(master_, unsent_.data(), unsent_.size());
                     if (n <= 0) break;  // pty full (EAGAIN): wait until it drains
+                    writtenCount_ += static_cast<uint64_t>(n);
                     unsent_.erase(0, static_cast<size_t>(n));
                     if (options_.pacing) credit_ -= static_cast<double>(n);
                 }
@@ -305,6 +336,7 @@ void PtyPrinter::Run() {
         std::lock_guard lock(mutex_);
         if (master_ != master) continue;  // switched off (and maybe on) meanwhile
         ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) readCount_ += static_cast<uint64_t>(n);
         if (n <= 0) {
             // Only possible if the line failed under us; avoid spinning on it.
             if (n == 0 || (errno != EAGAIN && errno != EINTR)) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/clock.h"
+#include "platform/serial_port.h"
 #include "vprinter/engine.h"
 
 namespace orbidex::vprinter {
@@ -60,6 +62,12 @@ class PtyPrinter {
     // The line speed the other side set, in bit/s (0 when unknown or switched off).
     int OtherSideSpeed() const;
 
+    // For a simulated clock: busy while a frame waits to be read or a reply to be written,
+    // otherwise idle until the engine's next event. Wake() makes the serving thread look at
+    // the time again.
+    Activity ClockActivity() const;
+    void Wake() { Poke(); }
+
   private:
     bool OpenPty(std::string* error);
     void ClosePty();
@@ -82,7 +90,13 @@ class PtyPrinter {
     std::string unsent_;  // taken from the engine but not yet written
     std::string held_;    // held by the buffering adapter (Faults::adapterHoldMs)
     uint64_t heldSinceMs_ = 0;
-    double credit_ = 0;   // pacing: bytes that may be written now
+    // Bytes through the pty since it was opened, and the other side's counts then (the
+    // simulated clock's view of bytes still on their way).
+    uint64_t slaveId_ = 0;
+    LineCounts baseline_;
+    uint64_t readCount_ = 0;
+    uint64_t writtenCount_ = 0;
+    double credit_ = 0;  // pacing: bytes that may be written now
     uint64_t lastCreditMs_ = 0;
     std::thread thread_;
 };

@@ -15,6 +15,7 @@
 #include "commands/vouchers.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
+#include "support/simulated_time.h"
 #include "support/virtual_printer.h"
 
 namespace orbidex {
@@ -36,6 +37,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 struct FailingPrinter : ::testing::Test {
     test::VirtualPrinter printer;
+    test::SimulatedTime simulated{printer};
     RecordingDialogs dialogs;
     ScopedDialogs scoped{dialogs};
 

@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "shared/app_state.h"
 #include "shared/printer_model.h"
+#include "support/simulated_time.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"
 #include "vprinter/module_fiscal.h"
@@ -375,6 +376,7 @@ TEST_F(FiscalE2E, ZReportAndStreamedFiscalMemoryReading) {
 }
 
 TEST_F(FiscalE2E, OwnerDataHeardOnTheSecondWait) {
+    test::SimulatedTime simulated{printer};
     printer.State([](vprinter::PrinterState& s) { s.mit = true; });
     printer.Faults([](vprinter::Faults& f) { f.delayMs = 7000; });
     OwnerCommandRecord record;
@@ -387,6 +389,7 @@ TEST_F(FiscalE2E, OwnerDataHeardOnTheSecondWait) {
 
 TEST_F(FiscalE2E, DetailTapePrintoutHeardAfterFortySeconds) {
     IssueSupplies(1);
+    test::SimulatedTime simulated{printer};
     printer.State([](vprinter::PrinterState& s) { s.mit = true; });
     printer.Faults([](vprinter::Faults& f) { f.delayMs = 40000; });
     EXPECT_TRUE(PrintDetailTape('2', "000001", "000001"));

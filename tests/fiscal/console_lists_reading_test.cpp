@@ -49,19 +49,19 @@ struct ConsoleListsReading : ::testing::Test {
 TEST_F(ConsoleListsReading, TheRecorderKeepsWhatItsButtonsSetDuringTheReading) {
     struct Case {
         const char* name;
-        int before;   // MacroState when the reading starts
-        int pressed;  // what the button sets while the reading runs
+        MacroPhase before;   // MacroState when the reading starts
+        MacroPhase pressed;  // what the button sets while the reading runs
     };
     const Case cases[] = {
-        {"Gravar during the reading", 0, 1},
-        {"Pausa during a recording", 1, 2},
-        {"Pausa again: recording goes on", 2, 1},
+        {"Gravar during the reading", MacroPhase::Idle, MacroPhase::Recording},
+        {"Pausa during a recording", MacroPhase::Recording, MacroPhase::Paused},
+        {"Pausa again: recording goes on", MacroPhase::Paused, MacroPhase::Recording},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
-        App().MacroFile = c.before ? file : nullptr;
+        App().MacroFile = c.before != MacroPhase::Idle ? file : nullptr;
         App().MacroState = c.before;
         // The button is pressed on the first frame the reading sends.
         bool pressed = false;
@@ -79,7 +79,7 @@ TEST_F(ConsoleListsReading, TheRecorderKeepsWhatItsButtonsSetDuringTheReading) {
         std::fflush(file);
         EXPECT_EQ(std::ftell(file), 0L) << "list reads recorded";
         App().MacroFile = nullptr;
-        App().MacroState = 0;
+        App().MacroState = MacroPhase::Idle;
         std::fclose(file);
     }
 }

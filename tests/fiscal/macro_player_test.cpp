@@ -9,13 +9,13 @@
 
 #include <unistd.h>
 
-#include "shared/app_state.h"
 #include "commands/fiscal.h"
 #include "commands/registers.h"
 #include "fiscal/macro_file.h"
 #include "fiscal/macro_player.h"
 #include "link/port.h"
 #include "platform/dialogs.h"
+#include "shared/app_state.h"
 #include "support/virtual_printer.h"
 #include "support/wait_until.h"
 #include "vprinter/module_fiscal.h"
@@ -106,16 +106,16 @@ TEST_F(MacroPlayer, RecordedCouponReplaysOnAPrinterWithOtherDecimals) {
     const std::string head = MacroHeader(App().PrinterModel) + MacroDecimalsLine(decimals);
     std::fwrite(head.data(), 1, head.size(), file);
     App().MacroFile = file;
-    App().MacroState = 1;
+    App().MacroState = MacroPhase::Recording;
 
     ASSERT_TRUE(OpenDocument(false, {}));
     ASSERT_TRUE(SellItem(Rice(1000)));  // 1,000 kg x 2,50
     EXPECT_FALSE(SellItem(Rice(0)));    // refused: not recorded
     uint8_t status[kStatusNibbles];
-    ASSERT_TRUE(QueryStatus(status));  // GS 6: not recorded
-    App().MacroState = 2;              // paused: not recorded
+    ASSERT_TRUE(QueryStatus(status));       // GS 6: not recorded
+    App().MacroState = MacroPhase::Paused;  // paused: not recorded
     EXPECT_EQ(ReadDocumentKind("056"), '1');
-    App().MacroState = 1;
+    App().MacroState = MacroPhase::Recording;
     std::string total;
     ASSERT_TRUE(Totalize({}, '1', &total));
     ASSERT_TRUE(AddPayment(1, 1000, "", '1'));
@@ -123,7 +123,7 @@ TEST_F(MacroPlayer, RecordedCouponReplaysOnAPrinterWithOtherDecimals) {
     std::fwrite(kMacroEndMarker.data(), 1, kMacroEndMarker.size(), file);
     std::fclose(file);
     App().MacroFile = nullptr;
-    App().MacroState = 0;
+    App().MacroState = MacroPhase::Idle;
 
     const std::string recorded = ReadFile(path);
     EXPECT_EQ(recorded.substr(0, 20), ":TR-30     \r\nQV:32\r\n");

@@ -105,15 +105,16 @@ TEST_F(LinkTest, RecordingAddsALineOnlyForAcceptedCommands) {
     const std::string ok = ":00000\x00\x00\xD7";
     peer.SetResponder([&](const Bytes&) { return Reply{{ToBytes(std::string(ok.data(), 9)), 0}}; });
     struct Step {
-        int state;
+        MacroPhase state;
         std::string frame;
         std::string reply;  // empty: the responder's "00000"
     } steps[] = {
-        {1, std::string("\x1C\x43\xD7\x31\xB9", 5), ""},
-        {1, std::string("\x1C\x43\xD7\x32\xBA", 5), ":00014"},  // error: no line
-        {1, std::string("\x1D\x06", 2), ""},                    // status request: no line
-        {2, std::string("\x1C\x43\xD7\x33\xBB", 5), ""},        // paused: no line
-        {1, std::string("\x1B\xBE\x31\x30", 4), ""},
+        {MacroPhase::Recording, std::string("\x1C\x43\xD7\x31\xB9", 5), ""},
+        {MacroPhase::Recording, std::string("\x1C\x43\xD7\x32\xBA", 5),
+         ":00014"},                                               // error: no line
+        {MacroPhase::Recording, std::string("\x1D\x06", 2), ""},  // status request: no line
+        {MacroPhase::Paused, std::string("\x1C\x43\xD7\x33\xBB", 5), ""},  // paused: no line
+        {MacroPhase::Recording, std::string("\x1B\xBE\x31\x30", 4), ""},
     };
     for (const auto& s : steps) {
         App().MacroState = s.state;

@@ -372,7 +372,7 @@ TEST_F(Detection, LostWhenSwitchedOffAndFoundAgainWhenSwitchedOn) {
     const PrinterIdentity id = App().Identity();
     EXPECT_EQ(observer.StatusBar(),
               " Núm. Série: " + id.PrinterSerial + "    SB: V.01.04.00    Núm. ECF: 001");
-    App().MacroState = 1;  // recording a macro
+    App().MacroState = MacroPhase::Recording;  // recording a macro
     App().ProgrammingCached = true;
 
     printer.SwitchOff();
@@ -385,15 +385,15 @@ TEST_F(Detection, LostWhenSwitchedOffAndFoundAgainWhenSwitchedOn) {
     EXPECT_FALSE(PrinterAnswering());
     EXPECT_NE(NoPrinterText().find("parou de responder"), std::string::npos);
     EXPECT_EQ(App().PrinterSerial(), "????????");
-    EXPECT_EQ(App().MacroState, 0);
-    EXPECT_EQ(App().MacroStateSaved, 1);
+    EXPECT_EQ(App().MacroState, MacroPhase::Idle);
+    EXPECT_EQ(App().MacroStateSaved, MacroPhase::Recording);
     EXPECT_FALSE(App().ProgrammingCached);
 
     printer.SwitchOn();
     ASSERT_TRUE(test::WaitUntil(green, 10000));
     EXPECT_FALSE(observer.Last().lost);
     EXPECT_TRUE(PrinterAnswering());
-    EXPECT_EQ(App().MacroState, 1);
+    EXPECT_EQ(App().MacroState, MacroPhase::Recording);
     EXPECT_EQ(App().PrinterSerial(), id.PrinterSerial);
     thread.Terminate();
     thread.WaitFor();

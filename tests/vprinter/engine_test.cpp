@@ -29,7 +29,7 @@ struct EngineFixture : ::testing::Test {
 TEST_F(EngineFixture, ReadsModelIdentifierWithTheDocumentedFrame) {
     const std::string frame = FsFrame('R', 200, "082");
     EXPECT_EQ(frame, std::string("\x1C\x52\xC8\x30\x38\x32\xBC", 7));
-    for (const ModelInfo& m : kModels) {
+    for (const ModelInfo& m : Models()) {
         engine.State().model = m.code;
         EXPECT_EQ(Send(frame), std::string(":0000") + m.identifier) << m.text;
     }

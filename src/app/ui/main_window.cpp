@@ -445,11 +445,18 @@ void TfmMain::SpeedClick(int speed) {
 
 void TfmMain::TimerHoraPCTimer() {
     AppState& app = App();
-    int64_t printerClock = app.printerClock;
-    const ClockTexts texts = TimerHoraPCTick(LocalWallSeconds(std::chrono::system_clock::now()),
-                                             cbHorarioVeraoVigente->isChecked(), app.connected,
-                                             printerClock, app.printerDaylightSaving);
-    app.printerClock = printerClock;
+    const double pcWallSeconds = LocalWallSeconds(std::chrono::system_clock::now());
+    const bool daylightSavingChecked = cbHorarioVeraoVigente->isChecked();
+    // A clock reading stored by a printer job meanwhile wins over this tick's older value:
+    // the tick is worked out again from it.
+    int64_t seen = app.printerClock.load();
+    ClockTexts texts;
+    for (;;) {
+        int64_t ticked = seen;
+        texts = TimerHoraPCTick(pcWallSeconds, daylightSavingChecked, app.connected, ticked,
+                                app.printerDaylightSaving);
+        if (app.printerClock.compare_exchange_weak(seen, ticked)) break;
+    }
     emit clockTexts(QString::fromStdString(texts.pc), QString::fromStdString(texts.printer),
                     QString::fromStdString(texts.difference));
 }

@@ -10,8 +10,6 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "shared/app_state.h"
-#include "shell/ui/screen_registry.h"
 #include "commands/registers.h"
 #include "commands/vouchers.h"
 #include "fiscal/console_lists.h"
@@ -22,7 +20,9 @@
 #include "platform/clock.h"
 #include "platform/mapped_file.h"
 #include "platform/regular_file.h"
+#include "shared/app_state.h"
 #include "shell/ui/printer_job.h"
+#include "shell/ui/screen_registry.h"
 
 namespace orbidex {
 namespace {
@@ -121,11 +121,11 @@ TfmFiscal::~TfmFiscal() {
     }
     if (App().MacroFile) {
         auto lock = LockLink();
-        if (App().MacroState == 1)
+        if (App().MacroState == MacroPhase::Recording)
             std::fputs(std::string(kMacroEndMarker).c_str(), App().MacroFile);
         std::fclose(App().MacroFile);
         App().MacroFile = nullptr;
-        App().MacroState = 0;
+        App().MacroState = MacroPhase::Idle;
     }
 }
 
@@ -393,14 +393,16 @@ void TfmFiscal::TimerLEDRECTimer() {
     lampPhase_ = !lampPhase_;
     QColor on = kLampWhite;
     switch (App().MacroState.load()) {
-        case 1:
+        case MacroPhase::Recording:
             on = kLampRed;
             break;
-        case 2:
+        case MacroPhase::Paused:
             on = kLampOrange;
             break;
-        case 3:
+        case MacroPhase::Playing:
             on = kLampGreen;
+            break;
+        case MacroPhase::Idle:
             break;
     }
     PaintLamp(lampPhase_ ? on : kLampWhite);
@@ -444,7 +446,7 @@ void TfmFiscal::btMacroRecClick() {
         // The exchange writes each accepted command into the file under the link lock.
         auto lock = LockLink();
         App().MacroFile = file;
-        App().MacroState = 1;
+        App().MacroState = MacroPhase::Recording;
     }
     lampPhase_ = false;
     TimerLEDREC->setInterval(kRecordingBlinkMs);
@@ -457,12 +459,13 @@ void TfmFiscal::btMacroRecClick() {
 }
 
 void TfmFiscal::btMacroPauseClick() {
+    // One exchange each, so a lost printer's suspension in between is not undone.
     AppState& app = App();
-    if (app.MacroState == 1) {
-        app.MacroState = 2;
+    MacroPhase seen = MacroPhase::Recording;
+    if (app.MacroState.compare_exchange_strong(seen, MacroPhase::Paused)) {
         TimerLEDREC->setInterval(kPausedBlinkMs);
-    } else if (app.MacroState == 2) {
-        app.MacroState = 1;
+    } else if (seen == MacroPhase::Paused &&
+               app.MacroState.compare_exchange_strong(seen, MacroPhase::Recording)) {
         TimerLEDREC->setInterval(kRecordingBlinkMs);
     }
 }
@@ -475,13 +478,13 @@ void TfmFiscal::StopRecording() {
     if (app.MacroFile) {
         // Takes the link lock: a command in flight finishes (and is written) first.
         auto lock = LockLink();
-        if (app.MacroState == 1)
+        if (app.MacroState == MacroPhase::Recording)
             std::fwrite(kMacroEndMarker.data(), 1, kMacroEndMarker.size(), app.MacroFile);
         std::fclose(app.MacroFile);
         app.MacroFile = nullptr;
     }
     if (!player_) {
-        app.MacroState = 0;
+        app.MacroState = MacroPhase::Idle;
         ResetMacroButtons();
     }
 }
@@ -513,7 +516,7 @@ void TfmFiscal::btMacroPlayClick() {
     options.passes = edLoop->text().toInt();
     options.currentDecimals = Tables().PrinterDecimals;
     player_ = std::make_unique<Player>(this, *chosen, options);
-    App().MacroState = 3;
+    App().MacroState = MacroPhase::Playing;
     lampPhase_ = false;
     TimerLEDREC->setInterval(kRecordingBlinkMs);
     TimerLEDREC->start();
@@ -531,7 +534,8 @@ void TfmFiscal::PlayerEnded() {
 }
 
 void TfmFiscal::btSairClick() {
-    if (App().MacroFile && (App().MacroState == 1 || App().MacroState == 2)) {
+    const MacroPhase phase = App().MacroState;
+    if (App().MacroFile && (phase == MacroPhase::Recording || phase == MacroPhase::Paused)) {
         if (GetDialogs().Message("Aviso", "A gravação será interrompida!", DialogIcon::Warning,
                                  DialogButtons::OkCancel, DialogAnswer::Ok) != DialogAnswer::Ok)
             return;

@@ -9,8 +9,6 @@
 
 #include <unistd.h>
 
-#include "shared/app_state.h"
-#include "shared/printer_model.h"
 #include "fiscal/console_lists.h"
 #include "fiscal/ui/command_status.h"
 #include "fiscal/ui/console_windows.h"
@@ -18,6 +16,8 @@
 #include "link/port.h"
 #include "platform/dialogs.h"
 #include "platform/job_queue.h"
+#include "shared/app_state.h"
+#include "shared/printer_model.h"
 #include "support/qt_app.h"
 #include "support/virtual_printer.h"
 #include "vprinter/module_fiscal.h"
@@ -327,13 +327,13 @@ TEST_F(Console, RecordsACouponAndPlaysItThreeTimes) {
     ShowConsole();
     dialogs.QueueFile(path);
     Click(w->fmFiscal->btMacroRec);
-    ASSERT_EQ(App().MacroState, 1);
+    ASSERT_EQ(App().MacroState, MacroPhase::Recording);
     EXPECT_TRUE(WaitWithEvents([&] { return w->fmFiscal->LampColor() == QColor(255, 0, 0); }));
     EXPECT_FALSE(w->fmFiscal->btMacroRec->isEnabled());
     EXPECT_TRUE(w->fmFiscal->btMacroStop->isEnabled());
     SellCouponThroughTheScreens();
     Click(w->fmFiscal->btMacroStop);
-    EXPECT_EQ(App().MacroState, 0);
+    EXPECT_EQ(App().MacroState, MacroPhase::Idle);
     const std::string recorded = ReadFile(path);
     EXPECT_EQ(recorded.substr(0, 20), ":TR-30     \r\nQV:32\r\n");
     EXPECT_EQ(recorded.substr(recorded.size() - 5), ":FIM:");
@@ -343,11 +343,11 @@ TEST_F(Console, RecordsACouponAndPlaysItThreeTimes) {
     dialogs.QueueFile(path);
     Click(w->fmFiscal->btMacroPlay);
     ASSERT_TRUE(w->fmFiscal->Playing());
-    EXPECT_EQ(App().MacroState, 3);
+    EXPECT_EQ(App().MacroState, MacroPhase::Playing);
     EXPECT_FALSE(w->fmFiscal->btMacroRec->isEnabled());  // one player at a time
     EXPECT_FALSE(w->fmFiscal->btMacroPlay->isEnabled());
     ASSERT_TRUE(WaitWithEvents([&] { return !w->fmFiscal->Playing(); }, 60000));
-    EXPECT_EQ(App().MacroState, 0);
+    EXPECT_EQ(App().MacroState, MacroPhase::Idle);
     EXPECT_EQ(w->fmFiscal->edLoop->text(), "1");
     EXPECT_TRUE(w->fmFiscal->btMacroPlay->isEnabled());
     EXPECT_TRUE(Errors().empty()) << Errors()[0];
@@ -417,7 +417,7 @@ TEST_F(Console, StopAndLeavingEndAPlayback) {
     ASSERT_TRUE(WaitWithEvents([&] { return openings() >= 1; }));
     Click(w->fmFiscal->btMacroStop);
     ASSERT_TRUE(WaitWithEvents([&] { return !w->fmFiscal->Playing(); }));
-    EXPECT_EQ(App().MacroState, 0);
+    EXPECT_EQ(App().MacroState, MacroPhase::Idle);
     EXPECT_EQ(w->fmFiscal->edLoop->text(), "5");  // no pass ended
     EXPECT_TRUE(w->fmFiscal->btMacroPlay->isEnabled());
     EXPECT_FALSE(w->fmFiscal->btMacroStop->isEnabled());
@@ -453,7 +453,7 @@ TEST_F(Console, RefusesAFileThatIsNoMacroAndAsksBeforeLeavingARecording) {
     Click(w->fmFiscal->btSair);
     EXPECT_FALSE(w->fmFiscal->isVisible());
     EXPECT_TRUE(mainWindow->isEnabled());
-    EXPECT_EQ(App().MacroState, 0);
+    EXPECT_EQ(App().MacroState, MacroPhase::Idle);
     EXPECT_EQ(ReadFile(path), ":TR-30     \r\nQV:32\r\n:FIM:");
 }
 
