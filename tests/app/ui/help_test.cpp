@@ -69,12 +69,12 @@ class HelpWindows : public ::testing::Test {
         SetSettings(&settings);
         SetDialogs(&dialogs);
         SetGuideFolder(kGuide);
-        ::setenv("ORBIDEX_PORTS", "COM1=/nonexistent/orbidex-help-test", 1);
+        qputenv("ORBIDEX_PORTS", "COM1=/nonexistent/orbidex-help-test");
         windows = CreateWindows();
     }
     void TearDown() override {
         windows.reset();
-        ::unsetenv("ORBIDEX_PORTS");
+        qunsetenv("ORBIDEX_PORTS");
         SetGuideFolder({});
         SetSettings(nullptr);
         SetDialogs(nullptr);

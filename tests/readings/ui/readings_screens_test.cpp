@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QTest>
+#include <algorithm>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "platform/encoding.h"
 #include "platform/job_queue.h"
 #include "readings/digital_auth.h"
+#include "readings/streamed_reading.h"
 #include "readings/mfd_info.h"
 #include "readings/reading_request.h"
 #include "readings/ui/autenticacao_digital_window.h"
@@ -339,9 +341,20 @@ TEST_F(ReadingScreens, PacedCancelledDownloadKeepsThePartAndTheNextCommandWorks)
     QTest::mouseClick(tape->pnProgresso->btCancelar, Qt::LeftButton);
     ASSERT_TRUE(WaitWithEvents([&] { return done == 1; }, 30000));
 
-    EXPECT_EQ(dialogs.Messages().back().title, "Aviso");
-    EXPECT_EQ(LastMessage().rfind("Leitura cancelada.\r\n", 0), 0u);
-    std::string partial = ReadFile(path);
+    // The text file is only ever text: the raw part is kept beside it, and the screen says where.
+    const std::string partialPath = PartialStreamPath(path);
+    const auto shown = dialogs.Messages();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().title, "Aviso");
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& m) {
+        return m.text.rfind("Leitura cancelada.\r\n", 0) == 0;
+    }));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const auto& m) {
+        return m.text.find(partialPath) != std::string::npos;
+    }));
+    EXPECT_FALSE(std::ifstream(path).good());
+    std::string partial = ReadFile(partialPath);
+    std::remove(partialPath.c_str());
     std::string all;
     for (const auto& r : Tape()) all += r.stream;
     ASSERT_GT(partial.size(), 0u);
