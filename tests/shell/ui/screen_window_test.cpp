@@ -78,7 +78,9 @@ class ScreenPlacement : public ::testing::Test {
 };
 
 TEST_F(ScreenPlacement, ScreenAtItsOffsetStaysAboveItsDisabledOwner) {
-    auto screen = MakeScreen({10, 25}, {200, 100}, QStringLiteral("Comandos de Relatórios"));
+    // A short caption: a wide one may widen the screen past the desktop's edge (Windows' title
+    // font on an 800-pixel offscreen desktop), and the screen then moves to lie inside.
+    auto screen = MakeScreen({10, 25}, {200, 100}, QStringLiteral("Relatórios"));
     screen->show();
     EXPECT_EQ(screen->frameGeometry().topLeft(),
               owner_->frameGeometry().topLeft() + QPoint(10, 25));
@@ -119,7 +121,10 @@ TEST_F(ScreenPlacement, ScreenIsWideEnoughForItsCaption) {
     fixed->setFixedSize(fixed->size());
     for (ScreenWindow* screen : {loose.get(), fixed.get()}) {
         screen->show();
-        EXPECT_GE(screen->width(), TitleWidth(caption));
+        // Never wider than the desktop, though.
+        EXPECT_TRUE(screen->width() >= TitleWidth(caption) ||
+                    screen->frameGeometry().width() >= available().width())
+            << screen->width() << " < " << TitleWidth(caption);
         EXPECT_GT(TitleWidth(caption), TitleWidth(QStringLiteral("Teste")));
         screen->hide();
     }
