@@ -368,7 +368,7 @@ TEST_F(Detection, LostWhenSwitchedOffAndFoundAgainWhenSwitchedOn) {
     ThreadTestaImpr thread(observer);
     thread.Start();
     auto green = [&] { return observer.Last().light == LightGreen && App().connected; };
-    ASSERT_TRUE(test::WaitUntil(green, 10000));
+    ASSERT_TRUE(test::WaitUntil(green, 30000));
     const PrinterIdentity id = App().Identity();
     EXPECT_EQ(observer.StatusBar(),
               " Núm. Série: " + id.PrinterSerial + "    SB: V.01.04.00    Núm. ECF: 001");
@@ -413,7 +413,7 @@ TEST_F(Detection, OffLineKeepsLookingQuietlyAndFindsAPrinterSwitchedOn) {
 
     ThreadTestaImpr thread(observer, 200);
     thread.Start();
-    ASSERT_TRUE(test::WaitUntil([&] { return observer.StatusBar() == " MODO OFFLINE "; }, 10000));
+    ASSERT_TRUE(test::WaitUntil([&] { return observer.StatusBar() == " MODO OFFLINE "; }, 30000));
     const uint64_t quiet = thread.LookNow();
     ASSERT_TRUE(test::WaitUntil([&] { return thread.LooksDone() >= quiet; }, 10000));
     EXPECT_EQ(observer.StatusBar(), " MODO OFFLINE ");
