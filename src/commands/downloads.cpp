@@ -170,8 +170,8 @@ bool ErrorReplyPrefix(const std::string& gathered) {
 
 // One request's streamed answer, with the link held after the frame was sent.
 Outcome ChunkLoop(std::string_view subRegister, ByteSink& sink, int& emptyPolls,
-                  Transfer& transfer) {
-    DetailTapeAnswer answer(subRegister);
+                  Transfer& transfer, const std::string& noDataNote) {
+    DetailTapeAnswer answer(subRegister, noDataNote);
     uint8_t* area = App().ResponseBuffer;
     int refusalPolls = 0;
     const PayloadWriter write = [&](const uint8_t* data, size_t n) {
@@ -209,10 +209,10 @@ Outcome ChunkLoop(std::string_view subRegister, ByteSink& sink, int& emptyPolls,
 }
 
 Outcome SendAndStream(const Frame& frame, std::string_view subRegister, ByteSink& sink,
-                      int& emptyPolls, Transfer& transfer) {
+                      int& emptyPolls, Transfer& transfer, const std::string& noDataNote = {}) {
     std::memcpy(App().CommandBuffer, frame.data(), frame.size());
     SendFrame(App().CommandBuffer, frame.size());
-    Outcome outcome = ChunkLoop(subRegister, sink, emptyPolls, transfer);
+    Outcome outcome = ChunkLoop(subRegister, sink, emptyPolls, transfer, noDataNote);
     if (outcome.end == DownloadEnd::Cancelled || outcome.end == DownloadEnd::WriteFailed)
         transfer.Drain();
     return outcome;
@@ -331,6 +331,40 @@ std::optional<DocumentFilter> DocumentFilter::FromNames(std::string_view names, 
     return filter;
 }
 
+std::string DocumentFilter::MarkedWhenFiltering() const {
+    std::string marked;
+    int left = 0;
+    for (int position = 1; position <= 18; ++position) {
+        const char* name = kCaptions[static_cast<size_t>(position - 1)];
+        if (*name == '\0') continue;
+        if (Includes(position))
+            marked += (marked.empty() ? "" : ", ") + std::string(name);
+        else
+            ++left;
+    }
+    return left == 0 ? std::string() : marked;
+}
+
+std::string FilterLeftOutNote(const DocumentFilter& filter) {
+    const std::string marked = filter.MarkedWhenFiltering();
+    if (marked.empty()) return {};
+    return "Só foram pedidos os tipos marcados em \"Filtros de Leitura da MFD\" (" + marked +
+           "): os outros tipos ficaram de fora pelo filtro; marque-os para lê-los.";
+}
+
+std::string FiscalMemoryNoDataNote(std::string_view start, std::string_view end) {
+    if (start.size() != 6 || end.size() != 6) return {};
+    if (start.substr(0, 2) == "00") {
+        return "A memória fiscal não tem redução Z gravada do CRZ " + std::string(start.substr(2)) +
+               " ao " + std::string(end.substr(2)) + ".";
+    }
+    const auto date = [](std::string_view d) {
+        return std::string(d.substr(0, 2)) + "/" + std::string(d.substr(2, 2)) + "/" +
+               std::string(d.substr(4, 2));
+    };
+    return "A memória fiscal não tem registro de " + date(start) + " a " + date(end) + ".";
+}
+
 // ---- headers and end rules
 
 std::array<uint8_t, 10> DownloadHeader(std::string_view subRegister) {
@@ -361,8 +395,10 @@ std::optional<std::string> StreamErrorCode(const uint8_t* reply, size_t length) 
 
 // ---- the answers chunk by chunk
 
-DetailTapeAnswer::DetailTapeAnswer(std::string_view subRegister)
-    : header_(DownloadHeader(subRegister)), subRegister_(subRegister) {}
+DetailTapeAnswer::DetailTapeAnswer(std::string_view subRegister, std::string noDataNote)
+    : header_(DownloadHeader(subRegister)),
+      subRegister_(subRegister),
+      noDataNote_(std::move(noDataNote)) {}
 
 bool DetailTapeAnswer::AwaitingErrorCode() const {
     return refusing_ && gathered_.size() < 9 && ErrorReplyPrefix(gathered_);
@@ -373,6 +409,7 @@ std::string DetailTapeAnswer::RefusalText() const {
     auto code =
         StreamErrorCode(reinterpret_cast<const uint8_t*>(gathered_.data()), gathered_.size());
     if (code) text += "Erro da impressora: " + *code + " " + ErrorDescription(*code);
+    if (code == "022" && !noDataNote_.empty()) text += "\r\n" + noDataNote_;
     return text;
 }
 
@@ -414,6 +451,8 @@ StreamStep FiscalMemoryAnswer::Add(const uint8_t* chunk, size_t length,
             uint8_t reply[kResponseBufferSize] = {};
             std::memcpy(reply, header_.data(), std::min(header_.size(), sizeof reply));
             refusal_ = ErrorMessage(reply, true);
+            if (std::memcmp(reply + 3, "022", 3) == 0 && !noDataNote_.empty())
+                refusal_ += "\r\n\n" + noDataNote_;
             return StreamStep::Refused;
         }
         // A whole answer shorter than the header: nothing in the range, nothing to write.
@@ -492,8 +531,8 @@ namespace {
 // The streamed fiscal-memory reading, with the link held after the frame was sent: the 22-byte
 // header gathered across chunks and dropped, an error reply recognised at once, the end
 // marker dropped wherever the chunks split it, silence counted from the last byte.
-Outcome FiscalMemoryStream(ByteSink& sink, Transfer& transfer) {
-    FiscalMemoryAnswer answer;
+Outcome FiscalMemoryStream(ByteSink& sink, Transfer& transfer, const std::string& noDataNote) {
+    FiscalMemoryAnswer answer(noDataNote);
     uint8_t* area = App().ResponseBuffer;
     int emptyPolls = 0;
     const PayloadWriter write = [&](const uint8_t* data, size_t n) {
@@ -536,8 +575,14 @@ bool ReadFiscalMemory(char kind, std::string_view start, std::string_view end, B
     auto frame = ReadFiscalMemoryFrame(kind, start, end);
     bool toFile = kind == '0' || kind == '1';
     if (!frame || (toFile && !sink)) return BadRequest(control);
+    const std::string noDataNote = FiscalMemoryNoDataNote(start, end);
     if (!toFile) {
-        bool ok = Execute(frame);
+        const Reply reply = Transact(*frame);
+        // "No data" said with what the fiscal memory lacks.
+        const bool noData =
+            reply.length != 0 && std::memcmp(reply.bytes.data() + 3, "022", 3) == 0;
+        const bool ok =
+            CheckReply(reply.length, reply.bytes.data(), true, noData ? noDataNote : "");
         if (control) control->SetEnd(ok ? DownloadEnd::Completed : DownloadEnd::Refused);
         return ok;
     }
@@ -548,7 +593,7 @@ bool ReadFiscalMemory(char kind, std::string_view start, std::string_view end, B
         auto lock = LockLink();
         std::memcpy(App().CommandBuffer, frame->data(), frame->size());
         SendFrame(App().CommandBuffer, frame->size());
-        outcome = FiscalMemoryStream(*sink, transfer);
+        outcome = FiscalMemoryStream(*sink, transfer, noDataNote);
         if (outcome.end == DownloadEnd::Cancelled || outcome.end == DownloadEnd::WriteFailed)
             transfer.Drain();
     }
@@ -633,7 +678,9 @@ bool DownloadFiltered(std::string_view start, std::string_view end, ByteSink& si
     {
         auto lock = LockLink();
         int emptyPolls = 0;
-        outcome = SendAndStream(*frame, "024", sink, emptyPolls, transfer);
+        // A filter that leaves types out may be why there is nothing to send.
+        outcome =
+            SendAndStream(*frame, "024", sink, emptyPolls, transfer, FilterLeftOutNote(filter));
     }
     return Finish(&transfer, control, outcome);
 }

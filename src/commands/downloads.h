@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <utility>
 
 #include "commands/frame_writer.h"
 #include "platform/atomic_file.h"
@@ -97,7 +98,18 @@ struct DocumentFilter {
     // From short names or captions, comma separated; nullopt with the bad name in *bad.
     static std::optional<DocumentFilter> FromNames(std::string_view names,
                                                    std::string* bad = nullptr);
+    // The captions of the marked types, comma separated; "" when the filter leaves nothing
+    // out (no type marked is a reading without a filter, every type marked filters nothing).
+    std::string MarkedWhenFiltering() const;
 };
+
+// The line that names the filter as a possible cause of "no data" (error 022 or an empty
+// answer); "" when the filter leaves nothing out.
+std::string FilterLeftOutNote(const DocumentFilter& filter);
+
+// The line that says what the fiscal memory lacks when a reading of start..end ("00" + CRZ, or
+// "ddmmyy" dates) is answered with no data.
+std::string FiscalMemoryNoDataNote(std::string_view start, std::string_view end);
 
 // What onProgress receives.
 struct DownloadProgress {
@@ -166,7 +178,8 @@ using PayloadWriter = std::function<bool(const uint8_t* data, size_t length)>;
 // (end marker included) to `write` until FF CR ends a chunk.
 class DetailTapeAnswer {
   public:
-    explicit DetailTapeAnswer(std::string_view subRegister);
+    // noDataNote follows the range message when the printer answers "no data" (022).
+    explicit DetailTapeAnswer(std::string_view subRegister, std::string noDataNote = {});
     StreamStep Add(const uint8_t* chunk, size_t length, const PayloadWriter& write);
     // The beginning differs from the header and may still grow into an error reply.
     bool AwaitingErrorCode() const;
@@ -176,6 +189,7 @@ class DetailTapeAnswer {
   private:
     std::array<uint8_t, 10> header_;
     std::string subRegister_;
+    std::string noDataNote_;
     std::string gathered_;
     bool inHeader_ = true;
     bool refusing_ = false;
@@ -186,6 +200,8 @@ class DetailTapeAnswer {
 // recognised, the payload to `write` without the end marker, wherever the chunks split it.
 class FiscalMemoryAnswer {
   public:
+    // noDataNote follows the printer's error when it answers "no data" (022).
+    explicit FiscalMemoryAnswer(std::string noDataNote = {}) : noDataNote_(std::move(noDataNote)) {}
     StreamStep Add(const uint8_t* chunk, size_t length, const PayloadWriter& write);
     // After Refused: the message to show.
     const std::string& RefusalText() const { return refusal_; }
@@ -194,6 +210,7 @@ class FiscalMemoryAnswer {
     std::string header_;
     int previous_ = -1;
     bool heldFf_ = false;
+    std::string noDataNote_;
     std::string refusal_;
 };
 

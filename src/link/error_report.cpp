@@ -257,7 +257,7 @@ CheckedReply LastCheckedReply() {
     return gChecked;
 }
 
-bool CheckReply(size_t length, const uint8_t* reply, bool showCommand) {
+bool CheckReply(size_t length, const uint8_t* reply, bool showCommand, std::string_view note) {
     if (length == 0) {
         NoteChecked(false, "ERRO DE COMUNICAÇÃO!");
         ShowError("ERRO DE COMUNICAÇÃO!");
@@ -267,7 +267,8 @@ bool CheckReply(size_t length, const uint8_t* reply, bool showCommand) {
         NoteChecked(true, {});
         return true;
     }
-    const std::string message = ErrorMessage(reply, showCommand);
+    std::string message = ErrorMessage(reply, showCommand);
+    if (!note.empty()) message += "\r\n\n" + std::string(note);
     NoteChecked(false, message);
     ShowError(message);
     return false;

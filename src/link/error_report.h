@@ -20,7 +20,9 @@ std::string ErrorMessage(const uint8_t* reply, bool showCommand);
 
 // True when length != 0 and reply bytes 3-5 are "000"; otherwise shows the error in a box
 // titled "Erro" and returns false.
-bool CheckReply(size_t length, const uint8_t* reply, bool showCommand);
+// A note, when given, follows the error's description in the box.
+bool CheckReply(size_t length, const uint8_t* reply, bool showCommand,
+                std::string_view note = {});
 
 // What the last CheckReply decided, numbered so that a screen can tell whether a reply was
 // checked since it looked: accepted, or the error text it showed (on one line).

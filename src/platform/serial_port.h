@@ -35,6 +35,7 @@ class PortLock {
 
   private:
     void* handle_ = nullptr;
+    void* holder_ = nullptr;  // a named note of who holds the port: "orbidexctl.exe, pid 1234"
     bool held_ = false;
 };
 #endif

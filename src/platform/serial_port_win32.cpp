@@ -25,10 +25,10 @@ struct SerialPort::Handles {
     }
 };
 
-PortLock PortLock::Take(const std::string& device) {
-    // One name per port however it was named ("COM5", "\\.\com5"). Global: a port is the
-    // machine's, and another user's program holding it keeps it too (its lock is then refused
-    // to us with "access denied"). Where the global namespace is not to be had, the session's.
+namespace {
+
+// One name per port however it was named ("COM5", "\\.\com5").
+std::wstring PortKey(const std::string& device) {
     std::string port = device;
     for (const char* prefix : {"\\\\.\\", "\\\\?\\"})
         if (port.rfind(prefix, 0) == 0) port.erase(0, 4);
@@ -36,13 +36,47 @@ PortLock PortLock::Take(const std::string& device) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (c == '\\' || c == '/' || c == ':') c = '_';
     }
+    return win32::Wide(port);
+}
+
+constexpr DWORD kHolderNoteSize = 256;
+
+// Leaves "program.exe, pid N" where a refused program can read it, for as long as the port is
+// held: Windows has no public way to ask who holds a device, so only Orbidex can be named.
+HANDLE WriteHolderNote(const wchar_t* space, const std::wstring& key) {
+    const std::wstring name = space + std::wstring(L"Orbidex.PortHolder.") + key;
+    HANDLE h = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                    kHolderNoteSize, name.c_str());
+    if (!h) return nullptr;
+    if (void* view = ::MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, kHolderNoteSize)) {
+        wchar_t path[MAX_PATH] = {};
+        const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring program(path, n);
+        const size_t slash = program.find_last_of(L"\\/");
+        if (slash != std::wstring::npos) program.erase(0, slash + 1);
+        const std::string note =
+            win32::Utf8(program) + ", pid " + std::to_string(::GetCurrentProcessId());
+        std::memcpy(view, note.c_str(), std::min<size_t>(note.size() + 1, kHolderNoteSize - 1));
+        ::UnmapViewOfFile(view);
+    }
+    return h;
+}
+
+}  // namespace
+
+PortLock PortLock::Take(const std::string& device) {
+    // Global: a port is the machine's, and another user's program holding it keeps it too
+    // (its lock is then refused to us with "access denied"). Where the global namespace is not
+    // to be had, the session's.
+    const std::wstring key = PortKey(device);
     PortLock lock;
     for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
-        const std::wstring name = space + std::wstring(L"Orbidex.Port.") + win32::Wide(port);
+        const std::wstring name = space + std::wstring(L"Orbidex.Port.") + key;
         HANDLE h = ::CreateMutexW(nullptr, FALSE, name.c_str());
         const DWORD code = ::GetLastError();
         if (h && code != ERROR_ALREADY_EXISTS) {
             lock.handle_ = h;
+            lock.holder_ = WriteHolderNote(space, key);
             lock.held_ = true;
             return lock;
         }
@@ -54,24 +88,30 @@ PortLock PortLock::Take(const std::string& device) {
     return lock;
 }
 
-PortLock::PortLock(PortLock&& other) noexcept : handle_(other.handle_), held_(other.held_) {
+PortLock::PortLock(PortLock&& other) noexcept
+    : handle_(other.handle_), holder_(other.holder_), held_(other.held_) {
     other.handle_ = nullptr;
+    other.holder_ = nullptr;
     other.held_ = false;
 }
 
 PortLock& PortLock::operator=(PortLock&& other) noexcept {
     if (this != &other) {
-        if (handle_) ::CloseHandle(handle_);
+        for (void* h : {holder_, handle_})
+            if (h) ::CloseHandle(h);
         handle_ = other.handle_;
+        holder_ = other.holder_;
         held_ = other.held_;
         other.handle_ = nullptr;
+        other.holder_ = nullptr;
         other.held_ = false;
     }
     return *this;
 }
 
 PortLock::~PortLock() {
-    if (handle_) ::CloseHandle(handle_);
+    for (void* h : {holder_, handle_})
+        if (h) ::CloseHandle(h);
 }
 
 namespace {
@@ -83,9 +123,14 @@ int ErrnoOfOpen(DWORD code) {
 }
 
 void Refuse(const std::string& device, int err, DWORD code, std::string* error, int* errorCode) {
+    std::string busy = "porta ocupada por outro programa";
+    if (err == EBUSY) {
+        const std::string holders = SerialPort::HolderText(device);
+        if (!holders.empty()) busy += " (" + holders + ")";
+    }
     if (error)
         *error = device + ": " +
-                 (err == EBUSY ? std::string("porta ocupada por outro programa")
+                 (err == EBUSY ? busy
                   : err        ? SystemErrorText(err)
                                : win32::ErrorMessage(code));
     if (errorCode) *errorCode = err ? err : EIO;
@@ -168,12 +213,29 @@ size_t SerialPort::InputWaiting() {
     return 0;  // not told here; a scan then only hears late bytes that come after the open
 }
 
-std::vector<std::string> SerialPort::Holders(const std::string&) {
-    return {};  // the share mode already refuses a port another program has open
+std::vector<std::string> SerialPort::Holders(const std::string& device) {
+    // Another Orbidex leaves its name; another program cannot be named.
+    const std::wstring key = PortKey(device);
+    for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
+        const std::wstring name = space + std::wstring(L"Orbidex.PortHolder.") + key;
+        HANDLE h = ::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
+        if (!h) continue;
+        std::string note;
+        if (const void* view = ::MapViewOfFile(h, FILE_MAP_READ, 0, 0, kHolderNoteSize)) {
+            const char* text = static_cast<const char*>(view);
+            note.assign(text, strnlen(text, kHolderNoteSize - 1));
+            ::UnmapViewOfFile(view);
+        }
+        ::CloseHandle(h);
+        if (!note.empty()) return {note};
+    }
+    return {};
 }
 
-std::string SerialPort::HolderText(const std::string&) {
-    return {};
+std::string SerialPort::HolderText(const std::string& device) {
+    std::string text;
+    for (const std::string& holder : Holders(device)) text += (text.empty() ? "" : "; ") + holder;
+    return text;
 }
 
 bool SerialPort::DevicePresent(const std::string& device) {

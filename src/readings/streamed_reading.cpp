@@ -47,21 +47,10 @@ const char* const kNothingInRangeText =
     "A impressora não tem dados no intervalo pedido.\r\nNenhum arquivo foi gravado.";
 
 std::string NothingInRangeText(const DocumentFilter& filter) {
-    std::string marked;
-    int left = 0;
-    for (int position = 1; position <= 18; ++position) {
-        const char* name = DocumentFilter::kCaptions[static_cast<size_t>(position - 1)];
-        if (*name == '\0') continue;
-        if (filter.Includes(position))
-            marked += (marked.empty() ? "" : ", ") + std::string(name);
-        else
-            ++left;
-    }
-    // No type chosen is a reading without a filter; every type chosen filters nothing out.
-    if (marked.empty() || left == 0) return kNothingInRangeText;
-    return "A impressora não enviou nenhum documento do intervalo pedido dos tipos marcados em "
-           "\"Filtros de Leitura da MFD\" (" + marked + ").\r\nOs outros tipos ficaram de fora "
-           "pelo filtro: marque-os para lê-los.\r\nNenhum arquivo foi gravado.";
+    const std::string note = FilterLeftOutNote(filter);
+    if (note.empty()) return kNothingInRangeText;
+    return "A impressora não enviou nenhum documento do intervalo pedido.\r\n" + note +
+           "\r\nNenhum arquivo foi gravado.";
 }
 
 // ---- ReadingProgress

@@ -305,6 +305,23 @@ TEST_F(FiscalE2E, RangeAndFilteredDownloadsEndOnTheMarker) {
     EXPECT_EQ(LastError(),
               "Erro ao ler Fita Detalhe.\r\nVerifique se o intervalo do COO é válido.\r\n\n"
               "Erro da impressora: 022 Não existem dados");
+
+    // COO 1 is a supply: a filter of withdrawals alone leaves it out, and the refusal says the
+    // filter may be the cause; with every type marked, the range alone is named.
+    auto filteredOut = FileSink::Create(path);
+    EXPECT_FALSE(DownloadFiltered("000001", "000001", *filteredOut, '2', withdrawals));
+    EXPECT_EQ(LastError(),
+              "Erro ao ler Fita Detalhe.\r\nVerifique se o intervalo do COO/Data é válido.\r\n\n"
+              "Erro da impressora: 022 Não existem dados\r\n"
+              "Só foram pedidos os tipos marcados em \"Filtros de Leitura da MFD\" (Sangria): os "
+              "outros tipos ficaram de fora pelo filtro; marque-os para lê-los.");
+    DocumentFilter every;
+    for (int position = 1; position <= 18; ++position) every.Set(position, true);
+    auto beyond = FileSink::Create(path);
+    EXPECT_FALSE(DownloadFiltered("000010", "000020", *beyond, '2', every));
+    EXPECT_EQ(LastError(),
+              "Erro ao ler Fita Detalhe.\r\nVerifique se o intervalo do COO/Data é válido.\r\n\n"
+              "Erro da impressora: 022 Não existem dados");
 }
 
 TEST_F(FiscalE2E, DownloadsThroughABufferingAdapterEndWithTheWholeTape) {
@@ -327,14 +344,31 @@ TEST_F(FiscalE2E, DownloadsThroughABufferingAdapterEndWithTheWholeTape) {
 }
 
 TEST_F(FiscalE2E, FiscalMemoryRefusalIsShownAtOnce) {
-    // No Z report yet: nothing in the range.
-    auto sink = FileSink::Create(path);
-    DownloadControl control;
-    EXPECT_FALSE(ReadFiscalMemory('1', "000001", "000001", &*sink, &control));
-    EXPECT_EQ(control.End(), DownloadEnd::Refused);
-    EXPECT_NE(LastError().find("ERRO: 022\r\n\nNão existem dados"), std::string::npos) << LastError();
-    sink->Close();
-    EXPECT_EQ(ReadFile(path), "");
+    // No Z report yet: nothing in the range, streamed or printed, and the refusal says what
+    // the fiscal memory lacks.
+    struct Case {
+        char kind;
+        const char *start, *end, *note;
+    } cases[] = {
+        {'1', "000001", "003351", "A memória fiscal não tem redução Z gravada do CRZ 0001 ao 3351."},
+        {'0', "000001", "000001", "A memória fiscal não tem redução Z gravada do CRZ 0001 ao 0001."},
+        {'3', "000001", "002029", "A memória fiscal não tem redução Z gravada do CRZ 0001 ao 2029."},
+        {'1', "010126", "311226", "A memória fiscal não tem registro de 01/01/26 a 31/12/26."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.kind) + c.start);
+        auto sink = FileSink::Create(path);
+        DownloadControl control;
+        const bool streamed = c.kind == '0' || c.kind == '1';
+        EXPECT_FALSE(ReadFiscalMemory(c.kind, c.start, c.end, streamed ? &*sink : nullptr,
+                                      &control));
+        EXPECT_EQ(control.End(), DownloadEnd::Refused);
+        EXPECT_NE(LastError().find(std::string("ERRO: 022\r\n\nNão existem dados\r\n\n") + c.note),
+                  std::string::npos)
+            << LastError();
+        sink->Close();
+        EXPECT_EQ(ReadFile(path), "");
+    }
 }
 
 TEST_F(FiscalE2E, FailedWriteStopsTheDownload) {

@@ -136,9 +136,14 @@ TEST(PortLockTest, APortIsOneProgramsAtATime) {
     int err = 0;
     EXPECT_FALSE(SerialPort::Probe("\\\\.\\COM42", &error, &err));
     EXPECT_EQ(err, EBUSY);
-    EXPECT_EQ(error, "\\\\.\\COM42: porta ocupada por outro programa");
+    // The holder is another Orbidex program: it is named, by its program and process.
+    const std::string self = RunningExecutablePath();
+    const std::string named = "porta ocupada por outro programa (" +
+                              self.substr(self.find_last_of("\\/") + 1) + ", pid ";
+    EXPECT_EQ(error.rfind("\\\\.\\COM42: " + named, 0), 0u) << error;
     EXPECT_EQ(SerialPort::Open("COM42", 9600, &error), nullptr);
-    EXPECT_EQ(error, "COM42: porta ocupada por outro programa");
+    EXPECT_EQ(error.rfind("COM42: " + named, 0), 0u) << error;
+    EXPECT_EQ(error.back(), ')') << error;
 
     child.Interrupt();
     EXPECT_NE(WaitEnd(child, 30), -1) << "the other program did not end";
