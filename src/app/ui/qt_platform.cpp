@@ -1,6 +1,7 @@
 #include "app/ui/qt_platform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QSpacerItem>
@@ -131,7 +132,8 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
         if (!request.defaultExtension.empty())
             dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().first().toStdString();
+            // As the system writes paths: a Windows user reads C:\Users\..., not C:/Users/...
+            chosen = QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();
     });
     return chosen;
 }

@@ -66,7 +66,7 @@ TfmPreparaLogotipo::TfmPreparaLogotipo(LogoKind kind, int promoNumber, QWidget* 
     fileRow->addWidget(new QLabel(QStringLiteral("Imagem:"), this));
     edImagem = Named(new QLineEdit(this), "edImagem");
     edImagem->setReadOnly(true);
-    edImagem->setPlaceholderText(QStringLiteral("PNG, JPEG, GIF, BMP ou SVG"));
+    edImagem->setPlaceholderText(QString::fromUtf8(kLogoPictureFormats));
     fileRow->addWidget(edImagem, 1);
     btImagem = Named(new QPushButton(QStringLiteral("Abrir Imagem..."), this), "btImagem");
     fileRow->addWidget(btImagem);
@@ -185,9 +185,16 @@ LogoOptions TfmPreparaLogotipo::CurrentOptions() const {
 void TfmPreparaLogotipo::btImagemClick() {
     FileDialogRequest request;
     request.title = "Imagem do Logotipo";
+    // Only the pictures this build reads (no SVG on Windows).
+#ifdef ORBIDEX_SVG
     request.filter =
         "Imagens (*.png *.jpg *.jpeg *.gif *.bmp *.svg)|*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.svg|"
         "Todos os arquivos (*)|*";
+#else
+    request.filter =
+        "Imagens (*.png *.jpg *.jpeg *.gif *.bmp)|*.png;*.jpg;*.jpeg;*.gif;*.bmp|"
+        "Todos os arquivos (*)|*";
+#endif
     request.initialFolder = App().applicationFolder + "c2k";
     const std::optional<std::string> path = GetDialogs().OpenFile(request);
     if (path) LoadPicture(QString::fromStdString(*path));
