@@ -43,10 +43,13 @@ nlohmann::json ProgrammingJson(const ProgrammingSnapshot& s, ProgrammingSource s
                                 {"name", s.paymentMethods[i].description},
                                 {"bound", s.paymentMethods[i].bound}});
     doc["payment_methods"] = payments;
+    // The printer pads a name with blanks: an all-blank one is an empty row.
     auto names = [](const NameTable& table) {
         json items = json::array();
-        for (size_t i = 0; i < table.size(); ++i)
-            if (!table[i].empty()) items.push_back({{"index", i + 1}, {"name", table[i]}});
+        for (size_t i = 0; i < table.size(); ++i) {
+            const std::string name = TrimTrailingBlanks(table[i]);
+            if (!name.empty()) items.push_back({{"index", i + 1}, {"name", name}});
+        }
         return items;
     };
     doc["management_reports"] = names(s.reportNames);
