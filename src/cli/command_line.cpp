@@ -49,6 +49,8 @@ Declared Declare(const CliCommand& command) {
     d.app = std::make_unique<CLI::App>(command.about, command.name);
     d.app->set_help_flag();  // --help anywhere is answered before parsing
     d.app->allow_extras();   // unknown words are said here, in Portuguese
+    // An option given twice: the last one counts, as it always did.
+    d.app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     d.run = command.declare(*d.app);
     auto target = [&](const char* sub) { return sub ? d.app->get_subcommand(sub) : d.app.get(); };
     if (command.json) d.json = target(command.jsonSubcommand)->add_flag("--json", kJsonHelp);

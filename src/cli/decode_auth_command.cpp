@@ -31,7 +31,9 @@ CliRegistrar reg({
     .declare = [](CLI::App& app) -> CommandRun {
         auto code = std::make_shared<std::vector<std::string>>();
         // Typed as printed, the code's fields may come as separate words.
-        app.add_option("CÓDIGO", *code)->required();
+        app.add_option("CÓDIGO", *code)
+            ->required()
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         return [code] { return RunDecodeAuth(*code); };
     }});
 
