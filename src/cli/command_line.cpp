@@ -144,6 +144,19 @@ std::vector<std::vector<std::string>> SynopsisLines(const CliCommand& command, C
             for (char c : w) depth += (c == '[' || c == '(') - (c == ']' || c == ')');
             joining = depth > 0;
         }
+        // A declared option the written lines leave out is added: they never fall behind.
+        const std::string written = std::string(" ") + command.synopsis + " ";
+        for (CLI::Option* o : Options(app)) {
+            const std::string label = OptionLabel(*o);
+            const std::string name = label.substr(0, label.find(' '));
+            bool named = false;
+            for (size_t at = written.find(name); at != std::string::npos && !named;
+                 at = written.find(name, at + 1)) {
+                const char before = written[at - 1], after = written[at + name.size()];
+                named = std::strchr(" [(|", before) && std::strchr(" ])|", after);
+            }
+            if (!named) words.push_back("[" + label + "]");
+        }
         return {words};
     }
     std::vector<std::vector<std::string>> lines;
