@@ -28,6 +28,9 @@ constexpr size_t kHelpWidth = 80;
 
 const char* const kJsonHelp =
     "escreve na saída padrão um só documento JSON com o resultado (veja orbidexctl(1))";
+const char* const kAllJsonHelp =
+    "com --all: escreve na saída padrão um só documento JSON com o resultado de cada "
+    "impressora (veja orbidexctl(1))";
 const char* const kAllHelp =
     "executa em cada impressora encontrada, lado a lado, e mostra um resumo; não leva "
     "--port";
@@ -38,6 +41,7 @@ struct Declared {
     CommandRun run;
     CLI::Option* json = nullptr;
     CLI::Option* all = nullptr;
+    CLI::Option* allJson = nullptr;  // --json of a command that writes a document only with --all
 };
 
 std::vector<CLI::App*> Subcommands(CLI::App& app) {
@@ -53,8 +57,14 @@ Declared Declare(const CliCommand& command) {
     d.app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     d.run = command.declare(*d.app);
     auto target = [&](const char* sub) { return sub ? d.app->get_subcommand(sub) : d.app.get(); };
-    if (command.json) d.json = target(command.jsonSubcommand)->add_flag("--json", kJsonHelp);
-    if (command.all) d.all = target(command.allSubcommand)->add_flag("--all", kAllHelp);
+    CLI::App* jsonTarget = command.json ? target(command.jsonSubcommand) : nullptr;
+    if (jsonTarget) d.json = jsonTarget->add_flag("--json", kJsonHelp);
+    if (command.all) {
+        CLI::App* allTarget = target(command.allSubcommand);
+        d.all = allTarget->add_flag("--all", kAllHelp);
+        // Every --all run can write its summary as a document.
+        if (allTarget != jsonTarget) d.allJson = allTarget->add_flag("--json", kAllJsonHelp);
+    }
     return d;
 }
 
@@ -334,7 +344,7 @@ int RunCommand(const CliCommand& command, const std::vector<std::string>& given)
         for (const auto& [old, current] : command.oldSpellings)
             if (a == old) a = current;
     const bool jsonAsked = std::find(args.begin(), args.end(), "--json") != args.end();
-    if (jsonAsked && !command.json)
+    if (jsonAsked && !command.json && !command.all)
         return UsageError(std::string("--json não se aplica ao comando ") + command.name);
     // The document holds a usage error as much as a failure.
     if (jsonAsked) detail::BeginJson();
@@ -359,6 +369,9 @@ int RunCommand(const CliCommand& command, const std::vector<std::string>& given)
         }
         if (!Subcommands(app).empty() && app.get_subcommands().empty())
             return UsageError(OneLineUsage(command, app));
+        if (d.allJson && d.allJson->count() > 0 && d.all->count() == 0)
+            return UsageError("--json vale somente com --all no comando " +
+                              RunningName(app, command));
         if (d.all && d.all->count() > 0) {
             std::vector<std::string> rest;
             for (const std::string& a : args)

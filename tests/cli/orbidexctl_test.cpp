@@ -239,6 +239,9 @@ TEST_F(OrbidexctlTest, UsageErrorsAreAlikeInEveryCommand) {
         {{"play-macro", "m.b2k", "--loops", "0"}, 2, "--loops aceita de 1 a 500", false},
         {{"program", c2k, "--yes", "--ecf-from", "5"}, 2, "--ecf-from vale somente com --all",
          false},
+        // --all writes its summary as a document for every command it takes.
+        {{"program", c2k, "--yes", "--json"}, 2, "--json vale somente com --all", false},
+        {{"program", c2k, "--yes", "--all", "--json"}, 1, "nenhuma porta serial encontrada", true},
         // Both spellings get past the parsing, to the next check.
         {{"status", "-MB", "--port", "COM77"}, 2, "porta inexistente: COM77", true},
         {{"status", "--pre-sale", "--port", "COM77"}, 2, "porta inexistente: COM77", true},
