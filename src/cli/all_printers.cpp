@@ -121,18 +121,10 @@ std::string Reason(const Child& c) {
     return text;
 }
 
-const std::vector<std::string> kAllCommands = {"detect", "status",           "owner", "mfd-info",
-                                               "clock",  "read-programming", "c2k",   "program"};
-
 }  // namespace
 
 int RunOnAllPrinters(const std::string& command, std::vector<std::string> args) {
-    if (std::find(kAllCommands.begin(), kAllCommands.end(), command) == kAllCommands.end())
-        return UsageError("--all não se aplica ao comando " + command);
-    if (command == "owner" && (args.size() != 1 || args[0] != "show"))
-        return UsageError("--all: use orbidexctl owner show --all");
-    if (command == "c2k" && (args.size() != 2 || args[0] != "from-printer"))
-        return UsageError("--all: use orbidexctl c2k from-printer PASTA --all");
+    // The command's declaration has checked the arguments; what follows is --all's own.
     if (std::find(args.begin(), args.end(), "--port") != args.end())
         return UsageError("--all usa todas as portas; não informe --port");
     // --speed limits the search; the printers' own speeds are passed on as found.
@@ -160,6 +152,8 @@ int RunOnAllPrinters(const std::string& command, std::vector<std::string> args) 
     }
     fs::path outDir;
     if (command == "c2k") {
+        // "from-printer PASTA": every printer's NS<série>.c2k in one folder.
+        if (args.size() != 2) return UsageError("--all: use orbidexctl c2k from-printer PASTA --all");
         outDir = Utf8Path(args[1]);
         std::error_code ec;
         fs::create_directories(outDir, ec);

@@ -6,7 +6,7 @@
 namespace orbidex::cli {
 
 // Finds the printers (one "detect" process per port, side by side), then runs `command` with
-// `args` on each found printer in its own process with its --port and --speed, side by side.
+// `args` (already checked against its declaration, less --all and --json) on each found printer in its own process with its --port and --speed, side by side.
 // Prints one block per printer and a summary table (or one JSON document); 0 only when every
 // printer succeeded.
 int RunOnAllPrinters(const std::string& command, std::vector<std::string> args);

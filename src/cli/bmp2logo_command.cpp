@@ -1,6 +1,8 @@
+#include <memory>
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/file_tools.h"
 #include "platform/atomic_file.h"
 #include "platform/encoding.h"
 #include "programming/logo.h"
@@ -8,23 +10,15 @@
 namespace orbidex::cli {
 namespace {
 
-int RunBmp2Logo(const std::vector<std::string>& args) {
-    std::vector<std::string> files;
-    bool promotional = false;
-    int number = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--promo") {
-            if (i + 1 >= args.size()) return UsageError("--promo pede o número do bitmap (1 a 5)");
-            const std::string& n = args[++i];
-            if (n.size() != 1 || n[0] < '1' || n[0] > '5')
-                return UsageError("o número do bitmap vai de 1 a 5");
-            promotional = true;
-            number = n[0] - '0';
-        } else {
-            files.push_back(args[i]);
-        }
-    }
-    if (files.size() != 2) return UsageError("uso: orbidexctl bmp2logo ENTRADA SAÍDA [--promo N]");
+struct Bmp2LogoOptions {
+    std::string in, out;
+    int number = 0;  // the promotional bitmap's, 0 for a logo
+};
+
+int RunBmp2Logo(const Bmp2LogoOptions& o) {
+    const std::vector<std::string> files = {o.in, o.out};
+    const bool promotional = o.number != 0;
+    const int number = o.number;
     std::string bmp, error;
     if (!ReadWholeFile(files[0], bmp, &error)) return Fail(error);
     std::string stream;
@@ -39,15 +33,19 @@ int RunBmp2Logo(const std::vector<std::string>& args) {
     return 0;
 }
 
-CliRegistrar reg(
-    {"bmp2logo", "converte um .bmp monocromático no fluxo de logotipo (.bin)",
-     "Uso: orbidexctl bmp2logo ENTRADA SAÍDA [--promo N]\n\n"
-     "Confere um bitmap de 1 bit sem compressão e grava o fluxo de comandos de logotipo\n"
-     "da impressora: 576 pixels de largura e até 100 de altura para o logotipo de topo,\n"
-     "até 200 x 168 para o logotipo lateral.\n\n"
-     "Opções:\n"
-     "  --promo N     bitmap promocional número N (1 a 5), no máximo 576 x 58",
-     RunBmp2Logo});
+CliRegistrar reg({
+    .name = "bmp2logo",
+    .summary = "converte um .bmp monocromático no fluxo de logotipo (.bin)",
+    .about = "Confere um bitmap de 1 bit sem compressão e grava o fluxo de comandos de logotipo\n"
+             "da impressora: 576 pixels de largura e até 100 de altura para o logotipo de topo,\n"
+             "até 200 x 168 para o logotipo lateral.",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<Bmp2LogoOptions>();
+        app.add_option("ENTRADA", o->in)->required();
+        app.add_option("SAÍDA", o->out)->required();
+        AddPromoOption(app, o->number, "bitmap promocional número N (1 a 5), no máximo 576 x 58");
+        return [o] { return RunBmp2Logo(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -1,3 +1,4 @@
+#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 #include "cli/file_tools.h"
 #include "cli/json_output.h"
 #include "cli/printer_session.h"
+#include "cli/programming_json.h"
 #include "platform/atomic_file.h"
 #include "platform/encoding.h"
 #include "platform/file_system.h"
@@ -48,18 +50,15 @@ std::string FormatMismatch(std::string_view bytes) {
 }
 
 // "c2k new OUT [--model NAME]": the record a freshly opened editor saves; no printer.
-int RunNew(std::vector<std::string> args) {
+struct C2kOptions {
+    std::string file;
     int model = ModelTR30M;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--model") continue;
-        if (i + 1 >= args.size())
-            return UsageError("--model pede o nome do modelo (\"TR-30 M\", \"VEGA 1\"...)");
-        model = ModelFromText(args[i + 1]);
-        if (model == ModelNone) return UsageError("modelo desconhecido: \"" + args[i + 1] + "\"");
-        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-        break;
-    }
-    if (args.size() != 1) return UsageError("uso: orbidexctl c2k new ARQUIVO [--model NOME]");
+    PrinterChoice printer;
+    CLI::App* show = nullptr;
+    CLI::App* fresh = nullptr;
+};
+
+int RunNew(const std::vector<std::string>& args, int model) {
     std::string error;
     if (!WriteConfigFile(args[0], RecordFromEditor(FreshEditorContents(model), model), &error))
         return Fail("erro ao gravar arquivo: " + error);
@@ -72,11 +71,8 @@ int RunNew(std::vector<std::string> args) {
 }
 
 // "c2k from-printer OUT": what "Ler Todos Impr." then "Salvar Dados" would write.
-int RunFromPrinter(std::vector<std::string> args) {
-    PrinterSession session;
-    if (int status = session.TakeOptions(args)) return status;
-    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
-        return UsageError("uso: orbidexctl c2k from-printer ARQUIVO [--port COMn] [--speed N]");
+int RunFromPrinter(const std::vector<std::string>& args, const PrinterChoice& printer) {
+    PrinterSession session(printer);
     if (int status = session.Connect()) return status;
     const int model = App().PrinterModel;
     ConfigRecord record;
@@ -97,65 +93,19 @@ int RunFromPrinter(std::vector<std::string> args) {
     return 0;
 }
 
+// The file's programming in read-programming's shape, beside what only the file has.
 void ShowJson(const std::string& file, const ConfigRecord& r) {
-    using nlohmann::json;
-    auto listed = [](const auto& list) {
-        json items = json::array();
-        for (size_t i = 0; i < list.size(); ++i)
-            if (!TrimTrailingBlanks(list[i]).empty())
-                items.push_back({{"index", i + 1}, {"name", Text(list[i])}});
-        return items;
-    };
-    auto flag = [](char c) { return std::string(1, c); };
-    json& doc = JsonDocument();
+    nlohmann::json& doc = JsonDocument();
     doc["file"] = file;
     doc["format_version"] = Text(r.version);
     doc["model_label"] = Text(r.modelLabel);
-    json rates = json::array();
-    for (size_t i = 0; i < r.taxRates.size(); ++i)
-        rates.push_back({{"index", i + 1},
-                         {"kind", r.taxRates[i].kind == 'S' ? "ISS" : "ICMS"},
-                         {"rate", FromWire(DecodeRateCell(r.taxRates[i].rate))}});
-    doc["tax_rates"] = rates;
-    json payments = json::array();
-    for (size_t i = 0; i < r.payments.size(); ++i) {
-        const auto& p = r.payments[i];
-        if (TrimTrailingBlanks(p.description).empty()) continue;
-        payments.push_back(
-            {{"index", i + 1}, {"name", Text(p.description)}, {"bound", p.bound == 'V'}});
-    }
-    doc["payment_methods"] = payments;
-    doc["management_reports"] = listed(r.managementReports);
-    doc["vouchers"] = listed(r.vouchers);
-    doc["application_name"] = Text(r.applicationName);
-    doc["currency_singular"] = Text(r.currencySingular);
-    doc["currency_plural"] = Text(r.currencyPlural);
-    doc["fraction_singular"] = Text(r.fractionSingular);
-    doc["fraction_plural"] = Text(r.fractionPlural);
-    doc["store_id"] = Text(r.storeId);
-    doc["discount_on_issqn"] = flag(r.discountOnIssqn);
-    doc["description_one_line"] = flag(r.descriptionOneLine);
-    doc["quantity_zeros"] = flag(r.quantityZeros);
-    doc["value_third_zero"] = flag(r.valueThirdZero);
-    doc["header_in_advance"] = flag(r.headerInAdvance);
-    doc["document_separation"] = Text(r.documentSeparation);
-    doc["guillotine"] = flag(r.guillotine);
-    doc["lines_before_cut"] = Text(r.linesBeforeCut);
-    doc["cut_type"] = flag(r.cutType);
-    doc["company_name"] = Text(r.companyName);
-    doc["trade_name"] = Text(r.tradeName);
-    doc["address"] = Text(r.addressBlock);
-    doc["ecf_number"] = Text(r.ecfNumber);
+    doc["programming"] = ProgrammingJson(SnapshotFromRecord(r), ProgrammingSource::File);
 }
 
-int RunC2k(const std::vector<std::string>& args) {
-    if (!args.empty() && args[0] == "new") return RunNew({args.begin() + 1, args.end()});
-    if (!args.empty() && args[0] == "from-printer")
-        return RunFromPrinter({args.begin() + 1, args.end()});
-    if (args.size() != 2 || args[0] != "show")
-        return UsageError(
-            "uso: orbidexctl c2k show ARQUIVO | new ARQUIVO [--model NOME] | from-printer "
-            "ARQUIVO");
+int RunC2k(const C2kOptions& o) {
+    if (o.fresh->parsed()) return RunNew({o.file}, o.model);
+    if (!o.show->parsed()) return RunFromPrinter({o.file}, o.printer);
+    const std::vector<std::string> args = {"show", o.file};
     std::string bytes, error;
     if (!ReadWholeFile(args[1], bytes, &error, 1 << 20)) return Fail(error);
     if (std::string problem = FormatMismatch(bytes); !problem.empty())
@@ -215,11 +165,10 @@ int RunC2k(const std::vector<std::string>& args) {
     return 0;
 }
 
-const std::string kUsage =
-    std::string(
-        "Uso: orbidexctl c2k show ARQUIVO\n"
-        "     orbidexctl c2k new ARQUIVO [--model NOME]\n"
-        "     orbidexctl c2k from-printer ARQUIVO [--port COMn] [--speed N]\n\n"
+CliRegistrar reg({
+    .name = "c2k",
+    .summary = "mostra, cria ou captura um arquivo de configuração (.c2k)",
+    .about =
         "show: mostra em forma legível os dados de programação de um arquivo .c2k; um\n"
         "     arquivo cuja versão ou marcas de seção não são as do formato é recusado.\n"
         "new: grava o arquivo que o editor de dados (\"Editar Dados\") recém-aberto salvaria\n"
@@ -231,12 +180,24 @@ const std::string kUsage =
         "     modelo conectado, ECF \"001\"). O arquivo serve para programar as próximas\n"
         "     impressoras. Se ARQUIVO é uma pasta, grava nela NS<série>.c2k. Uma leitura\n"
         "     recusada ou sem resposta termina com código 1, nomeando o registro e o erro\n"
-        "     da impressora; nada é gravado e um ARQUIVO existente fica como estava.\n\n"
-        "Opções de from-printer:\n") +
-    PrinterOptionsHelp();
-
-CliRegistrar reg({"c2k", "mostra, cria ou captura um arquivo de configuração (.c2k)",
-                  kUsage.c_str(), RunC2k});
+        "     da impressora; nada é gravado e um ARQUIVO existente fica como estava.",
+    .json = true,
+    .jsonSubcommand = "show",
+    .all = true,
+    .allSubcommand = "from-printer",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<C2kOptions>();
+        o->show = app.add_subcommand("show", "mostra um arquivo .c2k");
+        o->show->add_option("ARQUIVO", o->file)->required();
+        o->fresh = app.add_subcommand("new", "grava o arquivo de um editor recém-aberto");
+        o->fresh->add_option("ARQUIVO", o->file)->required();
+        AddModelOption(*o->fresh, o->model,
+                       "o modelo do arquivo (\"TR-30 M\", \"VEGA 1\"...; padrão \"TR-30 M\")");
+        CLI::App* capture = app.add_subcommand("from-printer", "lê a programação da impressora");
+        capture->add_option("ARQUIVO", o->file)->required();
+        AddPrinterOptions(*capture, o->printer);
+        return [o] { return RunC2k(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -5,17 +5,15 @@
 namespace orbidex::cli {
 namespace {
 
-int RunCheckCnpj(const std::vector<std::string>& args) {
-    return RunDigitCheck(args, "CNPJ", CheckCnpj);
-}
-
-CliRegistrar reg({"check-cnpj", "confere os dígitos de um CNPJ (saída 0 válido, 1 não)",
-                  "Uso: orbidexctl check-cnpj TEXTO [--lenient]\n\n"
-                  "TEXTO: o CNPJ com ou sem pontuação (\"11.222.333/0001-81\").\n\n"
-                  "Opções:\n"
-                  "  --lenient     aceita também catorze zeros, catorze uns ou nenhum dígito\n"
-                  "                (a chave -CNPJ0 do aplicativo)",
-                  RunCheckCnpj});
+CliRegistrar reg({
+    .name = "check-cnpj",
+    .summary = "confere os dígitos de um CNPJ (saída 0 válido, 1 não)",
+    .about = "TEXTO: o CNPJ com ou sem pontuação (\"11.222.333/0001-81\").",
+    .json = true,
+    .oldSpellings = {{"-CNPJ0", "--lenient"}},
+    .declare = DigitCheck("CNPJ", CheckCnpj,
+                          "aceita também catorze zeros, catorze uns ou nenhum dígito (a chave "
+                          "do aplicativo)")});
 
 }  // namespace
 }  // namespace orbidex::cli

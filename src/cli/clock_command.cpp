@@ -1,4 +1,5 @@
 // orbidexctl clock: the intervention screen's clocks, and its clock adjustment with --set.
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -13,11 +14,6 @@
 
 namespace orbidex::cli {
 namespace {
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "orbidexctl: %s (orbidexctl clock --help)\n", message.c_str());
-    return 2;
-}
 
 void PrintClocks() {
     AppState& app = App();
@@ -42,22 +38,16 @@ void PrintClocks() {
     std::printf("Diferença (s):  %s\n", ClockDifferenceText(true, printer, pc).c_str());
 }
 
-int RunClock(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
+struct ClockOptions {
     bool set = false;
-    bool daylightInForce = false;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == "--set") {
-            set = true;
-        } else if (rest[i] == "--daylight-saving" && i + 1 < rest.size() &&
-                   (rest[i + 1] == "on" || rest[i + 1] == "off")) {
-            daylightInForce = rest[++i] == "on";
-        } else {
-            return Usage("argumento desconhecido: " + rest[i]);
-        }
-    }
+    std::string daylightSaving = "off";
+    PrinterChoice printer;
+};
+
+int RunClock(const ClockOptions& o) {
+    const bool set = o.set;
+    const bool daylightInForce = o.daylightSaving == "on";
+    PrinterSession session(o.printer);
     if (int status = session.Connect()) return status;
 
     std::string failure;
@@ -75,17 +65,33 @@ int RunClock(const std::vector<std::string>& args) {
     return adjustment == ClockAdjustment::Adjusted ? 0 : 1;
 }
 
-CliRegistrar reg(
-    {"clock", "mostra os relógios do PC e da impressora; --set acerta o da impressora",
-     "Uso: orbidexctl clock [--set] [--daylight-saving on|off] [--port COMn] [--speed N]\n\n"
-     "Mostra o relógio do PC, o da impressora e a diferença em segundos (impressora menos PC).\n"
-     "--set acerta o relógio da impressora como a tela \"Ajustes/Interv.\": com a mesma\n"
-     "verificação da memória de trabalho de algumas versões de firmware, a espera depois de\n"
-     "uma jornada fiscal e as mesmas mensagens. --daylight-saving on é a caixa \"Horário de\n"
-     "Verão vigente\": com ela, e a impressora fora do horário de verão, o relógio vai uma hora\n"
-     "atrás do PC.\n\n"
-     "Saída 0 quando a leitura (e o acerto) deu certo, 1 quando não, 2 uso incorreto.",
-     RunClock});
+// "on" or "off", for --daylight-saving.
+std::string OnOrOff(const std::string& value) {
+    return value == "on" || value == "off" ? std::string() : "--daylight-saving aceita on ou off";
+}
+
+CliRegistrar reg({
+    .name = "clock",
+    .summary = "mostra os relógios do PC e da impressora; --set acerta o da impressora",
+    .about = "Mostra o relógio do PC, o da impressora e a diferença em segundos (impressora menos\n"
+             "PC). --set acerta o relógio da impressora como a tela \"Ajustes/Interv.\": com a\n"
+             "mesma verificação da memória de trabalho de algumas versões de firmware, a espera\n"
+             "depois de uma jornada fiscal e as mesmas mensagens. --daylight-saving on é a caixa\n"
+             "\"Horário de Verão vigente\": com ela, e a impressora fora do horário de verão, o\n"
+             "relógio vai uma hora atrás do PC.",
+    .json = true,
+    .all = true,
+    .footer = "Saída 0 quando a leitura (e o acerto) deu certo, 1 quando não, 2 uso incorreto.",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<ClockOptions>();
+        app.add_flag("--set", o->set, "acerta o relógio da impressora pelo do PC");
+        app.add_option("--daylight-saving", o->daylightSaving,
+                       "on ou off: horário de verão vigente no acerto (padrão off)")
+            ->type_name("on|off")
+            ->check(Check(OnOrOff));
+        AddPrinterOptions(app, o->printer);
+        return [o] { return RunClock(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

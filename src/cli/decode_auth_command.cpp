@@ -1,3 +1,4 @@
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -8,7 +9,6 @@ namespace orbidex::cli {
 namespace {
 
 int RunDecodeAuth(const std::vector<std::string>& args) {
-    if (args.empty()) return UsageError("uso: orbidexctl decode-auth CÓDIGO");
     // The code may be typed as printed, its fields separated by blanks or dashes.
     std::string code;
     for (const auto& a : args)
@@ -22,13 +22,20 @@ int RunDecodeAuth(const std::vector<std::string>& args) {
     return 0;
 }
 
-CliRegistrar reg(
-    {"decode-auth", "decodifica a autenticação digital de um documento",
-     "Uso: orbidexctl decode-auth CÓDIGO\n\n"
-     "CÓDIGO: os 40 caracteres hexadecimais da autenticação digital de um documento,\n"
-     "com ou sem os espaços ou traços entre os campos. Mostra o CNPJ, o COO e a data\n"
-     "final de emissão.",
-     RunDecodeAuth});
+CliRegistrar reg({
+    .name = "decode-auth",
+    .summary = "decodifica a autenticação digital de um documento",
+    .about = "CÓDIGO: os 40 caracteres hexadecimais da autenticação digital de um documento,\n"
+             "com ou sem os espaços ou traços entre os campos. Mostra o CNPJ, o COO e a data\n"
+             "final de emissão.",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto code = std::make_shared<std::vector<std::string>>();
+        // Typed as printed, the code's fields may come as separate words.
+        app.add_option("CÓDIGO", *code)
+            ->required()
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        return [code] { return RunDecodeAuth(*code); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -16,11 +16,8 @@ namespace {
 template <class Field>
 void PrintIdentity(const PrinterIdentity& id, Field field);
 
-int RunDetect(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
+int RunDetect(const PrinterChoice& printer) {
+    PrinterSession session(printer);
     // Ports that another program holds are named by Connect, never taken for no printer.
     if (int status = session.Connect(true)) return status;
     const PrinterIdentity id = App().Identity();
@@ -54,16 +51,14 @@ void PrintIdentity(const PrinterIdentity& id, Field field) {
     std::fflush(stdout);
 }
 
-const std::string kUsage =
-    std::string(
-        "Uso: orbidexctl detect [--port COMn] [--speed N]\n\n"
-        "Procura a impressora como a janela principal faz e mostra a porta, a velocidade, o\n"
-        "modelo, o número de série, o firmware, o número do ECF e o rótulo da porta.\n\n"
-        "Opções:\n") +
-    PrinterOptionsHelp();
-
-CliRegistrar reg({"detect", "procura a impressora e mostra sua identificação", kUsage.c_str(),
-                  RunDetect});
+CliRegistrar reg({
+    .name = "detect",
+    .summary = "procura a impressora e mostra sua identificação",
+    .about = "Procura a impressora como a janela principal faz e mostra a porta, a velocidade, o\n"
+             "modelo, o número de série, o firmware, o número do ECF e o rótulo da porta.",
+    .json = true,
+    .all = true,
+    .declare = PrinterOnly(RunDetect)});
 
 }  // namespace
 }  // namespace orbidex::cli

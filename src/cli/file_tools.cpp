@@ -1,10 +1,12 @@
 #include "cli/file_tools.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "cli/cli.h"
 #include "cli/json_output.h"
 #include "registration/check_digits.h"
+#include "shared/printer_model.h"
 
 namespace orbidex::cli {
 
@@ -22,23 +24,35 @@ std::string PadColumns(std::string_view utf8, size_t columns) {
     return out;
 }
 
-int RunDigitCheck(const std::vector<std::string>& args, const char* name,
+void AddModelOption(CLI::App& app, int& model, const std::string& description) {
+    app.add_option_function<std::string>(
+           "--model", [&model](const std::string& name) { model = ModelFromText(name); },
+           description)
+        ->type_name("NOME")
+        ->check(Check([](const std::string& name) {
+            return ModelFromText(name) == ModelNone ? "modelo desconhecido \"" + name + "\""
+                                                    : std::string();
+        }));
+}
+
+void AddPromoOption(CLI::App& app, int& number, const std::string& description) {
+    app.add_option("--promo", number, description)
+        ->type_name("N")
+        ->check(Check([](const std::string& n) {
+            return n.size() == 1 && n[0] >= '1' && n[0] <= '5' ? std::string()
+                                                               : "o número do bitmap vai de 1 a 5";
+        }));
+}
+
+namespace {
+
+int RunDigitCheck(const std::string& text, bool lenient, const char* name,
                   bool (*check)(std::string_view digits, bool lenient)) {
-    bool lenient = false;
-    std::vector<std::string> texts;
-    for (const auto& a : args) {
-        if (a == "--lenient")
-            lenient = true;
-        else
-            texts.push_back(a);
-    }
-    if (texts.size() != 1)
-        return UsageError(std::string("informe um ") + name + " (e, se quiser, --lenient)");
-    bool ok = check(DigitsOf(texts[0]), lenient);
+    bool ok = check(DigitsOf(text), lenient);
     const std::string verdict = std::string(name) + (ok ? " correto!" : " inválido!");
     if (JsonMode()) {
-        JsonDocument() = {{"input", texts[0]},
-                          {"digits", std::string(DigitsOf(texts[0]))},
+        JsonDocument() = {{"input", text},
+                          {"digits", std::string(DigitsOf(text))},
                           {"lenient", lenient},
                           {"valid", ok}};
         if (!ok) detail::NoteJsonError(verdict);
@@ -46,6 +60,23 @@ int RunDigitCheck(const std::vector<std::string>& args, const char* name,
     }
     std::printf("%s\n", verdict.c_str());
     return ok ? 0 : 1;
+}
+
+}  // namespace
+
+std::function<std::function<int()>(CLI::App&)> DigitCheck(
+    const char* name, bool (*check)(std::string_view digits, bool lenient),
+    const char* lenientHelp) {
+    return [=](CLI::App& app) -> std::function<int()> {
+        struct Options {
+            std::string text;
+            bool lenient = false;
+        };
+        auto o = std::make_shared<Options>();
+        app.add_option("TEXTO", o->text)->required();
+        app.add_flag("--lenient", o->lenient, lenientHelp);
+        return [=] { return RunDigitCheck(o->text, o->lenient, name, check); };
+    };
 }
 
 }  // namespace orbidex::cli

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "cli/cli.h"
@@ -8,7 +9,6 @@ namespace orbidex::cli {
 namespace {
 
 int RunLogo2Bmp(const std::vector<std::string>& args) {
-    if (args.size() != 2) return UsageError("uso: orbidexctl logo2bmp ENTRADA SAÍDA");
     std::string readBack, error;
     if (!ReadWholeFile(args[0], readBack, &error)) return Fail(error);
     std::string bmp;
@@ -19,13 +19,18 @@ int RunLogo2Bmp(const std::vector<std::string>& args) {
     return 0;
 }
 
-CliRegistrar reg(
-    {"logo2bmp", "grava como .bmp um logotipo lido da impressora",
-     "Uso: orbidexctl logo2bmp ENTRADA SAÍDA\n\n"
-     "ENTRADA traz o logotipo como a impressora o devolve (largura e altura, dois bytes\n"
-     "cada, o mais alto primeiro, mais um byte de cabeçalho e as linhas de cima para\n"
-     "baixo); SAÍDA vira um bitmap monocromático.",
-     RunLogo2Bmp});
+CliRegistrar reg({
+    .name = "logo2bmp",
+    .summary = "grava como .bmp um logotipo lido da impressora",
+    .about = "ENTRADA traz o logotipo como a impressora o devolve (largura e altura, dois bytes\n"
+             "cada, o mais alto primeiro, mais um byte de cabeçalho e as linhas de cima para\n"
+             "baixo); SAÍDA vira um bitmap monocromático.",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto files = std::make_shared<std::vector<std::string>>(2);
+        app.add_option("ENTRADA", (*files)[0])->required();
+        app.add_option("SAÍDA", (*files)[1])->required();
+        return [files] { return RunLogo2Bmp(*files); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

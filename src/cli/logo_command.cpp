@@ -1,9 +1,11 @@
 #include <QGuiApplication>
 #include <QString>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/file_tools.h"
 #include "platform/atomic_file.h"
 #include "programming/logo.h"
 #include "programming/logo_image.h"
@@ -30,43 +32,18 @@ const char* KindName(LogoKind kind) {
     return "bitmap promocional";
 }
 
-int RunLogo(const std::vector<std::string>& args) {
-    std::vector<std::string> files;
-    LogoOptions options;
-    bool side = false, promo = false;
-    int number = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--side") {
-            side = true;
-        } else if (a == "--promo") {
-            if (i + 1 >= args.size()) return UsageError("--promo pede o número do bitmap (1 a 5)");
-            const std::string& n = args[++i];
-            if (n.size() != 1 || n[0] < '1' || n[0] > '5')
-                return UsageError("o número do bitmap vai de 1 a 5");
-            promo = true;
-            number = n[0] - '0';
-        } else if (a == "--dither") {
-            options.dither = true;
-        } else if (a == "--invert") {
-            options.invert = true;
-        } else if (a == "--threshold") {
-            if (i + 1 >= args.size()) return UsageError("--threshold pede um limiar de 0 a 255");
-            const std::string& t = args[++i];
-            if (t.empty() || t.size() > 3 ||
-                t.find_first_not_of("0123456789") != std::string::npos || std::stoi(t) > 255)
-                return UsageError("o limiar vai de 0 a 255");
-            options.threshold = std::stoi(t);
-        } else if (a.size() > 1 && a[0] == '-') {
-            return UsageError("opção desconhecida \"" + a + "\"");
-        } else {
-            files.push_back(a);
-        }
-    }
-    if (files.size() != 2)
-        return UsageError(
-            "uso: orbidexctl logo IMAGEM SAÍDA [--side | --promo N] [--dither] "
-            "[--threshold 0-255] [--invert]");
+struct LogoCommandOptions {
+    std::string image, out;
+    bool side = false;
+    int promo = 0;
+    LogoOptions logo;
+};
+
+int RunLogo(const LogoCommandOptions& o) {
+    const std::vector<std::string> files = {o.image, o.out};
+    LogoOptions options = o.logo;
+    const bool side = o.side, promo = o.promo != 0;
+    const int number = o.promo;
     if (side && promo) return UsageError("--side e --promo não valem juntos");
     const std::string& out = files[1];
     const bool toStream = EndsWith(out, ".bin");
@@ -127,33 +104,46 @@ int RunLogo(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-CliRegistrar reg(
+CliRegistrar reg({
+    .name = "logo",
 #ifdef ORBIDEX_SVG
-    {"logo", "faz de qualquer imagem (PNG, JPEG, GIF, BMP, SVG) um logotipo .bmp ou .bin",
-     "Uso: orbidexctl logo IMAGEM SAÍDA [--side | --promo N] [--dither] [--threshold 0-255]\n"
-     "                     [--invert]\n\n"
-     "Lê uma imagem PNG, JPEG, GIF (o primeiro quadro), BMP de qualquer cabeçalho ou SVG,\n"
+    .summary = "faz de qualquer imagem (PNG, JPEG, GIF, BMP, SVG) um logotipo .bmp ou .bin",
+    .about = "Lê uma imagem PNG, JPEG, GIF (o primeiro quadro), BMP de qualquer cabeçalho ou SVG,\n"
 #else
-    {"logo", "faz de uma imagem (PNG, JPEG, GIF, BMP) um logotipo .bmp ou .bin",
-     "Uso: orbidexctl logo IMAGEM SAÍDA [--side | --promo N] [--dither] [--threshold 0-255]\n"
-     "                     [--invert]\n\n"
-     "Lê uma imagem PNG, JPEG, GIF (o primeiro quadro) ou BMP de qualquer cabeçalho (SVG\n"
-     "somente na versão Linux),\n"
+    .summary = "faz de uma imagem (PNG, JPEG, GIF, BMP) um logotipo .bmp ou .bin",
+    .about = "Lê uma imagem PNG, JPEG, GIF (o primeiro quadro) ou BMP de qualquer cabeçalho (SVG\n"
+             "somente na versão Linux),\n"
 #endif
-     "ajusta-a ao tamanho do logotipo mantendo as proporções, passa-a a tons de cinza e a\n"
-     "1 bit por ponto. SAÍDA terminada em .bmp recebe o bitmap monocromático que todas as\n"
-     "telas e o comando program aceitam; terminada em .bin, o fluxo de comandos de logotipo.\n"
-     "Mostra o tamanho escolhido e a parte dos pontos que sai preta.\n\n"
-     "Tamanhos:\n"
-     "  topo (padrão)  576 pontos de largura, até 100 de altura\n"
-     "  --side         logotipo lateral, dentro de 200 x 168\n"
-     "  --promo N      bitmap promocional número N (1 a 5), 576 de largura, até 58 de altura\n\n"
-     "Opções:\n"
-     "  --threshold L  pontos mais escuros que L (0 a 255) saem pretos; sem a opção, o\n"
-     "                 limiar é escolhido pela imagem (método de Otsu)\n"
-     "  --dither       pontilhado de Floyd-Steinberg, para fotos e degradês\n"
-     "  --invert       troca preto e branco na imagem (as margens ficam brancas)",
-     RunLogo});
+             "ajusta-a ao tamanho do logotipo mantendo as proporções, passa-a a tons de cinza e a\n"
+             "1 bit por ponto. SAÍDA terminada em .bmp recebe o bitmap monocromático que todas as\n"
+             "telas e o comando program aceitam; terminada em .bin, o fluxo de comandos de\n"
+             "logotipo. Mostra o tamanho escolhido e a parte dos pontos que sai preta. Sem --side\n"
+             "nem --promo, o logotipo de topo: 576 pontos de largura, até 100 de altura.",
+    .synopsis = "IMAGEM SAÍDA [--side | --promo N] [--dither] [--threshold 0-255] [--invert]",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<LogoCommandOptions>();
+        app.add_option("IMAGEM", o->image)->required();
+        app.add_option("SAÍDA", o->out)->required();
+        app.add_flag("--side", o->side, "logotipo lateral, dentro de 200 x 168");
+        AddPromoOption(app, o->promo,
+                       "bitmap promocional número N (1 a 5), 576 de largura, até 58 de altura");
+        app.add_option("--threshold", o->logo.threshold,
+                       "pontos mais escuros que L (0 a 255) saem pretos; sem a opção, o limiar é "
+                       "escolhido pela imagem (método de Otsu)")
+            ->type_name("L")
+            ->check(Check([](const std::string& t) {
+                return t.empty() || t.size() > 3 ||
+                               t.find_first_not_of("0123456789") != std::string::npos ||
+                               std::stoi(t) > 255
+                           ? std::string("o limiar vai de 0 a 255")
+                           : std::string();
+            }));
+        app.add_flag("--dither", o->logo.dither,
+                     "pontilhado de Floyd-Steinberg, para fotos e degradês");
+        app.add_flag("--invert", o->logo.invert,
+                     "troca preto e branco na imagem (as margens ficam brancas)");
+        return [o] { return RunLogo(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -10,11 +10,8 @@
 namespace orbidex::cli {
 namespace {
 
-int RunMfdInfo(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
+int RunMfdInfo(const PrinterChoice& printer) {
+    PrinterSession session(printer);
     if (int status = session.Connect()) return status;
     // The same reads as the reports screen's labels, plus the registrations.
     MfdInfo info = ReadMfdInfo(true);
@@ -46,17 +43,16 @@ int RunMfdInfo(const std::vector<std::string>& args) {
     return 0;
 }
 
-const std::string kUsage =
-    std::string(
-        "Uso: orbidexctl mfd-info [--port COMn] [--speed N]\n\n"
-        "Mostra a capacidade e a ocupação da memória de fita detalhe (MFD), seus ponteiros\n"
-        "(PL e PH) e os registros de MFD gravados na impressora (número de série, usuário,\n"
-        "data e hora). Sai com 1 quando alguma leitura falha (sem resposta ou erro da\n"
-        "impressora).\n\nOpções:\n") +
-    PrinterOptionsHelp();
-
-CliRegistrar reg({"mfd-info", "capacidade, ocupação e registros da MFD", kUsage.c_str(),
-                  RunMfdInfo});
+CliRegistrar reg({
+    .name = "mfd-info",
+    .summary = "capacidade, ocupação e registros da MFD",
+    .about = "Mostra a capacidade e a ocupação da memória de fita detalhe (MFD), seus ponteiros\n"
+             "(PL e PH) e os registros de MFD gravados na impressora (número de série, usuário,\n"
+             "data e hora). Sai com 1 quando alguma leitura falha (sem resposta ou erro da\n"
+             "impressora).",
+    .json = true,
+    .all = true,
+    .declare = PrinterOnly(RunMfdInfo)});
 
 }  // namespace
 }  // namespace orbidex::cli

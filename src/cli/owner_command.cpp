@@ -1,5 +1,6 @@
 // orbidexctl owner show / register-owner: the recorded owner in words, and recording the owner
 // from a saved ".usr" file with the checks and commands of the desktop wizard's "Gravar".
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -27,14 +28,8 @@ class ConfirmedDialogs : public StderrDialogs {
     }
 };
 
-int RunOwner(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (rest.size() != 1 || rest[0] != "show") {
-        std::fprintf(stderr, "uso: orbidexctl owner show [--port COMn] [--speed N]\n");
-        return 2;
-    }
+int RunOwner(const PrinterChoice& printer) {
+    PrinterSession session(printer);
     if (int status = session.Connect()) return status;
     const OwnerReading reading = ReadOwner();
     if (!reading.answered) return FailWith("pedido de status", reading.statusFailure);
@@ -63,12 +58,6 @@ std::string TerminalLines(std::string text) {
     return text;
 }
 
-int Usage(const std::string& why) {
-    std::fprintf(stderr, "orbidexctl: %s\n(orbidexctl register-owner --help explica o uso)\n",
-                 why.c_str());
-    return 2;
-}
-
 const char* ReasonText(int code) {
     switch (code) {
         case 10:
@@ -83,40 +72,30 @@ const char* ReasonText(int code) {
     return nullptr;
 }
 
-int RunRegisterOwner(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    bool yes = false, lenient = false;
-    int reason = 0;
-    int state = -1;
+int StateIndex(const std::string& uf) {
+    for (int k = 0; k < 27; ++k)
+        if (uf == kTransportStates[k]) return k;
+    return -1;
+}
+
+struct RegisterOwnerOptions {
     std::string file;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        const std::string& a = rest[i];
-        if (a == "--yes") {
-            yes = true;
-        } else if (a == "-CNPJ0") {
-            lenient = true;
-        } else if (a == "--reason" || a == "--uf") {
-            if (i + 1 == rest.size()) return Usage(a + " pede um valor");
-            const std::string value = rest[++i];
-            if (a == "--reason") {
-                reason = value.size() == 2 ? std::atoi(value.c_str()) : 0;
-                if (!ReasonText(reason)) return Usage("motivo inválido: use 10, 11, 12 ou 13");
-            } else {
-                for (int k = 0; k < 27; ++k)
-                    if (value == kTransportStates[k]) state = k;
-                if (state < 0) return Usage("UF inválida: " + value);
-            }
-        } else if (file.empty() && !a.empty() && a[0] != '-') {
-            file = a;
-        } else {
-            return Usage("argumento inesperado \"" + a + "\"");
-        }
-    }
-    if (file.empty()) return Usage("informe o arquivo .usr");
-    if (!yes)
-        return Usage("a gravação do usuário é permanente na memória fiscal: confirme com --yes");
+    bool yes = false;
+    bool lenient = false;
+    std::string reason;
+    std::string uf;
+    PrinterChoice printer;
+};
+
+int RunRegisterOwner(const RegisterOwnerOptions& o) {
+    const std::string& file = o.file;
+    const bool lenient = o.lenient;
+    int reason = o.reason.empty() ? 0 : std::atoi(o.reason.c_str());
+    const int state = o.uf.empty() ? -1 : StateIndex(o.uf);
+    if (!o.yes)
+        return UsageError(
+            "a gravação do usuário é permanente na memória fiscal: confirme com --yes");
+    PrinterSession session(o.printer);
 
     std::string bytes, error;
     if (!ReadWholeFile(file, bytes, &error, 1 << 20)) return Fail(error);
@@ -155,38 +134,60 @@ int RunRegisterOwner(const std::vector<std::string>& args) {
     return 0;
 }
 
-const std::string kOwnerUsage =
-    std::string(
-        "Uso: orbidexctl owner show [--port COMn] [--speed N]\n\n"
-        "Mostra o usuário gravado na impressora (CNPJ, IE, IM), o modo transporte e o\n"
-        "número de série da MFD instalada.\n\nOpções:\n") +
-    PrinterOptionsHelp();
+CliRegistrar regShow({
+    .name = "owner",
+    .summary = "mostra o usuário gravado e o número de série da MFD",
+    .about = "Mostra o usuário gravado na impressora (CNPJ, IE, IM), o modo transporte e o\n"
+             "número de série da MFD instalada.",
+    .json = true,
+    .jsonSubcommand = "show",
+    .all = true,
+    .allSubcommand = "show",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto printer = std::make_shared<PrinterChoice>();
+        AddPrinterOptions(*app.add_subcommand("show", "mostra o usuário gravado"), *printer);
+        return [printer] { return RunOwner(*printer); };
+    }});
 
-const std::string kRegisterUsage =
-    std::string(
-        "Uso: orbidexctl register-owner ARQUIVO.usr --yes [--reason N] [--uf UF] [-CNPJ0]\n"
-        "                               [--port COMn] [--speed N]\n\n"
-        "Grava o usuário do arquivo de dados (.usr) na memória fiscal, com as mesmas\n"
-        "verificações e a mesma sequência de comandos do botão \"Gravar\" da tela\n"
-        "\"Gravação do Usuário\": relógio, FS M 208, programação zerada (FS M 201), casas\n"
-        "decimais, critério de cálculo, símbolo da moeda e FS M 206. A gravação é\n"
-        "permanente: --yes confirma, e responde Sim às perguntas da gravação.\n\n"
-        "Opções:\n"
-        "  --yes         confirma a gravação (obrigatório)\n"
-        "  --reason N    motivo da gravação (10 a 13), mostrado no resultado; sem ele,\n"
-        "                o motivo gravado no arquivo\n"
-        "  --uf UF       liga o modo transporte com esta UF (\"SP\", ...)\n"
-        "  -CNPJ0        aceita CNPJ de zeros ou de uns, como a chave da aplicação\n") +
-    PrinterOptionsHelp() +
-    "\n\nSaída 0 somente quando todos os passos deram certo. Se um passo depois do FS M 208\n"
-    "falha, a saída é 1 e a mensagem diz que o usuário foi gravado, qual passo falhou e\n"
-    "por quê, e o que falta fazer (não grave o usuário de novo). Sem resposta ao FS M 208,\n"
-    "o usuário pode ter sido gravado: confira com \"orbidexctl owner show\".\n";
-
-CliRegistrar regShow({"owner", "mostra o usuário gravado e o número de série da MFD",
-                      kOwnerUsage.c_str(), RunOwner});
-CliRegistrar regRecord({"register-owner", "grava o usuário de um arquivo .usr na impressora",
-                        kRegisterUsage.c_str(), RunRegisterOwner});
+CliRegistrar regRecord({
+    .name = "register-owner",
+    .summary = "grava o usuário de um arquivo .usr na impressora",
+    .about = "Grava o usuário do arquivo de dados (.usr) na memória fiscal, com as mesmas\n"
+             "verificações e a mesma sequência de comandos do botão \"Gravar\" da tela\n"
+             "\"Gravação do Usuário\": relógio, FS M 208, programação zerada (FS M 201), casas\n"
+             "decimais, critério de cálculo, símbolo da moeda e FS M 206. A gravação é\n"
+             "permanente: --yes confirma, e responde Sim às perguntas da gravação.",
+    .oldSpellings = {{"-CNPJ0", "--lenient"}},
+    .synopsis = "ARQUIVO.usr --yes [--reason N] [--uf UF] [--lenient] [--port COMn] [--speed N]",
+    .footer =
+        "Saída 0 somente quando todos os passos deram certo. Se um passo depois do FS M 208\n"
+        "falha, a saída é 1 e a mensagem diz que o usuário foi gravado, qual passo falhou e\n"
+        "por quê, e o que falta fazer (não grave o usuário de novo). Sem resposta ao FS M 208,\n"
+        "o usuário pode ter sido gravado: confira com \"orbidexctl owner show\".",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<RegisterOwnerOptions>();
+        app.add_option("ARQUIVO.usr", o->file)->required();
+        app.add_flag("--yes", o->yes, "confirma a gravação (obrigatório)");
+        app.add_option("--reason", o->reason,
+                       "motivo da gravação (10 a 13), mostrado no resultado; sem ele, o motivo "
+                       "gravado no arquivo")
+            ->type_name("N")
+            ->check(Check([](const std::string& value) {
+                return value.size() == 2 && ReasonText(std::atoi(value.c_str()))
+                           ? std::string()
+                           : "motivo inválido: use 10, 11, 12 ou 13";
+            }));
+        app.add_option("--uf", o->uf, "liga o modo transporte com esta UF (\"SP\", ...)")
+            ->type_name("UF")
+            ->check(Check([](const std::string& value) {
+                return StateIndex(value) >= 0 ? std::string() : "UF inválida: " + value;
+            }));
+        app.add_flag("--lenient", o->lenient,
+                     "aceita CNPJ de zeros ou de uns, como check-cnpj --lenient e a chave "
+                     "da aplicação");
+        AddPrinterOptions(app, o->printer);
+        return [o] { return RunRegisterOwner(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -1,4 +1,5 @@
 // orbidexctl play-macro: the fiscal console's macro player without a window.
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,11 +35,6 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "orbidexctl: %s (orbidexctl play-macro --help)\n", message.c_str());
-    return 2;
-}
-
 class ConsoleEvents : public MacroPlayerEvents {
   public:
     explicit ConsoleEvents(bool continueOnError) : continueOnError_(continueOnError) {}
@@ -63,23 +59,19 @@ class ConsoleEvents : public MacroPlayerEvents {
     int errors_ = 0;
 };
 
-int RunPlayMacro(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    bool missing = false;
-    auto loops = TakeValue(rest, "--loops", &missing);
-    const bool continueOnError = TakeFlag(rest, "--continue-on-error");
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (missing) return Usage("uma opção está sem valor");
-    if (rest.size() != 1) return Usage("informe um arquivo de comandos (.b2k)");
+struct PlayMacroOptions {
+    std::string file;
+    int loops = 1;
+    bool continueOnError = false;
+    PrinterChoice printer;
+};
+
+int RunPlayMacro(const PlayMacroOptions& o) {
+    const std::vector<std::string> rest = {o.file};
+    const bool continueOnError = o.continueOnError;
+    PrinterSession session(o.printer);
     MacroPlayOptions options;
-    if (loops) {
-        char* end = nullptr;
-        const long n = std::strtol(loops->c_str(), &end, 10);
-        if (loops->empty() || *end || n < 1 || n > 500)
-            return Usage("--loops aceita de 1 a 500 execuções");
-        options.passes = static_cast<int>(n);
-    }
+    options.passes = o.loops;
 
     MappedFile file;
     std::string error;
@@ -118,26 +110,35 @@ int RunPlayMacro(const std::vector<std::string>& args) {
     return 1;
 }
 
-const std::string kUsage =
-    std::string(
-        "Uso: orbidexctl play-macro ARQUIVO.b2k [--loops N] [--continue-on-error]\n"
-        "                           [--port COMn] [--speed N]\n\n"
-        "Executa na impressora um arquivo de comandos gravado pelo console fiscal, como o\n"
-        "botão \"Envia seqüência de comandos\", sem janela: o COO dos comprovantes e as casas\n"
-        "decimais de quantidade e valor unitário são ajustados à impressora em uso; erro 140\n"
-        "repete o comando a cada segundo, erro 024 até quatro vezes.\n"
-        "Mostra cada passagem e cada comando recusado com o texto do erro.\n\n"
-        "Opções:\n"
-        "  --loops N             número de execuções do arquivo, 1 a 500 (padrão 1)\n"
-        "  --continue-on-error   segue com o comando seguinte depois de um erro (sem ela o\n"
-        "                        primeiro erro encerra a execução)\n") +
-    PrinterOptionsHelp(24) +
-    "\n\nSaída: 0 quando todas as passagens terminaram sem nenhum comando recusado; 1 quando\n"
-    "algum comando foi recusado, a impressora parou de responder ou o arquivo não serve;\n"
-    "2 uso incorreto.\n";
-
-CliRegistrar reg({"play-macro", "executa um arquivo de comandos (.b2k) na impressora",
-                  kUsage.c_str(), RunPlayMacro});
+CliRegistrar reg({
+    .name = "play-macro",
+    .summary = "executa um arquivo de comandos (.b2k) na impressora",
+    .about = "Executa na impressora um arquivo de comandos gravado pelo console fiscal, como o\n"
+             "botão \"Envia seqüência de comandos\", sem janela: o COO dos comprovantes e as casas\n"
+             "decimais de quantidade e valor unitário são ajustados à impressora em uso; erro 140\n"
+             "repete o comando a cada segundo, erro 024 até quatro vezes.\n"
+             "Mostra cada passagem e cada comando recusado com o texto do erro.",
+    .footer = "Saída: 0 quando todas as passagens terminaram sem nenhum comando recusado; 1 quando\n"
+              "algum comando foi recusado, a impressora parou de responder ou o arquivo não serve;\n"
+              "2 uso incorreto.",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<PlayMacroOptions>();
+        app.add_option("ARQUIVO.b2k", o->file)->required();
+        app.add_option("--loops", o->loops, "número de execuções do arquivo, 1 a 500 (padrão 1)")
+            ->type_name("N")
+            ->check(Check([](const std::string& value) {
+                char* end = nullptr;
+                const long n = std::strtol(value.c_str(), &end, 10);
+                return value.empty() || *end || n < 1 || n > 500
+                           ? std::string("--loops aceita de 1 a 500 execuções")
+                           : std::string();
+            }));
+        app.add_flag("--continue-on-error", o->continueOnError,
+                     "segue com o comando seguinte depois de um erro (sem ela o primeiro erro "
+                     "encerra a execução)");
+        AddPrinterOptions(app, o->printer);
+        return [o] { return RunPlayMacro(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

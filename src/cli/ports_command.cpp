@@ -9,8 +9,7 @@
 namespace orbidex::cli {
 namespace {
 
-int RunPorts(const std::vector<std::string>& args) {
-    if (!args.empty()) return UsageError("ports não leva argumentos");
+int RunPorts() {
     const std::vector<PortMapEntry> map = PortMap();
     if (map.empty())
         return Fail("nenhuma porta serial encontrada (" + NoPortsHint() + ")");
@@ -32,20 +31,19 @@ int RunPorts(const std::vector<std::string>& args) {
     return 0;
 }
 
-CliRegistrar reg({"ports", "lista as portas COM e seus dispositivos",
-                  "Uso: orbidexctl ports\n\n"
-                  "Lista os nomes COM que o Orbidex usa, o dispositivo de cada um e uma "
-                  "descrição.\n"
+CliRegistrar reg({
+    .name = "ports",
+    .summary = "lista as portas COM e seus dispositivos",
+    .about = "Lista os nomes COM que o Orbidex usa, o dispositivo de cada um e uma descrição.\n"
 #ifdef _WIN32
-                  "ORBIDEX_PORTS=\"COM1=\\\\.\\COM12\" define o mapa à mão; sem ele, vêm as "
-                  "portas COM\nque o Windows lista, com o nome que o Gerenciador de "
-                  "Dispositivos lhes dá.",
+             "ORBIDEX_PORTS=\"COM1=\\\\.\\COM12\" define o mapa à mão; sem ele, vêm as portas COM\n"
+             "que o Windows lista, com o nome que o Gerenciador de Dispositivos lhes dá.",
 #else
-                  "ORBIDEX_PORTS=\"COM1=/dev/ttyUSB0;COM2=/dev/pts/4\" define o mapa à mão; sem "
-                  "ele,\nvêm primeiro os dispositivos seriais reais e depois as impressoras "
-                  "virtuais em\nexecução.",
+             "ORBIDEX_PORTS=\"COM1=/dev/ttyUSB0;COM2=/dev/pts/4\" define o mapa à mão; sem ele,\n"
+             "vêm primeiro os dispositivos seriais reais e depois as impressoras virtuais em\n"
+             "execução.",
 #endif
-                  RunPorts});
+    .declare = [](CLI::App&) -> CommandRun { return RunPorts; }});
 
 }  // namespace
 }  // namespace orbidex::cli

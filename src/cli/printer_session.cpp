@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "cli/cli.h"
 #include "cli/json_output.h"
@@ -18,19 +19,6 @@
 #include "shared/printer_model.h"
 
 namespace orbidex::cli {
-
-std::string PrinterOptionsHelp(size_t column) {
-    // Never narrower than the longest option plus two blanks.
-    const size_t width = std::max<size_t>(column, 15);
-    auto line = [width](const std::string& option, const char* text) {
-        std::string head = option.empty() ? std::string() : "  " + option;
-        head.resize(width, ' ');
-        return head + text;
-    };
-    return line("--port COMn", "usa somente esta porta (padrão: todas, como a janela principal)") +
-           "\n" + line("--speed N", "usa somente esta velocidade: 9600, 19200, 38400, 57600,") +
-           "\n" + line("", "115200 ou 230400 (padrão: cada uma, na ordem da detecção)");
-}
 
 namespace {
 
@@ -52,29 +40,31 @@ PrinterSession::~PrinterSession() {
     ClosePort();
 }
 
-int PrinterSession::TakeOptions(std::vector<std::string>& args) {
-    std::string& port = port_;
-    int& speed = speed_;
-    for (size_t i = 0; i < args.size();) {
-        const std::string& a = args[i];
-        if (a != "--port" && a != "--speed") {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= args.size()) return UsageError(a + " pede um valor");
-        const std::string value = args[i + 1];
-        if (a == "--port") {
-            port = value;
-        } else {
-            speed = std::atoi(value.c_str());
-            if (std::find(kDetectionSpeeds.begin(), kDetectionSpeeds.end(), speed) ==
-                kDetectionSpeeds.end())
-                return UsageError("velocidade desconhecida \"" + value +
-                                  "\" (use 9600, 19200, 38400, 57600, 115200 ou 230400)");
-        }
-        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-    }
-    return 0;
+void AddPrinterOptions(CLI::App& app, PrinterChoice& choice) {
+    app.add_option("--port", choice.port,
+                   "usa somente esta porta (padrão: todas, como a janela principal)")
+        ->type_name("COMn");
+    app.add_option("--speed", choice.speed,
+                   "usa somente esta velocidade: 9600, 19200, 38400, 57600, 115200 ou 230400 "
+                   "(padrão: cada uma, na ordem da detecção)")
+        ->type_name("N")
+        ->check(Check([](const std::string& value) -> std::string {
+            const int speed = std::atoi(value.c_str());
+            if (std::to_string(speed) == value &&
+                std::find(kDetectionSpeeds.begin(), kDetectionSpeeds.end(), speed) !=
+                    kDetectionSpeeds.end())
+                return {};
+            return "velocidade desconhecida \"" + value +
+                   "\" (use 9600, 19200, 38400, 57600, 115200 ou 230400)";
+        }));
+}
+
+std::function<std::function<int()>(CLI::App&)> PrinterOnly(int (*run)(const PrinterChoice&)) {
+    return [run](CLI::App& app) -> std::function<int()> {
+        auto printer = std::make_shared<PrinterChoice>();
+        AddPrinterOptions(app, *printer);
+        return [run, printer] { return run(*printer); };
+    };
 }
 
 std::string PrinterSession::BusyText() const {

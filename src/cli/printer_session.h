@@ -3,14 +3,13 @@
 // the printer exactly as the desktop window does, or, with "--port COMn" and/or "--speed N",
 // tries only that port and/or speed.
 //
-//   int RunThing(const std::vector<std::string>& args) {
-//       std::vector<std::string> rest = args;
-//       PrinterSession session;
-//       if (int status = session.TakeOptions(rest)) return status;
-//       ...  // check the command's own arguments in `rest`
-//       if (int status = session.Connect()) return status;
-//       ...  // App().PrinterModel, App().Identity() and the open port are ready
-//   }
+//   declare: AddPrinterOptions(app, options->printer);
+//   run:     PrinterSession session(options.printer);
+//            ...  // check the command's own arguments
+//            if (int status = session.Connect()) return status;
+//            ...  // App().PrinterModel, App().Identity() and the open port are ready
+#include <CLI/CLI.hpp>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -19,19 +18,25 @@
 
 namespace orbidex::cli {
 
-// The lines to add to a command's usage text ("--port", "--speed"), their descriptions starting
-// at `column` so that they line up with the command's own options.
-std::string PrinterOptionsHelp(size_t column = 16);
+// "--port COMn" and "--speed N": where to look for the printer.
+struct PrinterChoice {
+    std::string port;
+    int speed = 0;
+};
+
+// Declares --port and --speed on a command that talks to a printer.
+void AddPrinterOptions(CLI::App& app, PrinterChoice& choice);
+
+// The declaration of a command whose only options are --port and --speed.
+std::function<std::function<int()>(CLI::App&)> PrinterOnly(int (*run)(const PrinterChoice&));
 
 class PrinterSession {
   public:
-    PrinterSession() = default;
+    explicit PrinterSession(const PrinterChoice& choice) : port_(choice.port), speed_(choice.speed) {}
     ~PrinterSession();  // closes the port
     PrinterSession(const PrinterSession&) = delete;
     PrinterSession& operator=(const PrinterSession&) = delete;
 
-    // Takes "--port" and "--speed" out of `args`. 0, or kExitUsage after printing why.
-    int TakeOptions(std::vector<std::string>& args);
     // Finds and identifies the printer. 0, or the exit status after printing why. An identity
     // read that failed fails the command unless `incompleteIdentityOk` (then see notes()).
     int Connect(bool incompleteIdentityOk = false);

@@ -62,70 +62,47 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-bool TakeValue(std::vector<std::string>& args, size_t i, std::string& value) {
-    if (i + 1 >= args.size()) return false;
-    value = args[i + 1];
-    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-    return true;
-}
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "orbidexctl: %s (orbidexctl program --help)\n", message.c_str());
-    return 2;
-}
-
-int RunProgram(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-
-    SendOptions options;
-    options.sendHeader = true;
+struct ProgramOptions {
+    std::string config;
     bool yes = false;
-    std::string ecf;
-    std::string daylight;
-    for (size_t i = 0; i < rest.size();) {
-        const std::string a = rest[i];
-        std::string value;
-        if (a == "--yes") {
-            yes = true;
-        } else if (a == "--no-header") {
-            options.sendHeader = false;
-        } else if (a == "--save-copy") {
-            options.saveSerialCopy = true;
-        } else if (a == "--ecf" || a == "--logo" || a == "--bank" || a == "--daylight-saving") {
-            if (!TakeValue(rest, i, value)) return Usage(a + " precisa de um valor");
-            if (a == "--ecf") ecf = value;
-            if (a == "--logo") {
-                options.sendLogo = true;
-                options.logoPath = value;
-            }
-            if (a == "--bank") {
-                options.sendBankTable = true;
-                options.bankTablePath = value;
-            }
-            if (a == "--daylight-saving") daylight = value;
-            continue;
-        } else if (a.rfind("--", 0) == 0) {
-            return Usage("opção desconhecida: " + a);
-        } else {
-            ++i;
-            continue;
-        }
-        rest.erase(rest.begin() + static_cast<long>(i));
+    bool noHeader = false;
+    bool saveCopy = false;
+    std::string ecf, ecfFrom, logo, bank, daylight;
+    PrinterChoice printer;
+};
+
+// 1 to 3 digits, for --ecf and --ecf-from.
+CLI::Validator EcfDigits(const char* option) {
+    return Check([option](const std::string& value) {
+        return value.empty() || value.size() > 3 ||
+                       value.find_first_not_of("0123456789") != std::string::npos
+                   ? std::string(option) + " aceita de 1 a 3 dígitos (001 a 999)"
+                   : std::string();
+    });
+}
+
+int RunProgram(const ProgramOptions& o) {
+    PrinterSession session(o.printer);
+    SendOptions options;
+    options.sendHeader = !o.noHeader;
+    options.saveSerialCopy = o.saveCopy;
+    if (!o.logo.empty()) {
+        options.sendLogo = true;
+        options.logoPath = o.logo;
     }
-    if (rest.size() != 1) return Usage("informe um arquivo de configuração (.c2k)");
-    options.configPath = rest[0];
-    if (!yes)
-        return Usage("a programação apaga a programação atual da impressora; confirme com --yes");
-    if (!daylight.empty()) {
-        if (daylight != "on" && daylight != "off")
-            return Usage("--daylight-saving aceita on ou off");
-        options.daylightSaving = options.daylightSavingInForce = daylight == "on";
+    if (!o.bank.empty()) {
+        options.sendBankTable = true;
+        options.bankTablePath = o.bank;
     }
+    std::string ecf = o.ecf;
+    options.configPath = o.config;
+    if (!o.ecfFrom.empty()) return UsageError("--ecf-from vale somente com --all");
+    if (!o.yes)
+        return UsageError(
+            "a programação apaga a programação atual da impressora; confirme com --yes");
+    if (!o.daylight.empty())
+        options.daylightSaving = options.daylightSavingInForce = o.daylight == "on";
     if (!ecf.empty()) {
-        if (ecf.size() > 3 || ecf.find_first_not_of("0123456789") != std::string::npos)
-            return Usage("--ecf aceita de 1 a 3 dígitos (001 a 999)");
         ecf = std::string(3 - ecf.size(), '0') + ecf;
         options.ecfNumber = NormalizeEcfField(ecf);
     } else {
@@ -212,38 +189,58 @@ int RunProgram(const std::vector<std::string>& args) {
     return 0;
 }
 
-CliRegistrar reg(
-    {"program", "programa a impressora a partir de um arquivo .c2k (como \"Enviar Dados\")",
-     "Uso: orbidexctl program ARQUIVO.c2k --yes [--ecf NNN] [--no-header] [--logo ARQUIVO]\n"
-     "       [--bank ARQUIVO] [--daylight-saving on|off] [--save-copy] [--port COMn] [--speed "
-     "N]\n\n"
-     "Faz a mesma iniciação da tela \"Enviar Dados\": acerta o relógio, APAGA a programação\n"
-     "da impressora (por isso --yes é obrigatório) e envia clichê, logotipo, alíquotas, formas\n"
-     "de pagamento, relatórios gerenciais, comprovantes não fiscais, nome do aplicativo, moeda,\n"
-     "opções, identificação da loja, horário de verão, tabela de bancos e número do ECF.\n"
-     "Mostra uma linha por passo e, no fim, o número de série e o número do ECF. A impressora\n"
-     "precisa estar em MIT e já ter o usuário gravado (grave-o antes com \"Gravar Usuário\").\n"
-     "Antes de qualquer comando, cada campo do .c2k que será enviado é conferido: um\n"
-     "arquivo danificado é recusado com o nome do campo e seu byte no registro, e nada\n"
-     "é enviado à impressora (nem o relógio). Logotipo e tabela de bancos são\n"
-     "verificados antes de a programação ser apagada.\n\n"
-     "Opções:\n"
-     "  --yes                   confirma que a programação atual será apagada\n"
-     "  --ecf NNN               número do ECF (padrão: o do arquivo; 000 vira 001)\n"
-     "  --no-header             não envia o clichê\n"
-     "  --logo ARQUIVO          envia o logotipo (.bmp monocromático ou .bin; outra imagem,\n"
-     "                          PNG, JPEG, SVG..., vira logotipo de topo como em \"logo\")\n"
-     "  --bank ARQUIVO          envia a tabela de bancos\n"
-     "  --daylight-saving V     on ou off: horário de verão vigente e a deixar programado\n"
-     "                          (padrão off)\n"
-     "  --save-copy             grava a cópia c2k/NS<série>.c2k na pasta do aplicativo\n"
-     "  --port COMn             usa somente esta porta\n"
-     "  --speed N               usa somente esta velocidade\n\n"
-     "Clichê, logotipo, forma de pagamento vinculada e horário de verão recusados não param\n"
-     "a iniciação: cada um é listado no fim.\n\n"
-     "Saída 0 somente quando a iniciação inteira deu certo; 1 quando parou (o passo e o erro\n"
-     "da impressora são mostrados) ou quando algum passo foi recusado; 2 uso incorreto.",
-     RunProgram});
+CliRegistrar reg({
+    .name = "program",
+    .summary = "programa a impressora a partir de um arquivo .c2k (como \"Enviar Dados\")",
+    .about =
+        "Faz a mesma iniciação da tela \"Enviar Dados\": acerta o relógio, APAGA a programação\n"
+        "da impressora (por isso --yes é obrigatório) e envia clichê, logotipo, alíquotas, formas\n"
+        "de pagamento, relatórios gerenciais, comprovantes não fiscais, nome do aplicativo, moeda,\n"
+        "opções, identificação da loja, horário de verão, tabela de bancos e número do ECF.\n"
+        "Mostra uma linha por passo e, no fim, o número de série e o número do ECF. A impressora\n"
+        "precisa estar em MIT e já ter o usuário gravado (grave-o antes com \"Gravar Usuário\").\n"
+        "Antes de qualquer comando, cada campo do .c2k que será enviado é conferido: um\n"
+        "arquivo danificado é recusado com o nome do campo e seu byte no registro, e nada\n"
+        "é enviado à impressora (nem o relógio). Logotipo e tabela de bancos são\n"
+        "verificados antes de a programação ser apagada.",
+    .all = true,
+    .synopsis = "ARQUIVO.c2k --yes [--ecf NNN] [--no-header] [--logo ARQUIVO] [--bank ARQUIVO] "
+                "[--daylight-saving on|off] [--save-copy] [--port COMn] [--speed N] "
+                "[--all [--ecf-from NNN]]",
+    .footer =
+        "Clichê, logotipo, forma de pagamento vinculada e horário de verão recusados não param\n"
+        "a iniciação: cada um é listado no fim.\n\n"
+        "Saída 0 somente quando a iniciação inteira deu certo; 1 quando parou (o passo e o erro\n"
+        "da impressora são mostrados) ou quando algum passo foi recusado; 2 uso incorreto.",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<ProgramOptions>();
+        app.add_option("ARQUIVO.c2k", o->config)->required();
+        app.add_flag("--yes", o->yes, "confirma que a programação atual será apagada");
+        app.add_option("--ecf", o->ecf, "número do ECF (padrão: o do arquivo; 000 vira 001)")
+            ->type_name("NNN")
+            ->check(EcfDigits("--ecf"));
+        app.add_flag("--no-header", o->noHeader, "não envia o clichê");
+        app.add_option("--logo", o->logo,
+                       "envia o logotipo (.bmp monocromático ou .bin; outra imagem, PNG, JPEG, "
+                       "SVG..., vira logotipo de topo como em \"logo\")")
+            ->type_name("ARQUIVO");
+        app.add_option("--bank", o->bank, "envia a tabela de bancos")->type_name("ARQUIVO");
+        app.add_option("--daylight-saving", o->daylight,
+                       "on ou off: horário de verão vigente e a deixar programado (padrão off)")
+            ->type_name("on|off")
+            ->check(Check([](const std::string& value) {
+                return value == "on" || value == "off" ? std::string()
+                                                       : "--daylight-saving aceita on ou off";
+            }));
+        app.add_flag("--save-copy", o->saveCopy,
+                     "grava a cópia c2k/NS<série>.c2k na pasta do aplicativo");
+        app.add_option("--ecf-from", o->ecfFrom,
+                       "com --all: o número do ECF da primeira impressora, e o seguinte em cada "
+                       "uma das outras, na ordem das portas (999 segue com 001)")
+            ->type_name("NNN");
+        AddPrinterOptions(app, o->printer);
+        return [o] { return RunProgram(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

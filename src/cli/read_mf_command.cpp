@@ -1,3 +1,4 @@
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -11,19 +12,25 @@
 namespace orbidex::cli {
 namespace {
 
-int RunReadMf(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    bool missing = false;
-    auto crz = TakeValue(rest, "--crz", &missing);
-    auto date = TakeValue(rest, "--date", &missing);
-    auto output = TakeValue(rest, "-o", &missing);
-    bool summary = TakeFlag(rest, "--summary");
-    TextOptions textOptions;
-    if (int status = TakeTextOptions(rest, textOptions)) return status;
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (missing) return UsageError("falta o valor de uma opção");
-    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
+struct ReadMfOptions {
+    std::string crzText, dateText, outputText;
+    CLI::Option *crzGiven = nullptr, *dateGiven = nullptr, *outputGiven = nullptr;
+    bool summary = false;
+    TextOptions text;
+    PrinterChoice printer;
+};
+
+int RunReadMf(const ReadMfOptions& o) {
+    auto given = [](CLI::Option* option, const std::string& value) {
+        return option->count() ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto crz = given(o.crzGiven, o.crzText);
+    const auto date = given(o.dateGiven, o.dateText);
+    const auto output = given(o.outputGiven, o.outputText);
+    const bool summary = o.summary;
+    const TextOptions& textOptions = o.text;
+    if (int status = CheckTextOptions(textOptions)) return status;
+    PrinterSession session(o.printer);
     if (crz.has_value() == date.has_value()) return UsageError("informe --crz ou --date");
     if (!output || output->empty()) return UsageError("informe o arquivo de saída com -o ARQUIVO");
     std::string first, last;
@@ -63,23 +70,33 @@ int RunReadMf(const std::vector<std::string>& args) {
     return textOptions.text ? ConvertReading(textOptions, downloaded, *output) : 0;
 }
 
-const std::string kUsage =
-    std::string(
-        "Uso: orbidexctl read-mf (--crz INICIAL-FINAL | --date DDMMAA-DDMMAA) [--summary]\n"
-        "                        -o ARQUIVO [--text [--raw ARQUIVO]] [--port COMn] [--speed N]\n\n"
-        "Grava em ARQUIVO a leitura da memória fiscal recebida pela linha, como a impressora a\n"
-        "envia (sem o cabeçalho e o marcador de fim; em texto somente com --text). Mostra os\n"
-        "bytes recebidos e a taxa durante a transferência. O arquivo só é substituído quando\n"
-        "chegam dados: numa falha guarda o que chegou; uma recusa da impressora ou um\n"
-        "intervalo sem dados deixa o arquivo anterior como estava.\n\nOpções:\n"
-        "  --crz I-F          faixa de contadores de redução Z, por exemplo 1-2029\n"
-        "  --date D1-D2       faixa de datas, por exemplo 010311-310311\n"
-        "  --summary          Leitura Resumida em vez da completa\n"
-        "  -o ARQUIVO         o arquivo a gravar (substituído só quando chegam dados)\n") +
-    kTextOptionsHelp + PrinterOptionsHelp(21);
-
-CliRegistrar reg({"read-mf", "grava a leitura da memória fiscal num arquivo", kUsage.c_str(),
-                  RunReadMf});
+CliRegistrar reg({
+    .name = "read-mf",
+    .summary = "grava a leitura da memória fiscal num arquivo",
+    .about = "Grava em ARQUIVO a leitura da memória fiscal recebida pela linha, como a impressora a\n"
+             "envia (sem o cabeçalho e o marcador de fim; em texto somente com --text). Mostra os\n"
+             "bytes recebidos e a taxa durante a transferência. O arquivo só é substituído quando\n"
+             "chegam dados: numa falha guarda o que chegou; uma recusa da impressora ou um\n"
+             "intervalo sem dados deixa o arquivo anterior como estava.",
+    .synopsis = "(--crz INICIAL-FINAL | --date DDMMAA-DDMMAA) [--summary] -o ARQUIVO "
+                "[--text [--raw ARQUIVO]] [--port COMn] [--speed N]",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<ReadMfOptions>();
+        o->crzGiven = app.add_option("--crz", o->crzText,
+                                     "faixa de contadores de redução Z, por exemplo 1-2029")
+                          ->type_name("I-F");
+        o->dateGiven = app.add_option("--date", o->dateText,
+                                      "faixa de datas, por exemplo 010311-310311")
+                           ->type_name("D1-D2");
+        app.add_flag("--summary", o->summary, "Leitura Resumida em vez da completa");
+        o->outputGiven =
+            app.add_option("-o", o->outputText,
+                           "o arquivo a gravar (substituído só quando chegam dados)")
+                ->type_name("ARQUIVO");
+        AddTextOptions(app, o->text);
+        AddPrinterOptions(app, o->printer);
+        return [o] { return RunReadMf(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

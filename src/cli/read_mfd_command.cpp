@@ -1,3 +1,4 @@
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -12,31 +13,39 @@
 namespace orbidex::cli {
 namespace {
 
+// The document types --filter takes, one per line, for the help.
 std::string FilterNames() {
-    std::string names;
+    std::string names = "Tipos de documento de --filter:\n";
     for (size_t i = 0; i < DocumentFilter::kNames.size(); ++i) {
         if (!*DocumentFilter::kNames[i]) continue;
         char line[96];
-        std::snprintf(line, sizeof line, "                     %-12s %s\n",
-                      DocumentFilter::kNames[i], DocumentFilter::kCaptions[i]);
+        std::snprintf(line, sizeof line, "  %-12s %s\n", DocumentFilter::kNames[i],
+                      DocumentFilter::kCaptions[i]);
         names += line;
     }
+    names.pop_back();
     return names;
 }
 
-int RunReadMfd(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    bool missing = false;
-    auto coo = TakeValue(rest, "--coo", &missing);
-    auto date = TakeValue(rest, "--date", &missing);
-    auto filterText = TakeValue(rest, "--filter", &missing);
-    auto output = TakeValue(rest, "-o", &missing);
-    TextOptions textOptions;
-    if (int status = TakeTextOptions(rest, textOptions)) return status;
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (missing) return UsageError("falta o valor de uma opção");
-    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
+struct ReadMfdOptions {
+    std::string cooText, dateText, filterText, outputText;
+    CLI::Option *cooGiven = nullptr, *dateGiven = nullptr, *filterGiven = nullptr,
+                *outputGiven = nullptr;
+    TextOptions text;
+    PrinterChoice printer;
+};
+
+int RunReadMfd(const ReadMfdOptions& o) {
+    auto given = [](CLI::Option* option, const std::string& value) {
+        return option->count() ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto coo = given(o.cooGiven, o.cooText);
+    const auto date = given(o.dateGiven, o.dateText);
+    const auto filterText = given(o.filterGiven, o.filterText);
+    const auto output = given(o.outputGiven, o.outputText);
+    const TextOptions& textOptions = o.text;
+    if (int status = CheckTextOptions(textOptions)) return status;
+    PrinterSession session(o.printer);
     if (coo.has_value() == date.has_value()) return UsageError("informe --coo ou --date");
     if (!output || output->empty()) return UsageError("informe o arquivo de saída com -o ARQUIVO");
     std::string first, last;
@@ -87,28 +96,45 @@ int RunReadMfd(const std::vector<std::string>& args) {
     return textOptions.text ? ConvertReading(textOptions, downloaded, *output) : 0;
 }
 
-const std::string kUsage =
-    std::string(
-        "Uso: orbidexctl read-mfd (--coo INICIAL-FINAL | --date DDMMAA-DDMMAA)\n"
-        "                         [--filter NOME,...] -o ARQUIVO\n"
-        "                         [--text [--raw ARQUIVO]] [--port COMn] [--speed N]\n\n"
-        "Baixa um trecho da fita-detalhe (MFD) para ARQUIVO, como o fluxo de impressão da\n"
-        "impressora (convertido em texto somente com --text). O pedido é o que o modelo e o\n"
-        "firmware da impressora aceitam:\n"
-        "TR-10 e TR-20T com firmware 01.00.00 um COO por vez, com 01.01.00 e 01.02.00 uma\n"
-        "faixa de COO, todas as outras uma faixa de COO ou de datas com filtro de documentos.\n"
-        "Mostra os bytes recebidos e a taxa durante a transferência. O arquivo só é\n"
-        "substituído quando chegam dados: numa falha guarda o que chegou; uma recusa da\n"
-        "impressora deixa o arquivo anterior como estava.\n\nOpções:\n"
-        "  --coo I-F          faixa de contadores de documento, por exemplo 1-250\n"
-        "  --date D1-D2       faixa de datas, por exemplo 010311-310311\n"
-        "  --filter NOMES     tipos de documento separados por vírgula (padrão: a escolha\n"
-        "                     inicial do diálogo de filtro: cf, cfbp, cf-canc, ccd, cnf,\n"
-        "                     cnf-canc, sangria, suprimento, estorno-pag, rg):\n") +
-    FilterNames() + "  -o ARQUIVO         o arquivo a gravar (substituído só quando chegam dados)\n" +
-    kTextOptionsHelp + PrinterOptionsHelp(21);
-
-CliRegistrar reg({"read-mfd", "baixa a fita-detalhe para um arquivo", kUsage.c_str(), RunReadMfd});
+CliRegistrar reg({
+    .name = "read-mfd",
+    .summary = "baixa a fita-detalhe para um arquivo",
+    .about = "Baixa um trecho da fita-detalhe (MFD) para ARQUIVO, como o fluxo de impressão da\n"
+             "impressora (convertido em texto somente com --text). O pedido é o que o modelo e o\n"
+             "firmware da impressora aceitam:\n"
+             "TR-10 e TR-20T com firmware 01.00.00 um COO por vez, com 01.01.00 e 01.02.00 uma\n"
+             "faixa de COO, todas as outras uma faixa de COO ou de datas com filtro de documentos.\n"
+             "Mostra os bytes recebidos e a taxa durante a transferência. O arquivo só é\n"
+             "substituído quando chegam dados: numa falha guarda o que chegou; uma recusa da\n"
+             "impressora deixa o arquivo anterior como estava.",
+    .synopsis = "(--coo INICIAL-FINAL | --date DDMMAA-DDMMAA) [--filter NOME,...] -o ARQUIVO "
+                "[--text [--raw ARQUIVO]] [--port COMn] [--speed N]",
+    .footer = [] {
+        static const std::string names = FilterNames();
+        return names.c_str();
+    }(),
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<ReadMfdOptions>();
+        o->cooGiven = app.add_option("--coo", o->cooText,
+                                     "faixa de contadores de documento, por exemplo 1-250")
+                          ->type_name("I-F");
+        o->dateGiven = app.add_option("--date", o->dateText,
+                                      "faixa de datas, por exemplo 010311-310311")
+                           ->type_name("D1-D2");
+        o->filterGiven =
+            app.add_option("--filter", o->filterText,
+                           "tipos de documento separados por vírgula (padrão: a escolha inicial "
+                           "do diálogo de filtro: cf, cfbp, cf-canc, ccd, cnf, cnf-canc, sangria, "
+                           "suprimento, estorno-pag, rg)")
+                ->type_name("NOMES");
+        o->outputGiven =
+            app.add_option("-o", o->outputText,
+                           "o arquivo a gravar (substituído só quando chegam dados)")
+                ->type_name("ARQUIVO");
+        AddTextOptions(app, o->text);
+        AddPrinterOptions(app, o->printer);
+        return [o] { return RunReadMfd(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

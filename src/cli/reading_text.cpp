@@ -12,30 +12,18 @@
 
 namespace orbidex::cli {
 
-const char* const kTextOptionsHelp =
-    "  --text             grava em ARQUIVO a leitura convertida em texto, como as telas;\n"
-    "                     se a leitura parar no meio, ARQUIVO fica como estava e o que\n"
-    "                     chegou fica em NOME.parcial.bin (NOME: ARQUIVO sem o .txt)\n"
-    "  --raw ARQUIVO      com --text: guarda também a leitura como a impressora a enviou\n";
+void AddTextOptions(CLI::App& app, TextOptions& options) {
+    app.add_flag("--text", options.text,
+                 "grava em ARQUIVO a leitura convertida em texto, como as telas; se a leitura "
+                 "parar no meio, ARQUIVO fica como estava e o que chegou fica em "
+                 "NOME.parcial.bin (NOME: ARQUIVO sem o .txt)");
+    app.add_option("--raw", options.raw,
+                   "com --text: guarda também a leitura como a impressora a enviou")
+        ->type_name("ARQUIVO");
+}
 
-int TakeTextOptions(std::vector<std::string>& args, TextOptions& options) {
-    auto text = std::find(args.begin(), args.end(), "--text");
-    if (text != args.end()) {
-        options.text = true;
-        args.erase(text);
-    }
-    auto raw = std::find(args.begin(), args.end(), "--raw");
-    if (raw == args.end()) return 0;
-    if (raw + 1 == args.end() || (raw + 1)->empty()) {
-        Fail("--raw pede o nome do arquivo");
-        return 2;
-    }
-    options.raw = *(raw + 1);
-    args.erase(raw, raw + 2);
-    if (!options.text) {
-        Fail("--raw só vale junto com --text");
-        return 2;
-    }
+int CheckTextOptions(const TextOptions& options) {
+    if (!options.raw.empty() && !options.text) return UsageError("--raw só vale junto com --text");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // `--text` of read-mf and read-mfd: the downloaded print stream turned into text the way the
 // reading screens do it (in place, or from the raw file kept with `--raw` into the output).
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@ struct TextOptions {
     std::string raw;  // the raw stream's own file, when kept
 };
 
-// Takes "--text" and "--raw FILE" out of args; 2 (after saying why) on a misuse, else 0.
-int TakeTextOptions(std::vector<std::string>& args, TextOptions& options);
+// Declares "--text" and "--raw ARQUIVO".
+void AddTextOptions(CLI::App& app, TextOptions& options);
+// 2 (after saying why) when --raw came without --text, else 0.
+int CheckTextOptions(const TextOptions& options);
 // Where the download goes: the --raw file, a file of its own beside a text output (the text
 // file is only ever replaced by text), or the output itself without --text.
 std::string DownloadTarget(const TextOptions& options, const std::string& output);
@@ -25,7 +28,5 @@ void TellPartialKept(const TextOptions& options, const std::string& output,
 // (a --raw file stays). Exit status.
 int ConvertReading(const TextOptions& options, const std::string& downloaded,
                    const std::string& output);
-
-extern const char* const kTextOptionsHelp;
 
 }  // namespace orbidex::cli

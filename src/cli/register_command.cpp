@@ -1,3 +1,4 @@
+#include <memory>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -45,14 +46,14 @@ bool IsRegisterNumber(const std::string& s) {
            std::isdigit(static_cast<unsigned char>(s[2]));
 }
 
-int RunRegister(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (rest.size() != 1 || !IsRegisterNumber(rest[0]))
-        return UsageError(
-            "informe um número de registrador de três dígitos, por exemplo orbidexctl "
-            "register 082");
+struct RegisterOptions {
+    std::string number;
+    PrinterChoice printer;
+};
+
+int RunRegister(const RegisterOptions& o) {
+    const std::vector<std::string> rest = {o.number};
+    PrinterSession session(o.printer);
     if (int status = session.Connect()) return status;
     std::vector<unsigned char> frame = {FS, 'R', 200};
     for (char c : rest[0]) frame.push_back(static_cast<unsigned char>(c));
@@ -77,14 +78,22 @@ int RunRegister(const std::vector<std::string>& args) {
     return 0;
 }
 
-const std::string kUsage =
-    std::string(
-        "Uso: orbidexctl register NNN [--port COMn] [--speed N]\n\n"
-        "Lê o registrador NNN (três dígitos) e mostra seu conteúdo; os bytes de controle\n"
-        "saem como \\xHH e a barra invertida como \\\\.\n\nOpções:\n") +
-    PrinterOptionsHelp();
-
-CliRegistrar reg({"register", "lê um registrador (FS R 200)", kUsage.c_str(), RunRegister});
+CliRegistrar reg({
+    .name = "register",
+    .summary = "lê um registrador (FS R 200)",
+    .about = "Lê o registrador NNN (três dígitos) e mostra seu conteúdo; os bytes de controle\n"
+             "saem como \\xHH e a barra invertida como \\\\.",
+    .json = true,
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<RegisterOptions>();
+        app.add_option("NNN", o->number)->required()->check(Check([](const std::string& n) {
+            return IsRegisterNumber(n) ? std::string()
+                                       : "informe um número de registrador de três dígitos, por "
+                                         "exemplo orbidexctl register 082";
+        }));
+        AddPrinterOptions(app, o->printer);
+        return [o] { return RunRegister(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -1,3 +1,4 @@
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -9,14 +10,14 @@
 namespace orbidex::cli {
 namespace {
 
-int RunSend(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (rest.size() != 1)
-        return UsageError(
-            "informe um quadro, por exemplo orbidexctl send '[FS]R[200]082' (entre aspas "
-            "para o shell)");
+struct SendOptions {
+    std::string line;
+    PrinterChoice printer;
+};
+
+int RunSend(const SendOptions& o) {
+    const std::vector<std::string> rest = {o.line};
+    PrinterSession session(o.printer);
     std::string error;
     const auto frame = ParseFrameNotation(rest[0], &error);
     if (!frame) return UsageError("quadro ilegível: " + error);
@@ -33,20 +34,22 @@ int RunSend(const std::vector<std::string>& args) {
     return 0;
 }
 
-const std::string kUsage =
-    std::string(
-        "Uso: orbidexctl send LINHA [--port COMn] [--speed N]\n\n"
-        "LINHA é um quadro na notação das linhas de macro: [FS], [ESC], [GS], [CR], [LF] e\n"
-        "[NNN] (um byte em decimal) valem esses bytes, qualquer outro caractere vale ele\n"
-        "mesmo. Os quadros FS recebem o byte de verificação. Exemplos:\n"
-        "  orbidexctl send '[FS]R[200]082'     lê o registrador 082\n"
-        "  orbidexctl send '[GS][006]'         pedido de status\n\n"
-        "O quadro e a resposta saem como o visualizador de comandos os mostra e em\n"
-        "hexadecimal.\n\nOpções:\n") +
-    PrinterOptionsHelp();
-
-CliRegistrar reg({"send", "envia um quadro escrito como linha de macro e mostra a resposta",
-                  kUsage.c_str(), RunSend});
+CliRegistrar reg({
+    .name = "send",
+    .summary = "envia um quadro escrito como linha de macro e mostra a resposta",
+    .about = "LINHA é um quadro na notação das linhas de macro: [FS], [ESC], [GS], [CR], [LF] e\n"
+             "[NNN] (um byte em decimal) valem esses bytes, qualquer outro caractere vale ele\n"
+             "mesmo. Os quadros FS recebem o byte de verificação. Exemplos:\n"
+             "  orbidexctl send '[FS]R[200]082'     lê o registrador 082\n"
+             "  orbidexctl send '[GS][006]'         pedido de status\n\n"
+             "O quadro e a resposta saem como o visualizador de comandos os mostra e em\n"
+             "hexadecimal.",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<SendOptions>();
+        app.add_option("LINHA", o->line)->required();
+        AddPrinterOptions(app, o->printer);
+        return [o] { return RunSend(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

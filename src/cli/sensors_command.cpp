@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -37,21 +38,15 @@ std::string TimeNow() {
     return text;
 }
 
-int RunSensors(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
+struct SensorsOptions {
     bool watch = false;
-    for (auto it = rest.begin(); it != rest.end();) {
-        if (*it == "--watch") {
-            watch = true;
-            it = rest.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    PrinterChoice printer;
+};
+
+int RunSensors(const SensorsOptions& o) {
+    const bool watch = o.watch;
     if (watch && JsonMode()) return UsageError("--json lê os sensores uma vez; sem --watch");
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (!rest.empty()) return Fail("argumento inesperado \"" + rest[0] + "\"");
+    PrinterSession session(o.printer);
     if (int status = session.Connect()) return status;
     const int model = App().PrinterModel;
 
@@ -115,11 +110,8 @@ int RunSensors(const std::vector<std::string>& args) {
     return 0;
 }
 
-int RunDrawer(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (!rest.empty()) return Fail("argumento inesperado \"" + rest[0] + "\"");
+int RunDrawer(const PrinterChoice& printer) {
+    PrinterSession session(printer);
     if (int status = session.Connect()) return status;
     std::string failure;
     if (!OpenDrawer(&failure)) return FailWith("comando da gaveta", failure);
@@ -127,28 +119,33 @@ int RunDrawer(const std::vector<std::string>& args) {
     return 0;
 }
 
-const std::string kSensorsUsage =
-    std::string(
-        "Uso: orbidexctl sensors [--watch] [--port COMn] [--speed N]\n\n"
-        "Mostra cada sensor que o modelo conectado tem, um por linha, com o nome da tela de\n"
-        "sensores, \": \" e \"sim\" ou \"não\" (por exemplo \"Gaveta: sim\").\n\n"
-        "Opções:\n"
-        "  --watch       acompanha ao vivo até Ctrl-C: depois da primeira leitura, uma linha\n"
-        "                por mudança, com a hora. Na saída de erro, com a hora, \"A impressora\n"
-        "                não responde.\" quando ela para de responder (a leitura continua) e\n"
-        "                \"A impressora responde de novo.\" quando volta; interrompido com a\n"
-        "                impressora sem responder, termina com status 1\n") +
-    PrinterOptionsHelp();
+CliRegistrar sensorsReg({
+    .name = "sensors",
+    .summary = "mostra os sensores da impressora (uma vez ou ao vivo)",
+    .about = "Mostra cada sensor que o modelo conectado tem, um por linha, com o nome da tela de\n"
+             "sensores, \": \" e \"sim\" ou \"não\" (por exemplo \"Gaveta: sim\").",
+    .json = true,
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<SensorsOptions>();
+        app.add_flag("--watch", o->watch,
+                     "acompanha ao vivo até Ctrl-C: depois da primeira leitura, uma linha por "
+                     "mudança, com a hora. Na saída de erro, com a hora, \"A impressora não "
+                     "responde.\" quando ela para de responder (a leitura continua) e \"A "
+                     "impressora responde de novo.\" quando volta; interrompido com a impressora "
+                     "sem responder, termina com status 1. Não vale com --json");
+        AddPrinterOptions(app, o->printer);
+        return [o] { return RunSensors(*o); };
+    }});
 
-const std::string kDrawerUsage =
-    std::string(
-        "Uso: orbidexctl drawer [--port COMn] [--speed N]\n\nAciona a gaveta de dinheiro.\n\n"
-        "Opções:\n") +
-    PrinterOptionsHelp();
-
-CliRegistrar sensorsReg({"sensors", "mostra os sensores da impressora (uma vez ou ao vivo)",
-                         kSensorsUsage.c_str(), RunSensors});
-CliRegistrar drawerReg({"drawer", "aciona a gaveta de dinheiro", kDrawerUsage.c_str(), RunDrawer});
+CliRegistrar drawerReg({
+    .name = "drawer",
+    .summary = "aciona a gaveta de dinheiro",
+    .about = "Aciona a gaveta de dinheiro.",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto printer = std::make_shared<PrinterChoice>();
+        AddPrinterOptions(app, *printer);
+        return [printer] { return RunDrawer(*printer); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "session/status_screen.h"
@@ -10,20 +11,14 @@
 namespace orbidex::cli {
 namespace {
 
-int RunStatus(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
+struct StatusOptions {
     bool preSale = false;
-    for (auto it = rest.begin(); it != rest.end();) {
-        if (*it == "-MB") {
-            preSale = true;
-            it = rest.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
+    PrinterChoice printer;
+};
+
+int RunStatus(const StatusOptions& o) {
+    const bool preSale = o.preSale;
+    PrinterSession session(o.printer);
     if (int status = session.Connect()) return status;
 
     const StatusReading reading = ReadStatusScreen();
@@ -80,18 +75,23 @@ int RunStatus(const std::vector<std::string>& args) {
     return reading.failures.empty() ? kExitOk : kExitFailed;
 }
 
-const std::string kUsage =
-    std::string(
-        "Uso: orbidexctl status [-MB] [--port COMn] [--speed N]\n\n"
-        "Mostra a tela de status: cada indicador que a tela mostra para este modelo, marcado\n"
-        "[x] quando aceso, depois CNPJ, IE, IM, último COO e data do último registro na\n"
-        "memória fiscal.\n\nOpções:\n"
-        "  -MB           mostra também o indicador de pré-venda (modelos VEGA), como o -MB\n"
-        "                da janela\n") +
-    PrinterOptionsHelp();
-
-CliRegistrar reg({"status", "mostra os indicadores e campos de status da impressora",
-                  kUsage.c_str(), RunStatus});
+CliRegistrar reg({
+    .name = "status",
+    .summary = "mostra os indicadores e campos de status da impressora",
+    .about = "Mostra a tela de status: cada indicador que a tela mostra para este modelo, marcado\n"
+             "[x] quando aceso, depois CNPJ, IE, IM, último COO e data do último registro na\n"
+             "memória fiscal.",
+    .json = true,
+    .all = true,
+    .oldSpellings = {{"-MB", "--pre-sale"}},
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<StatusOptions>();
+        app.add_flag("--pre-sale", o->preSale,
+                     "mostra também o indicador de pré-venda (modelos VEGA), como a chave da "
+                     "janela");
+        AddPrinterOptions(app, o->printer);
+        return [o] { return RunStatus(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -106,27 +106,6 @@ bool ParseDateRange(const std::string& text, std::string& first, std::string& la
     return true;
 }
 
-std::optional<std::string> TakeValue(std::vector<std::string>& args, const std::string& option,
-                                     bool* missing) {
-    auto it = std::find(args.begin(), args.end(), option);
-    if (it == args.end()) return std::nullopt;
-    if (it + 1 == args.end()) {
-        *missing = true;
-        args.erase(it);
-        return std::string();
-    }
-    std::string value = *(it + 1);
-    args.erase(it, it + 2);
-    return value;
-}
-
-bool TakeFlag(std::vector<std::string>& args, const std::string& option) {
-    auto it = std::find(args.begin(), args.end(), option);
-    if (it == args.end()) return false;
-    args.erase(it);
-    return true;
-}
-
 std::optional<ProgressFile> CreateOutput(const std::string& path) {
     std::string error;
     auto file = FileSink::Create(path, &error);

@@ -53,11 +53,6 @@ bool ParseNumberRange(const std::string& text, size_t digits, std::string& first
 // "DDMMYY-DDMMYY".
 bool ParseDateRange(const std::string& text, std::string& first, std::string& last);
 
-// Takes "OPTION VALUE" out of args; nullopt when absent, "" (and *missing) without a value.
-std::optional<std::string> TakeValue(std::vector<std::string>& args, const std::string& option,
-                                     bool* missing);
-bool TakeFlag(std::vector<std::string>& args, const std::string& option);
-
 // Creates the output file; prints why and returns nullopt when it cannot.
 std::optional<ProgressFile> CreateOutput(const std::string& path);
 

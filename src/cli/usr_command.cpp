@@ -1,3 +1,4 @@
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -30,9 +31,8 @@ std::string FieldText(const RegistrationRecord& record, const RegField& field) {
     return FromWire(end == std::string::npos ? "" : wire.substr(0, end + 1));
 }
 
-int RunUsr(const std::vector<std::string>& args) {
-    if (args.size() != 2 || args[0] != "show")
-        return UsageError("uso: orbidexctl usr show ARQUIVO");
+int RunUsr(const std::string& file) {
+    const std::vector<std::string> args = {"show", file};
     std::string bytes, error;
     if (!ReadWholeFile(args[1], bytes, &error, 1 << 20)) return Fail(error);
     RecordReadResult result = ReadRegistrationRecord(bytes);
@@ -75,14 +75,20 @@ int RunUsr(const std::vector<std::string>& args) {
     return 0;
 }
 
-CliRegistrar reg(
-    {"usr", "mostra um arquivo de dados de cadastro (.usr ou .cmfd)",
-     "Uso: orbidexctl usr show ARQUIVO\n\n"
-     "Mostra os campos de um arquivo de dados do usuário (.usr) ou de cadastro de MFD\n"
-     "(.cmfd), seu formato (o atual ou um dos dois antigos) e qual importação aceita o\n"
-     "rótulo do modelo. Termina com \"Arquivo inconsistente!\" e código 1 quando o CRC\n"
-     "não confere.",
-     RunUsr});
+CliRegistrar reg({
+    .name = "usr",
+    .summary = "mostra um arquivo de dados de cadastro (.usr ou .cmfd)",
+    .about = "Mostra os campos de um arquivo de dados do usuário (.usr) ou de cadastro de MFD\n"
+             "(.cmfd), seu formato (o atual ou um dos dois antigos) e qual importação aceita o\n"
+             "rótulo do modelo. Termina com \"Arquivo inconsistente!\" e código 1 quando o CRC\n"
+             "não confere.",
+    .json = true,
+    .jsonSubcommand = "show",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto file = std::make_shared<std::string>();
+        app.add_subcommand("show", "mostra um arquivo")->add_option("ARQUIVO", *file)->required();
+        return [file] { return RunUsr(*file); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -6,13 +6,15 @@
 namespace orbidex::cli {
 namespace {
 
-int RunVersion(const std::vector<std::string>& args) {
-    if (!args.empty()) return UsageError("version não leva argumentos");
+int RunVersion() {
     std::printf("%s\n", ORBIDEX_VERSION_TEXT);
     return 0;
 }
 
-CliRegistrar reg({"version", "mostra a versão", "Uso: orbidexctl version", RunVersion});
+CliRegistrar reg({.name = "version",
+                  .summary = "mostra a versão",
+                  .about = "",
+                  .declare = [](CLI::App&) -> CommandRun { return RunVersion; }});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -9,11 +9,8 @@
 namespace orbidex::cli {
 namespace {
 
-int RunXReport(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
+int RunXReport(const PrinterChoice& printer) {
+    PrinterSession session(printer);
     if (int status = session.Connect()) return status;
     // The printer's error has been printed by the command itself.
     if (!PrintXReport()) return kExitFailed;
@@ -23,13 +20,11 @@ int RunXReport(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-const std::string kUsage =
-    std::string(
-        "Uso: orbidexctl x-report [--port COMn] [--speed N]\n\n"
-        "Imprime a Leitura X e espera até a impressora terminar.\n\nOpções:\n") +
-    PrinterOptionsHelp();
-
-CliRegistrar reg({"x-report", "imprime a Leitura X", kUsage.c_str(), RunXReport});
+CliRegistrar reg({
+    .name = "x-report",
+    .summary = "imprime a Leitura X",
+    .about = "Imprime a Leitura X e espera até a impressora terminar.",
+    .declare = PrinterOnly(RunXReport)});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -1,3 +1,4 @@
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -11,13 +12,14 @@
 namespace orbidex::cli {
 namespace {
 
-int RunZReport(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
-    bool confirmed = TakeFlag(rest, "--yes");
-    PrinterSession session;
-    if (int status = session.TakeOptions(rest)) return status;
-    if (!rest.empty()) return UsageError("argumento inesperado \"" + rest[0] + "\"");
-    if (!confirmed) {
+struct ZReportOptions {
+    bool yes = false;
+    PrinterChoice printer;
+};
+
+int RunZReport(const ZReportOptions& o) {
+    PrinterSession session(o.printer);
+    if (!o.yes) {
         return UsageError(
             "a Redução Z encerra o dia fiscal e a impressora pode ficar bloqueada até as "
             "24:00; confirme com --yes");
@@ -31,16 +33,18 @@ int RunZReport(const std::vector<std::string>& args) {
     return 0;
 }
 
-const std::string kUsage =
-    std::string(
-        "Uso: orbidexctl z-report --yes [--port COMn] [--speed N]\n\n"
-        "Emite a Redução Z com a data e a hora do PC. Depois dela a impressora pode ficar\n"
-        "bloqueada até as 24:00, por isso --yes é obrigatório.\n\nOpções:\n"
-        "  --yes         confirma a Redução Z\n") +
-    PrinterOptionsHelp();
-
-CliRegistrar reg({"z-report", "emite a Redução Z (encerra o dia fiscal)", kUsage.c_str(),
-                  RunZReport});
+CliRegistrar reg({
+    .name = "z-report",
+    .summary = "emite a Redução Z (encerra o dia fiscal)",
+    .about = "Emite a Redução Z com a data e a hora do PC. Depois dela a impressora pode ficar\n"
+             "bloqueada até as 24:00, por isso --yes é obrigatório.",
+    .synopsis = "--yes [--port COMn] [--speed N]",
+    .declare = [](CLI::App& app) -> CommandRun {
+        auto o = std::make_shared<ZReportOptions>();
+        app.add_flag("--yes", o->yes, "confirma a Redução Z");
+        AddPrinterOptions(app, o->printer);
+        return [o] { return RunZReport(*o); };
+    }});
 
 }  // namespace
 }  // namespace orbidex::cli

@@ -4,9 +4,14 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <list>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -24,35 +29,12 @@ using namespace orbidex::vprinter;
 
 namespace {
 
-const char kUsage[] =
+const char kUsageHead[] =
     "Uso: orbidex-vprinter [OPÇÕES]\n"
     "\n"
-    "Uma impressora fiscal num pseudoterminal, anunciada para que o Orbidex a encontre.\n"
-    "\n"
-    "Opções:\n"
-    "  --model NOME          TR-10, TR-20T, TR-10 USB, TR-30 L, TR-30 H, TR-30 M (padrão),\n"
-    "                        VEGA 1, VEGA 2, VEGA 3\n"
-    "  --speed BPS           velocidade: 9600 (padrão), 19200, 38400, 57600, 115200, 230400\n"
-    "  --firmware VERSÃO     01.04.00 ou 10400 (padrão)\n"
-    "  --serial TEXTO        número de série (até 21 caracteres)\n"
-    "  --ecf N               número do ECF, de 1 a 999\n"
-    "  --port-coding PORTA   fiscal, serial ou usb: a porta que o registrador 144 informa\n"
-    "  --mit on|off          modo de intervenção técnica\n"
-    "  --state ARQUIVO       carrega o estado de ARQUIVO e o grava ali ao sair\n"
-    "  --link CAMINHO        mantém um link simbólico para o dispositivo em CAMINHO\n"
-    "  --no-pacing           escreve as respostas de uma vez, não na velocidade da linha\n"
-    "  --no-announce         não anuncia o dispositivo no mapa de portas do Orbidex\n"
-    "  --replace-mfd         instala uma MFD nova ao iniciar (cadastrada depois com FS M 207)\n"
-    "Falhas:\n"
-    "  --silent              nunca responde\n"
-    "  --delay MS            responde depois de MS milissegundos\n"
-    "  --split N[:MS]        corta cada resposta em N pedaços, MS (padrão 100) de intervalo\n"
-    "  --error CÓDIGO:CMD    responde o erro CÓDIGO ao comando FS CMD (--error 088:201)\n"
-    "  --garbage             responde ruído\n"
-    "  --adapter MS[:BYTES]  entrega por um adaptador USB que acumula: respostas retidas MS\n"
-    "                        milissegundos e entregues juntas, no máximo BYTES por entrega\n"
-    "\n"
-    "As opções da linha de comando valem mais que o arquivo de estado.\n";
+    "Uma impressora fiscal num pseudoterminal, anunciada para que o Orbidex a encontre.\n";
+
+const char kUsageFoot[] = "As opções da linha de comando valem mais que o arquivo de estado.\n";
 
 const char kControlHelp[] =
     "Linhas de controle (entrada padrão; uma chave sem on/off alterna):\n"
@@ -137,102 +119,216 @@ bool ParseOnOff(const std::string& text, bool& value) {
     return true;
 }
 
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "orbidex-vprinter: %s\n\n%s", problem.c_str(), kUsage);
+// The options and faults, each declared once: its value name, its help lines (broken where
+// the help breaks them) and the check that says what is wrong with a value.
+struct Declared {
+    CLI::App app{"", "orbidex-vprinter"};
+    std::map<const CLI::Option*, std::string> what;  // "precisa de ..." for a missing value
+    std::list<std::string> values;                    // what CLI11 binds; kept by the checks
+};
+
+CLI::Validator Check(std::function<std::string(const std::string&)> check) {
+    return CLI::Validator([check = std::move(check)](std::string& value) { return check(value); },
+                          "");
+}
+
+void Declare(Declared& d, Options& o) {
+    CLI::App& app = d.app;
+    app.set_help_flag();
+    app.allow_extras();
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    auto value = [&](const char* name, const char* valueName, const char* what, const char* help,
+                     std::function<std::string(const std::string&)> take) {
+        // `take` both checks and keeps the value: "" when it took it, else what is wrong.
+        CLI::Option* option = app.add_option(name, d.values.emplace_back(), help)
+                                  ->type_name(valueName)
+                                  ->check(Check(take));
+        d.what[option] = what;
+        return option;
+    };
+    auto flag = [&](const char* name, bool& target, bool set, const char* help) {
+        return app.add_flag_callback(name, [&target, set] { target = set; }, help);
+    };
+    app.option_defaults()->group("Opções");
+    value("--model", "NOME", "um modelo",
+          "TR-10, TR-20T, TR-10 USB, TR-30 L, TR-30 H, TR-30 M (padrão),\nVEGA 1, VEGA 2, VEGA 3",
+          [&o](const std::string& name) -> std::string {
+              const int model = ModelFromText(name);
+              if (model == 0) return "modelo desconhecido \"" + name + "\"";
+              o.model = model;
+              return {};
+          });
+    value("--speed", "BPS", "uma velocidade",
+          "velocidade: 9600 (padrão), 19200, 38400, 57600, 115200, 230400",
+          [&o](const std::string& text) -> std::string {
+              int n = 0;
+              if (!ParseInt(text, n) || (n != 9600 && n != 19200 && n != 38400 && n != 57600 &&
+                                         n != 115200 && n != 230400))
+                  return "velocidade não suportada " + text;
+              o.speed = n;
+              return {};
+          });
+    value("--firmware", "VERSÃO", "uma versão", "01.04.00 ou 10400 (padrão)",
+          [&o](const std::string& text) -> std::string {
+              int n = 0;
+              if (!ParseFirmware(text, n)) return "versão de firmware inválida " + text;
+              o.firmware = n;
+              return {};
+          });
+    value("--serial", "TEXTO", "um número de série", "número de série (até 21 caracteres)",
+          [&o](const std::string& text) -> std::string {
+              if (text.size() > 21) return "número de série com mais de 21 caracteres";
+              o.serial = text;
+              return {};
+          });
+    value("--ecf", "N", "um número", "número do ECF, de 1 a 999",
+          [&o](const std::string& text) -> std::string {
+              int n = 0;
+              if (!ParseInt(text, n) || n < 1 || n > 999) return "número do ECF inválido " + text;
+              o.ecf = n;
+              return {};
+          });
+    value("--port-coding", "PORTA", "fiscal, serial ou usb",
+          "fiscal, serial ou usb: a porta que o registrador 144 informa",
+          [&o](const std::string& text) -> std::string {
+              if (text == "fiscal")
+                  o.portType = 0;
+              else if (text == "serial")
+                  o.portType = 1;
+              else if (text == "usb")
+                  o.portType = 2;
+              else
+                  return "--port-coding aceita fiscal, serial ou usb";
+              return {};
+          });
+    value("--mit", "on|off", "on ou off", "modo de intervenção técnica",
+          [&o](const std::string& text) -> std::string {
+              bool on = false;
+              if (!ParseOnOff(text, on)) return "--mit aceita on ou off";
+              o.mit = on;
+              return {};
+          });
+    value("--state", "ARQUIVO", "um arquivo", "carrega o estado de ARQUIVO e o grava ali ao sair",
+          [&o](const std::string& path) {
+              o.stateFile = path;
+              return std::string();
+          });
+    value("--link", "CAMINHO", "um caminho", "mantém um link simbólico para o dispositivo em CAMINHO",
+          [&o](const std::string& path) {
+              o.pty.linkPath = path;
+              return std::string();
+          });
+    flag("--no-pacing", o.pty.pacing, false,
+         "escreve as respostas de uma vez, não na velocidade da linha");
+    flag("--no-announce", o.pty.announce, false,
+         "não anuncia o dispositivo no mapa de portas do Orbidex");
+    flag("--replace-mfd", o.replaceMfd, true,
+         "instala uma MFD nova ao iniciar (cadastrada depois com FS M 207)");
+    app.option_defaults()->group("Falhas");
+    flag("--silent", o.faults.silent, true, "nunca responde");
+    value("--delay", "MS", "milissegundos", "responde depois de MS milissegundos",
+          [&o](const std::string& text) -> std::string {
+              int n = 0;
+              if (!ParseInt(text, n)) return "atraso inválido " + text;
+              o.faults.delayMs = static_cast<uint32_t>(n);
+              return {};
+          });
+    value("--split", "N[:MS]", "N[:MS]", "corta cada resposta em N pedaços, MS (padrão 100) de intervalo",
+          [&o](const std::string& text) -> std::string {
+              const size_t colon = text.find(':');
+              int n = 0, pause = 100;
+              if (!ParseInt(text.substr(0, colon), n) || n < 1 ||
+                  (colon != std::string::npos && !ParseInt(text.substr(colon + 1), pause)))
+                  return "divisão inválida " + text;
+              o.faults.splitPieces = static_cast<size_t>(n);
+              o.faults.splitPauseMs = static_cast<uint32_t>(pause);
+              return {};
+          });
+    // One --error per command: every one is kept.
+    value("--error", "CÓDIGO:CMD", "CÓDIGO:CMD",
+          "responde o erro CÓDIGO ao comando FS CMD (--error 088:201)",
+          [&o](const std::string& text) -> std::string {
+              return ParseErrorFault(text, o.faults) ? std::string()
+                                                     : "falha de erro inválida " + text;
+          })
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    flag("--garbage", o.faults.garbage, true, "responde ruído");
+    value("--adapter", "MS[:BYTES]", "MS[:BYTES]",
+          "entrega por um adaptador USB que acumula: respostas retidas MS\nmilissegundos e "
+          "entregues juntas, no máximo BYTES por entrega",
+          [&o](const std::string& text) -> std::string {
+              return ParseAdapter(text, o.faults) ? std::string() : "adaptador inválido " + text;
+          });
+}
+
+// "Opções:" and "Falhas:", a line per option, the descriptions in one column.
+std::string Help(Declared& d) {
+    constexpr size_t kColumn = 24;
+    std::string text = std::string(kUsageHead);
+    std::vector<std::string> groups;
+    for (const CLI::Option* option : d.app.get_options())
+        if (option->nonpositional() &&
+            std::find(groups.begin(), groups.end(), option->get_group()) == groups.end())
+            groups.push_back(option->get_group());
+    text += "\n";
+    for (const std::string& group : groups) {
+        text += group + ":\n";
+        for (const CLI::Option* option : d.app.get_options()) {
+            if (!option->nonpositional() || option->get_group() != group) continue;
+            std::string head = "  --" + option->get_lnames().front();
+            if (option->get_expected_max() > 0) head += " " + option->get_type_name();
+            // Widths in characters: a value name may be accented.
+            size_t columns = 0;
+            for (char c : head) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            head.append(kColumn > columns + 1 ? kColumn - columns : 1, ' ');
+            std::string description = option->get_description();
+            for (size_t p = 0; (p = description.find('\n', p)) != std::string::npos;
+                 p += kColumn + 1)
+                description.insert(p + 1, std::string(kColumn, ' '));
+            text += head + description + "\n";
+        }
+    }
+    return text + "\n" + kUsageFoot;
+}
+
+int Usage(Declared& d, const std::string& problem) {
+    std::fprintf(stderr, "orbidex-vprinter: %s\n\n%s", problem.c_str(), Help(d).c_str());
     return 2;
 }
 
+// A problem found after the parsing (an option the model refuses).
+int Usage(const std::string& problem) {
+    Options unused;
+    Declared d;
+    Declare(d, unused);
+    return Usage(d, problem);
+}
+
 std::optional<int> ParseArgs(int argc, char** argv, Options& o) {
+    Declared d;
+    Declare(d, o);
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= argc) return std::nullopt;
-            return std::string(argv[++i]);
-        };
-        auto need = [&](const char* what) -> std::string {
-            auto v = value();
-            if (!v) throw std::runtime_error(arg + " precisa de " + what);
-            return *v;
-        };
-        int n = 0;
-        if (arg == "--help" || arg == "-h") {
-            std::printf("%s\n%s", kUsage, kControlHelp);
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("%s\n%s", Help(d).c_str(), kControlHelp);
             return 0;
-        } else if (arg == "--model") {
-            std::string name = need("um modelo");
-            int model = ModelFromText(name);
-            if (model == 0) return Usage("modelo desconhecido \"" + name + "\"");
-            o.model = model;
-        } else if (arg == "--speed") {
-            std::string text = need("uma velocidade");
-            if (!ParseInt(text, n) ||
-                (n != 9600 && n != 19200 && n != 38400 && n != 57600 && n != 115200 && n != 230400))
-                return Usage("velocidade não suportada " + text);
-            o.speed = n;
-        } else if (arg == "--firmware") {
-            std::string text = need("uma versão");
-            if (!ParseFirmware(text, n)) return Usage("versão de firmware inválida " + text);
-            o.firmware = n;
-        } else if (arg == "--serial") {
-            std::string text = need("um número de série");
-            if (text.size() > 21) return Usage("número de série com mais de 21 caracteres");
-            o.serial = text;
-        } else if (arg == "--ecf") {
-            std::string text = need("um número");
-            if (!ParseInt(text, n) || n < 1 || n > 999)
-                return Usage("número do ECF inválido " + text);
-            o.ecf = n;
-        } else if (arg == "--port-coding") {
-            std::string text = need("fiscal, serial ou usb");
-            if (text == "fiscal")
-                o.portType = 0;
-            else if (text == "serial")
-                o.portType = 1;
-            else if (text == "usb")
-                o.portType = 2;
-            else
-                return Usage("--port-coding aceita fiscal, serial ou usb");
-        } else if (arg == "--mit") {
-            bool on = false;
-            if (!ParseOnOff(need("on ou off"), on)) return Usage("--mit aceita on ou off");
-            o.mit = on;
-        } else if (arg == "--state") {
-            o.stateFile = need("um arquivo");
-        } else if (arg == "--link") {
-            o.pty.linkPath = need("um caminho");
-        } else if (arg == "--no-pacing") {
-            o.pty.pacing = false;
-        } else if (arg == "--no-announce") {
-            o.pty.announce = false;
-        } else if (arg == "--silent") {
-            o.faults.silent = true;
-        } else if (arg == "--garbage") {
-            o.faults.garbage = true;
-        } else if (arg == "--replace-mfd") {
-            o.replaceMfd = true;
-        } else if (arg == "--delay") {
-            std::string text = need("milissegundos");
-            if (!ParseInt(text, n)) return Usage("atraso inválido " + text);
-            o.faults.delayMs = static_cast<uint32_t>(n);
-        } else if (arg == "--split") {
-            std::string text = need("N[:MS]");
-            size_t colon = text.find(':');
-            int pause = 100;
-            if (!ParseInt(text.substr(0, colon), n) || n < 1 ||
-                (colon != std::string::npos && !ParseInt(text.substr(colon + 1), pause)))
-                return Usage("divisão inválida " + text);
-            o.faults.splitPieces = static_cast<size_t>(n);
-            o.faults.splitPauseMs = static_cast<uint32_t>(pause);
-        } else if (arg == "--adapter") {
-            std::string text = need("MS[:BYTES]");
-            if (!ParseAdapter(text, o.faults)) return Usage("adaptador inválido " + text);
-        } else if (arg == "--error") {
-            std::string text = need("CÓDIGO:CMD");
-            if (!ParseErrorFault(text, o.faults)) return Usage("falha de erro inválida " + text);
-        } else {
-            return Usage("opção desconhecida " + arg);
         }
     }
+    std::vector<std::string> args;
+    for (int i = argc - 1; i >= 1; --i) args.push_back(argv[i]);
+    try {
+        d.app.parse(args);
+    } catch (const CLI::ParseError& e) {
+        for (const std::string& word : d.app.remaining())
+            if (!word.empty() && word[0] == '-') return Usage(d, "opção desconhecida " + word);
+        const std::string what = e.what();
+        const std::string name = what.substr(0, what.find(':'));
+        if (e.get_name() == "ArgumentMismatch")
+            for (const auto& [option, needs] : d.what)
+                if (option->get_name() == name) return Usage(d, name + " precisa de " + needs);
+        const size_t colon = what.find(": ");
+        return Usage(d, colon == std::string::npos ? what : what.substr(colon + 2));
+    }
+    if (!d.app.remaining().empty()) return Usage(d, "opção desconhecida " + d.app.remaining()[0]);
     return std::nullopt;
 }
 
@@ -414,11 +510,7 @@ bool Control(const std::string& line, PtyPrinter& printer, const std::string& st
 
 int main(int argc, char** argv) {
     Options options;
-    try {
-        if (auto status = ParseArgs(argc, argv, options)) return *status;
-    } catch (const std::exception& e) {
-        return Usage(e.what());
-    }
+    if (auto status = ParseArgs(argc, argv, options)) return *status;
 
     // Signals are taken from a descriptor, so the serving thread never sees them.
     sigset_t signals;

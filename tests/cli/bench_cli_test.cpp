@@ -117,8 +117,10 @@ TEST_F(BenchCli, JsonDocumentsAndErrorDocuments) {
          ports,
          0,
          {{"/format_version", "02.00"},
-          {"/tax_rates/0/rate", "18,00%"},
-          {"/tax_rates/0/kind", "ICMS"}}},
+          {"/programming/tax_rates/0/rate", "1800"},
+          {"/programming/tax_rates/0/kind", "ICMS"},
+          {"/programming/tax_rates/0/programmed", true},
+          {"/programming/clock", nullptr}}},
         {"check-cnpj 11.222.333/0001-81 --json",
          ports,
          0,
@@ -153,6 +155,44 @@ TEST_F(BenchCli, JsonDocumentsAndErrorDocuments) {
     const Outcome ports_ = Run("ports --json", ports);
     EXPECT_EQ(ports_.status, 2);
     EXPECT_TRUE(ports_.out.empty());
+}
+
+// read-programming and c2k show give the programming in one shape: the same fields, and the
+// same values for what a file holds (here the file c2k from-printer made of this printer).
+TEST_F(BenchCli, ProgrammingHasOneJsonShapeFromPrinterOrFile) {
+    test::VirtualPrinter printer(Printer(ModelTR30M, 9600, false));
+    const std::string ports = "COM1=" + printer.Device();
+    const std::string c2k = (folder / "lida.c2k").string();
+    const Outcome captured = Run("c2k from-printer '" + c2k + "'", ports);
+    ASSERT_EQ(captured.status, 0) << captured.err;
+    const Outcome read = Run("read-programming --no-logo --json", ports);
+    ASSERT_EQ(read.status, 0) << read.err;
+    const Outcome shown = Run("c2k show '" + c2k + "' --json", ports);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const json fromPrinter = read.Doc()["programming"];
+    const json fromFile = shown.Doc()["programming"];
+    ASSERT_TRUE(fromPrinter.is_object()) << read.out;
+    ASSERT_TRUE(fromFile.is_object()) << shown.out;
+    auto keys = [](const json& object) {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : object.items()) names.push_back(name);
+        return names;
+    };
+    EXPECT_EQ(keys(fromFile), keys(fromPrinter));
+    EXPECT_EQ(keys(fromFile["options"]), keys(fromPrinter["options"]));
+    EXPECT_EQ(keys(fromFile["currency"]), keys(fromPrinter["currency"]));
+    for (const char* field : {"tax_rates", "payment_methods", "management_reports", "vouchers",
+                              "application_name", "document_lines"}) {
+        EXPECT_EQ(fromFile[field], fromPrinter[field]) << field;
+    }
+    for (const char* option : {"iss_discount", "one_line_description", "quantity_zeros",
+                               "value_third_zero", "guillotine", "header_in_advance"}) {
+        EXPECT_EQ(fromFile["options"][option], fromPrinter["options"][option]) << option;
+    }
+    // What only a printer tells is null for a file, never a made-up value.
+    EXPECT_TRUE(fromFile["clock"].is_null());
+    EXPECT_TRUE(fromFile["options"]["daylight_saving"].is_null());
+    EXPECT_FALSE(fromPrinter["clock"].is_null());
 }
 
 // The second detect asks the remembered port first and finds the printer there: the silent

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +206,114 @@ TEST_F(OrbidexctlTest, HelpTextsAlignTheirColumns) {
         const auto columns = DescriptionColumns(usage.out, optionLine);
         for (size_t c : columns) EXPECT_EQ(c, columns.front()) << usage.out;
     }
+}
+
+// Wrong usage reads alike in every command: exit 2 with what is wrong on stderr and, under
+// --json, in the error document; a word that looks like an option is never taken for a file;
+// the old single-dash switches and their long spellings both work.
+TEST_F(OrbidexctlTest, UsageErrorsAreAlikeInEveryCommand) {
+    test::BmpShape shape;
+    shape.width = 576;
+    shape.height = 8;
+    const std::string bmp = Write("in.bmp", test::MakeBmp(shape)).string();
+    const std::string c2k = Write("p.c2k", EncodeConfigRecord(FreshConfigRecord(ModelTR30M))).string();
+    const std::string out = (dir_ / "out.bin").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string errHas;
+        bool json;  // run again with --json: the document's error says the same
+    };
+    const Case cases[] = {
+        {{"sensors", "extra"}, 2, "argumento inesperado \"extra\"", true},
+        {{"drawer", "extra"}, 2, "argumento inesperado \"extra\"", false},
+        {{"sensors", "--bogus"}, 2, "opção desconhecida \"--bogus\"", true},
+        {{"drawer", "--bogus"}, 2, "opção desconhecida \"--bogus\"", false},
+        // Without the refusal these would succeed: the files are good.
+        {{"bmp2logo", bmp, out, "--x"}, 2, "opção desconhecida \"--x\"", false},
+        {{"convert-stream", bmp, out, "--x"}, 2, "opção desconhecida \"--x\"", false},
+        {{"c2k", "show", c2k, "--x"}, 2, "opção desconhecida \"--x\"", true},
+        {{"check-cnpj", "11.222.333/0001-81", "--x"}, 2, "opção desconhecida \"--x\"", true},
+        {{"c2k", "new", out, "--json"}, 2, "--json não se aplica ao comando c2k new", false},
+        {{"clock", "--daylight-saving", "maybe"}, 2, "--daylight-saving aceita on ou off", true},
+        {{"play-macro", "m.b2k", "--loops", "0"}, 2, "--loops aceita de 1 a 500", false},
+        {{"program", c2k, "--yes", "--ecf-from", "5"}, 2, "--ecf-from vale somente com --all",
+         false},
+        // --all writes its summary as a document for every command it takes.
+        {{"program", c2k, "--yes", "--json"}, 2, "--json vale somente com --all", false},
+        {{"program", c2k, "--yes", "--all", "--json"}, 1, "nenhuma porta serial encontrada", true},
+        // Both spellings get past the parsing, to the next check.
+        {{"status", "-MB", "--port", "COM77"}, 2, "porta inexistente: COM77", true},
+        {{"status", "--pre-sale", "--port", "COM77"}, 2, "porta inexistente: COM77", true},
+        {{"register-owner", "dono.usr", "-CNPJ0"}, 2, "confirme com --yes", false},
+        {{"register-owner", "dono.usr", "--lenient"}, 2, "confirme com --yes", false},
+        {{"check-cnpj", "00000000000000", "-CNPJ0"}, 0, "", false},
+        {{"check-cnpj", "00000000000000", "--lenient"}, 0, "", false},
+        {{"check-cnpj", "00000000000000"}, 1, "", false},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        const CtlRun run = Ctl(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
+        if (c.status == 2) {
+            EXPECT_NE(run.err.find("Veja orbidexctl " + c.args[0] + " --help."), std::string::npos)
+                << run.err;
+        }
+        if (!c.json) continue;
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        const CtlRun json = Ctl(args);
+        EXPECT_EQ(json.status, c.status) << json.err;
+        const nlohmann::json doc = nlohmann::json::parse(json.out, nullptr, false);
+        ASSERT_TRUE(doc.is_object()) << json.out;
+        EXPECT_EQ(doc["error"]["code"], c.status) << json.out;
+        EXPECT_NE(doc["error"]["message"].get<std::string>().find(c.errHas), std::string::npos)
+            << json.out;
+    }
+}
+
+// A command's --help names --json and --all exactly when the command (or one of its
+// subcommands) takes them.
+TEST_F(OrbidexctlTest, HelpNamesJsonAndAllWhereTheyApply) {
+    const CtlRun help = Ctl({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::regex commandLine(R"(^  ([a-z0-9-]+) +\S.*$)");
+    std::vector<std::string> commands;
+    {
+        std::istringstream lines(help.out);
+        std::smatch m;
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_match(line, m, commandLine)) commands.push_back(m[1]);
+    }
+    ASSERT_GE(commands.size(), 10u);
+    size_t jsonCommands = 0, allCommands = 0;
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const std::string usage = Ctl({command, "--help"}).out;
+        // The subcommands are the lower-case words after the command in the usage lines.
+        std::vector<std::vector<std::string>> probes = {{command}};
+        const std::regex subcommand("(?:Uso: |     )orbidexctl " + command + " ([a-z][a-z-]*)");
+        std::smatch m;
+        std::istringstream lines(usage);
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_search(line, m, subcommand)) probes.push_back({command, m[1]});
+        for (const std::string flag : {"--json", "--all"}) {
+            bool taken = false;
+            for (std::vector<std::string> probe : probes) {
+                probe.push_back(flag);
+                const CtlRun run = Ctl(probe, "COM9=/nonexistent", 20000);
+                taken |= run.err.find(flag + " não se aplica") == std::string::npos;
+            }
+            const bool named = std::regex_search(usage, std::regex("(^|[\\s\\[])" + flag + "\\b"));
+            EXPECT_EQ(named, taken) << flag << "\n" << usage;
+            (flag == std::string("--json") ? jsonCommands : allCommands) += taken;
+        }
+    }
+    EXPECT_GE(jsonCommands, 10u);
+    EXPECT_GE(allCommands, 7u);
 }
 
 // Long and short device paths: the description column still lines up.
