@@ -21,7 +21,8 @@ class FrameWriter {
     FrameWriter() = default;
     // FS frame head: FS, letter, code.
     FrameWriter(uint8_t control, char letter, uint8_t code);
-    // The frame head of a command of the command table.
+    // The frame head of a command of the command table: FS, letter, code; ESC or GS and its
+    // code; CAN alone. Only FS frames get a check byte.
     explicit FrameWriter(Cmd command);
 
     FrameWriter& Byte(uint8_t value);
@@ -43,8 +44,9 @@ class FrameWriter {
     bool ok() const { return ok_; }
     size_t size() const { return bytes_.size(); }
 
-    // With the check byte (FS frames) or without (ESC frames). Empty when anything failed
-    // or the frame would pass kCommandBufferSize.
+    // With the check byte (FS frames) or without (ESC frames, and any frame whose head came
+    // from a non-FS row). Empty when anything failed or the frame would pass
+    // kCommandBufferSize.
     std::optional<Frame> Finish(bool withCheckByte = true);
 
   private:
@@ -52,6 +54,7 @@ class FrameWriter {
 
     Frame bytes_;
     bool ok_ = true;
+    bool checkByte_ = true;
 };
 
 }  // namespace orbidex

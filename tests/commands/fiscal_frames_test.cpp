@@ -87,14 +87,14 @@ TEST(FiscalFrames, CodeChoiceByDocumentKind) {
     for (const Case& c : {Case{'2', 221, 225, 226, 223, 229}, Case{'5', 203, 209, 210, 206, 211},
                           Case{'1', 203, 209, 210, 206, 211}, Case{'0', 203, 209, 226, 206, 211}}) {
         SCOPED_TRACE(c.kind);
-        EXPECT_EQ((*ItemNumberFrame(CancelItemCode(c.kind), 7))[2], c.cancelItem);
+        EXPECT_EQ((*ItemNumberFrame(CancelItemCommand(c.kind), 7))[2], c.cancelItem);
         EXPECT_EQ((*AddPaymentFrame(1, 100, "", c.kind))[2], c.payment);
         EXPECT_EQ((*CloseDocumentFrame(false, "", 0, c.kind))[2], c.close);
         EXPECT_EQ((*TotalizeFrame({}, c.kind))[2], c.totalize);
         EXPECT_EQ((*CancelDocumentFrame(c.kind))[2], c.cancelDocument);
     }
-    EXPECT_EQ(*ItemNumberFrame(CancelItemCode('2'), 7), WithCheck("\x1C\x46\xDD"
-                                                                  "007"));
+    EXPECT_EQ(*ItemNumberFrame(CancelItemCommand('2'), 7), WithCheck("\x1C\x46\xDD"
+                                                                     "007"));
 }
 
 TEST(FiscalFrames, PaymentWithoutTextAndClosingWithoutMessage) {
@@ -194,10 +194,10 @@ TEST(VoucherFrames, BarcodesHorizontalAndVertical) {
 }
 
 TEST(VoucherFrames, TextsCashMovementsAndReports) {
-    EXPECT_EQ(*DocumentTextFrame(231, "LINHA\r\n", 0),
+    EXPECT_EQ(*DocumentTextFrame(Cmd::ReportText, "LINHA\r\n", 0),
               WithCheck(std::string("\x1C\x46\xE7\0\0\0LINHA\r\n\xFF", 14)));
-    EXPECT_EQ(*DocumentTextFrame(213, "", 2), WithCheck("\x1C\x46\xD5\x1B"
-                                                        "B2\xFF"));
+    EXPECT_EQ(*DocumentTextFrame(Cmd::VoucherText, "", 2), WithCheck("\x1C\x46\xD5\x1B"
+                                                                     "B2\xFF"));
     auto withdrawal = CashMovementFrame(false, 12345, "");
     ASSERT_TRUE(withdrawal);
     EXPECT_EQ(withdrawal->size(), 16u);
@@ -309,13 +309,19 @@ TEST(DownloadFrames, EndMarkerEndsTheStreamAtAChunksEnd) {
         std::string_view chunk;
         bool ends;
     };
-    for (const Case& c : {Case{-1, "\xFF\x0D", true}, Case{'x', "ab\xFF\x0D", true},
-                          Case{-1, "a\xFF\x0A" "b\xFF\x0D", true},
-                          Case{0xFF, "\x0D", true},          // FF and CR in two chunks
-                          Case{'a', "\x0D", false},
-                          Case{0xFF, "\x0D" "b", false},     // FF CR followed by data
-                          Case{-1, "\xFF\x0Dtail", false},
-                          Case{-1, "data\xFF", false}, Case{-1, "", false}}) {
+    for (const Case& c :
+         {Case{-1, "\xFF\x0D", true}, Case{'x', "ab\xFF\x0D", true},
+          Case{-1,
+               "a\xFF\x0A"
+               "b\xFF\x0D",
+               true},
+          Case{0xFF, "\x0D", true},  // FF and CR in two chunks
+          Case{'a', "\x0D", false},
+          Case{0xFF,
+               "\x0D"
+               "b",
+               false},  // FF CR followed by data
+          Case{-1, "\xFF\x0Dtail", false}, Case{-1, "data\xFF", false}, Case{-1, "", false}}) {
         EXPECT_EQ(ChunkEndsStream(c.previous, reinterpret_cast<const uint8_t*>(c.chunk.data()),
                                   c.chunk.size()),
                   c.ends)
@@ -327,12 +333,26 @@ TEST(DownloadFrames, ErrorRepliesAreToldFromStreams) {
     auto code = [](std::string_view reply) {
         return StreamErrorCode(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
     };
-    EXPECT_EQ(code(":00022" "00\xE9"), "022");
-    EXPECT_EQ(code(":00006" "00\xC9" "more"), "006");
-    EXPECT_FALSE(code(":00000" "00\xC9"));                  // success
-    EXPECT_FALSE(code(":00022" "00"));                      // not whole yet
-    EXPECT_FALSE(code(":\xC9" "024000\r\xF8"));             // a download header
-    EXPECT_FALSE(code(":\xE9" "0001000001000002" "00\r"));  // the fiscal-memory header
+    EXPECT_EQ(code(":00022"
+                   "00\xE9"),
+              "022");
+    EXPECT_EQ(code(":00006"
+                   "00\xC9"
+                   "more"),
+              "006");
+    EXPECT_FALSE(
+        code(":00000"
+             "00\xC9"));  // success
+    EXPECT_FALSE(
+        code(":00022"
+             "00"));  // not whole yet
+    EXPECT_FALSE(
+        code(":\xC9"
+             "024000\r\xF8"));  // a download header
+    EXPECT_FALSE(
+        code(":\xE9"
+             "0001000001000002"
+             "00\r"));  // the fiscal-memory header
 }
 
 }  // namespace
