@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/bank_table.h"
 #include "commands/frame_writer.h"
+#include "commands/bank_table.h"
 #include "fiscal/stop_signal.h"
 
 namespace orbidex {
@@ -23,6 +23,7 @@ struct ChequeData {
     std::optional<std::string> frontText;  // at most 80
     std::optional<std::string> backText;   // lines each followed by CR LF; at most 120
 };
+
 
 // The refusal of the data, naming the field ("Valor", "Banco", "Favorecido"), or nullopt.
 std::optional<std::string> CheckCheque(const ChequeData& cheque);

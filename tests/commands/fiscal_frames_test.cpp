@@ -309,19 +309,13 @@ TEST(DownloadFrames, EndMarkerEndsTheStreamAtAChunksEnd) {
         std::string_view chunk;
         bool ends;
     };
-    for (const Case& c :
-         {Case{-1, "\xFF\x0D", true}, Case{'x', "ab\xFF\x0D", true},
-          Case{-1,
-               "a\xFF\x0A"
-               "b\xFF\x0D",
-               true},
-          Case{0xFF, "\x0D", true},  // FF and CR in two chunks
-          Case{'a', "\x0D", false},
-          Case{0xFF,
-               "\x0D"
-               "b",
-               false},  // FF CR followed by data
-          Case{-1, "\xFF\x0Dtail", false}, Case{-1, "data\xFF", false}, Case{-1, "", false}}) {
+    for (const Case& c : {Case{-1, "\xFF\x0D", true}, Case{'x', "ab\xFF\x0D", true},
+                          Case{-1, "a\xFF\x0A" "b\xFF\x0D", true},
+                          Case{0xFF, "\x0D", true},          // FF and CR in two chunks
+                          Case{'a', "\x0D", false},
+                          Case{0xFF, "\x0D" "b", false},     // FF CR followed by data
+                          Case{-1, "\xFF\x0Dtail", false},
+                          Case{-1, "data\xFF", false}, Case{-1, "", false}}) {
         EXPECT_EQ(ChunkEndsStream(c.previous, reinterpret_cast<const uint8_t*>(c.chunk.data()),
                                   c.chunk.size()),
                   c.ends)
@@ -333,26 +327,12 @@ TEST(DownloadFrames, ErrorRepliesAreToldFromStreams) {
     auto code = [](std::string_view reply) {
         return StreamErrorCode(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
     };
-    EXPECT_EQ(code(":00022"
-                   "00\xE9"),
-              "022");
-    EXPECT_EQ(code(":00006"
-                   "00\xC9"
-                   "more"),
-              "006");
-    EXPECT_FALSE(
-        code(":00000"
-             "00\xC9"));  // success
-    EXPECT_FALSE(
-        code(":00022"
-             "00"));  // not whole yet
-    EXPECT_FALSE(
-        code(":\xC9"
-             "024000\r\xF8"));  // a download header
-    EXPECT_FALSE(
-        code(":\xE9"
-             "0001000001000002"
-             "00\r"));  // the fiscal-memory header
+    EXPECT_EQ(code(":00022" "00\xE9"), "022");
+    EXPECT_EQ(code(":00006" "00\xC9" "more"), "006");
+    EXPECT_FALSE(code(":00000" "00\xC9"));                  // success
+    EXPECT_FALSE(code(":00022" "00"));                      // not whole yet
+    EXPECT_FALSE(code(":\xC9" "024000\r\xF8"));             // a download header
+    EXPECT_FALSE(code(":\xE9" "0001000001000002" "00\r"));  // the fiscal-memory header
 }
 
 }  // namespace

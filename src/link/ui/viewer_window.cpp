@@ -208,10 +208,8 @@ void TfmVisualizacao::FormShow() {
         // Until the window manager has framed the viewer, it is placed by its client area:
         // the main window's frame margins stand in for its own.
         const bool unframed = frameGeometry() == geometry();
-        const QPoint margins =
-            unframed ? mainWindow_->geometry().topLeft() - main.topLeft() : QPoint();
-        const int frameHeight =
-            frameGeometry().height() + (unframed ? main.height() - mainWindow_->height() : 0);
+        const QPoint margins = unframed ? mainWindow_->geometry().topLeft() - main.topLeft() : QPoint();
+        const int frameHeight = frameGeometry().height() + (unframed ? main.height() - mainWindow_->height() : 0);
         const int top = screenHeight / 2 - (main.height() + frameHeight) / 2;
         mainWindow_->move(main.left(), top);
         move(QPoint(main.left(), top + main.height()) + margins);
