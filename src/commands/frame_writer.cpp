@@ -4,10 +4,6 @@
 
 namespace orbidex {
 
-FrameWriter::FrameWriter(uint8_t control, char letter, uint8_t code) {
-    bytes_ = {control, static_cast<uint8_t>(letter), code};
-}
-
 FrameWriter::FrameWriter(Cmd command) {
     const CommandInfo& c = Command(command);
     if (c.control == FS) {

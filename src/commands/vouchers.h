@@ -69,7 +69,8 @@ std::string ZReportDateTimeNow();
 
 // --- authentication
 
-enum class AuthenticationSide : char { Left = 'Y', Right = 'y', FrontSlip = '}' };
+// Each side is a command of its own (the authentication rows of the command table).
+enum class AuthenticationSide { Left, Right, FrontSlip };
 std::optional<Frame> AuthenticateFrame(std::string_view text, AuthenticationSide side);
 // Waits without limit for the slip (the printer answers once it has authenticated) unless
 // CancelAuthentication is called meanwhile, which sends one CAN byte and succeeds.
