@@ -6,6 +6,7 @@
 #include "cli/cli.h"
 #include "cli/json_output.h"
 #include "cli/printer_session.h"
+#include "commands/frame_writer.h"
 #include "commands/registers.h"
 #include "link/exchange.h"
 #include "platform/encoding.h"
@@ -55,9 +56,7 @@ int RunRegister(const RegisterOptions& o) {
     const std::vector<std::string> rest = {o.number};
     PrinterSession session(o.printer);
     if (int status = session.Connect()) return status;
-    std::vector<unsigned char> frame = {FS, 'R', 200};
-    for (char c : rest[0]) frame.push_back(static_cast<unsigned char>(c));
-    frame.push_back(CheckByte(frame.data(), frame.size()));
+    const Frame frame = *FrameWriter(Cmd::ReadRegister).Bytes(rest[0]).Finish();
     const std::vector<unsigned char> reply = Exchange(frame);
     const std::string what = "leitura do registrador " + rest[0];
     if (reply.empty()) return FailWith(what, kNoReplyText);

@@ -23,14 +23,21 @@ int RunSend(const SendOptions& o) {
     if (!frame) return UsageError("quadro ilegível: " + error);
     if (int status = session.Connect()) return status;
 
+    TrafficNamer namer;
+    const auto name = [&](TrafficDirection direction, const std::vector<unsigned char>& bytes) {
+        const std::string named = namer.Name(direction, bytes.data(), bytes.size());
+        if (!named.empty()) std::printf("          (%s)\n", named.c_str());
+    };
     std::printf("enviado:  %s\n          %s\n",
                 TrafficText(TrafficDirection::Sent, frame->data(), frame->size()).c_str(),
                 HexText(frame->data(), frame->size()).c_str());
+    name(TrafficDirection::Sent, *frame);
     const std::vector<unsigned char> reply = Exchange(*frame);
     if (reply.empty()) return Fail("a impressora não respondeu (tempo esgotado)");
     std::printf("recebido: %s\n          %s\n",
                 TrafficText(TrafficDirection::Received, reply.data(), reply.size()).c_str(),
                 HexText(reply.data(), reply.size()).c_str());
+    name(TrafficDirection::Received, reply);
     return 0;
 }
 

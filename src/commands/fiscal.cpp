@@ -28,13 +28,13 @@ char ReadDocumentKind(std::string_view reg) {
 }
 
 bool PrintInmetroLegend() {
-    return Execute(ConfigFrame(CodeOf(Cmd::NextItemInmetro), '1'));
+    return Execute(ConfigFrame(Cmd::NextItemInmetro, '1'));
 }
 bool SetRoundingMode(char mode) {
-    return Execute(ConfigFrame(CodeOf(Cmd::NextItemCalculation), mode));
+    return Execute(ConfigFrame(Cmd::NextItemCalculation, mode));
 }
 bool SetQuantityDecimals(char digit) {
-    return Execute(ConfigFrame(CodeOf(Cmd::NextItemDecimals), digit));
+    return Execute(ConfigFrame(Cmd::NextItemDecimals, digit));
 }
 
 bool SellItem(const SaleItem& item) {
@@ -58,7 +58,7 @@ bool AdjustSoldItem(int itemNumber, const Adjustment& adjustment) {
 }
 
 void CancelItem(int itemNumber, char documentKind) {
-    Execute(ItemNumberFrame(CancelItemCode(documentKind), itemNumber));
+    Execute(ItemNumberFrame(CancelItemCommand(documentKind), itemNumber));
 }
 
 void CancelItemQuantity(int itemNumber, int64_t quantity) {
@@ -66,7 +66,7 @@ void CancelItemQuantity(int itemNumber, int64_t quantity) {
 }
 
 void CancelItemAdjustment(int itemNumber, char documentKind) {
-    Execute(ItemNumberFrame(CancelItemAdjustmentCode(documentKind), itemNumber));
+    Execute(ItemNumberFrame(CancelItemAdjustmentCommand(documentKind), itemNumber));
 }
 
 void CancelSubtotalAdjustment(bool surcharge, char documentKind) {

@@ -61,7 +61,7 @@ struct SaleItem {
 };
 
 std::optional<Frame> SellItemFrame(const SaleItem& item);
-std::optional<Frame> ConfigFrame(uint8_t code, char parameter);  // FS C 215 / 217 / 219
+std::optional<Frame> ConfigFrame(Cmd command, char parameter);  // FS C 215 / 217 / 219
 bool PrintInmetroLegend();
 bool SetRoundingMode(char mode);
 bool SetQuantityDecimals(char digit);
@@ -76,15 +76,16 @@ char ReadDocumentKind(std::string_view reg);
 
 // --- cancellations; documentKind is the first character of register "046" or "056"
 
-uint8_t CancelItemCode(char documentKind);
-uint8_t CancelItemAdjustmentCode(char documentKind);
-uint8_t CancelSubtotalAdjustmentCode(char documentKind);
-uint8_t CancelDocumentCode(char documentKind);
-uint8_t TotalizeCode(char documentKind);
-uint8_t AddPaymentCode(char documentKind);
-uint8_t CloseDocumentCode(char documentKind);
+// The coupon's command or the non-fiscal voucher's, by the open document's kind.
+Cmd CancelItemCommand(char documentKind);
+Cmd CancelItemAdjustmentCommand(char documentKind);
+Cmd CancelSubtotalAdjustmentCommand(char documentKind);
+Cmd CancelDocumentCommand(char documentKind);
+Cmd TotalizeCommand(char documentKind);
+Cmd AddPaymentCommand(char documentKind);
+Cmd CloseDocumentCommand(char documentKind);
 
-std::optional<Frame> ItemNumberFrame(uint8_t code, int itemNumber);
+std::optional<Frame> ItemNumberFrame(Cmd command, int itemNumber);
 void CancelItem(int itemNumber, char documentKind);
 std::optional<Frame> CancelItemQuantityFrame(int itemNumber, int64_t quantity);
 void CancelItemQuantity(int itemNumber, int64_t quantity);

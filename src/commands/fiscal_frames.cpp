@@ -7,8 +7,6 @@
 namespace orbidex {
 namespace {
 
-constexpr uint8_t kFsF = 'F';
-
 bool AllDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -77,8 +75,8 @@ std::optional<Frame> SellItemFrame(const SaleItem& item) {
     return writer.Finish();
 }
 
-std::optional<Frame> ConfigFrame(uint8_t code, char parameter) {
-    return FrameWriter(FS, 'C', code).Byte(static_cast<uint8_t>(parameter)).Finish();
+std::optional<Frame> ConfigFrame(Cmd command, char parameter) {
+    return FrameWriter(command).Byte(static_cast<uint8_t>(parameter)).Finish();
 }
 
 std::optional<Frame> AdjustSoldItemFrame(int itemNumber, const Adjustment& adjustment) {
@@ -88,31 +86,30 @@ std::optional<Frame> AdjustSoldItemFrame(int itemNumber, const Adjustment& adjus
     return writer.Finish();
 }
 
-uint8_t CancelItemCode(char kind) {
-    return CodeOf(kind == '2' ? Cmd::CancelNonFiscalItem : Cmd::CancelItem);
+Cmd CancelItemCommand(char kind) {
+    return kind == '2' ? Cmd::CancelNonFiscalItem : Cmd::CancelItem;
 }
-uint8_t CancelItemAdjustmentCode(char kind) {
-    return CodeOf(kind == '2' ? Cmd::CancelNonFiscalItemAdjustment : Cmd::CancelItemAdjustment);
+Cmd CancelItemAdjustmentCommand(char kind) {
+    return kind == '2' ? Cmd::CancelNonFiscalItemAdjustment : Cmd::CancelItemAdjustment;
 }
-uint8_t CancelSubtotalAdjustmentCode(char kind) {
-    return CodeOf(kind == '2' ? Cmd::CancelNonFiscalSubtotalAdjustment
-                              : Cmd::CancelSubtotalAdjustment);
+Cmd CancelSubtotalAdjustmentCommand(char kind) {
+    return kind == '2' ? Cmd::CancelNonFiscalSubtotalAdjustment : Cmd::CancelSubtotalAdjustment;
 }
-uint8_t CancelDocumentCode(char kind) {
-    return CodeOf(kind == '2' ? Cmd::CancelNonFiscal : Cmd::CancelCoupon);
+Cmd CancelDocumentCommand(char kind) {
+    return kind == '2' ? Cmd::CancelNonFiscal : Cmd::CancelCoupon;
 }
-uint8_t TotalizeCode(char kind) {
-    return CodeOf(kind == '2' ? Cmd::TotalizeNonFiscal : Cmd::Totalize);
+Cmd TotalizeCommand(char kind) {
+    return kind == '2' ? Cmd::TotalizeNonFiscal : Cmd::Totalize;
 }
-uint8_t AddPaymentCode(char kind) {
-    return CodeOf(kind == '2' ? Cmd::AddNonFiscalPayment : Cmd::AddPayment);
+Cmd AddPaymentCommand(char kind) {
+    return kind == '2' ? Cmd::AddNonFiscalPayment : Cmd::AddPayment;
 }
-uint8_t CloseDocumentCode(char kind) {
-    return CodeOf(kind == '1' || kind == '5' ? Cmd::CloseCoupon : Cmd::CloseNonFiscal);
+Cmd CloseDocumentCommand(char kind) {
+    return kind == '1' || kind == '5' ? Cmd::CloseCoupon : Cmd::CloseNonFiscal;
 }
 
-std::optional<Frame> ItemNumberFrame(uint8_t code, int itemNumber) {
-    return FrameWriter(FS, kFsF, code).Number(itemNumber, 3).Finish();
+std::optional<Frame> ItemNumberFrame(Cmd command, int itemNumber) {
+    return FrameWriter(command).Number(itemNumber, 3).Finish();
 }
 
 std::optional<Frame> CancelItemQuantityFrame(int itemNumber, int64_t quantity) {
@@ -120,23 +117,21 @@ std::optional<Frame> CancelItemQuantityFrame(int itemNumber, int64_t quantity) {
 }
 
 std::optional<Frame> CancelSubtotalAdjustmentFrame(bool surcharge, char kind) {
-    return FrameWriter(FS, kFsF, CancelSubtotalAdjustmentCode(kind))
-        .Byte(surcharge ? '1' : '0')
-        .Finish();
+    return FrameWriter(CancelSubtotalAdjustmentCommand(kind)).Byte(surcharge ? '1' : '0').Finish();
 }
 
 std::optional<Frame> CancelDocumentFrame(char kind) {
-    return FrameWriter(FS, kFsF, CancelDocumentCode(kind)).Finish();
+    return FrameWriter(CancelDocumentCommand(kind)).Finish();
 }
 
 std::optional<Frame> TotalizeFrame(const Adjustment& adjustment, char kind) {
-    FrameWriter writer(FS, kFsF, TotalizeCode(kind));
+    FrameWriter writer(TotalizeCommand(kind));
     AppendAdjustment(writer, adjustment, 12);
     return writer.Finish();
 }
 
 std::optional<Frame> AddPaymentFrame(int method, int64_t amount, std::string_view text, char kind) {
-    FrameWriter writer(FS, kFsF, AddPaymentCode(kind));
+    FrameWriter writer(AddPaymentCommand(kind));
     writer.Number(method, 2).Number(amount, 12);
     writer.Terminated(text);
     return writer.Finish();
@@ -144,9 +139,9 @@ std::optional<Frame> AddPaymentFrame(int method, int64_t amount, std::string_vie
 
 std::optional<Frame> CloseDocumentFrame(bool additionalCoupon, std::string_view message, int bitmap,
                                         char kind) {
-    uint8_t code = CloseDocumentCode(kind);
-    FrameWriter writer(FS, kFsF, code);
-    if (code == CodeOf(Cmd::CloseCoupon)) writer.Byte(additionalCoupon ? '1' : '0');
+    const Cmd command = CloseDocumentCommand(kind);
+    FrameWriter writer(command);
+    if (command == Cmd::CloseCoupon) writer.Byte(additionalCoupon ? '1' : '0');
     AppendPromoBitmap(writer, bitmap);
     writer.Terminated(message);
     return writer.Finish();

@@ -4,13 +4,15 @@
 
 namespace orbidex {
 
-FrameWriter::FrameWriter(uint8_t control, char letter, uint8_t code) {
-    bytes_ = {control, static_cast<uint8_t>(letter), code};
-}
-
 FrameWriter::FrameWriter(Cmd command) {
     const CommandInfo& c = Command(command);
-    bytes_ = {c.control, static_cast<uint8_t>(c.letter), c.code};
+    if (c.control == FS) {
+        bytes_ = {c.control, static_cast<uint8_t>(c.letter), c.code};
+        return;
+    }
+    checkByte_ = false;
+    bytes_ = {c.control};
+    if (c.control != CAN) bytes_.push_back(c.code);
 }
 
 bool FrameWriter::Room(size_t n) {
@@ -76,7 +78,7 @@ FrameWriter& FrameWriter::Terminated(std::string_view text) {
 std::optional<Frame> FrameWriter::Finish(bool withCheckByte) {
     if (!ok_) return std::nullopt;
     Frame frame = bytes_;
-    if (withCheckByte) {
+    if (withCheckByte && checkByte_) {
         uint8_t check = 0;
         for (uint8_t b : frame) check ^= b;
         frame.push_back(check);

@@ -18,10 +18,9 @@ using Frame = std::vector<uint8_t>;
 
 class FrameWriter {
   public:
-    FrameWriter() = default;
-    // FS frame head: FS, letter, code.
-    FrameWriter(uint8_t control, char letter, uint8_t code);
-    // The frame head of a command of the command table.
+    // Starts the frame with its command's head from the command table (FS, letter, code; ESC
+    // or GS and its code; CAN alone), so no frame is written from a bare code. Only FS frames
+    // get a check byte.
     explicit FrameWriter(Cmd command);
 
     FrameWriter& Byte(uint8_t value);
@@ -43,8 +42,8 @@ class FrameWriter {
     bool ok() const { return ok_; }
     size_t size() const { return bytes_.size(); }
 
-    // With the check byte (FS frames) or without (ESC frames). Empty when anything failed
-    // or the frame would pass kCommandBufferSize.
+    // The frame, with the check byte when its command is an FS one (withCheckByte false leaves
+    // it off). Empty when anything failed or the frame would pass kCommandBufferSize.
     std::optional<Frame> Finish(bool withCheckByte = true);
 
   private:
@@ -52,6 +51,7 @@ class FrameWriter {
 
     Frame bytes_;
     bool ok_ = true;
+    bool checkByte_ = true;
 };
 
 }  // namespace orbidex

@@ -10,8 +10,6 @@
 namespace orbidex {
 namespace {
 
-constexpr uint8_t kFs = 0x1C;
-
 // UTF-8 text as a Windows-1252 field: cut to the width, padded with blanks.
 FrameWriter& Text(FrameWriter& w, std::string_view utf8, size_t width) {
     std::string wire = ToWire(utf8);
@@ -23,52 +21,52 @@ uint8_t Flag(bool on) {
     return on ? '1' : '0';
 }
 
-std::optional<Frame> FlagFrame(char letter, uint8_t code, bool on) {
-    return FrameWriter(kFs, letter, code).Byte(Flag(on)).Finish();
+std::optional<Frame> FlagFrame(Cmd command, bool on) {
+    return FrameWriter(command).Byte(Flag(on)).Finish();
 }
 
-std::optional<Frame> NumberedName(uint8_t code, int number, std::string_view name) {
-    FrameWriter w(kFs, 'C', code);
+std::optional<Frame> NumberedName(Cmd command, int number, std::string_view name) {
+    FrameWriter w(command);
     w.Number(number, 2);
     return Text(w, name, 15).Finish();
 }
 
-std::optional<Frame> TextFrame(char letter, uint8_t code, std::string_view text, size_t width) {
-    FrameWriter w(kFs, letter, code);
+std::optional<Frame> TextFrame(Cmd command, std::string_view text, size_t width) {
+    FrameWriter w(command);
     return Text(w, text, width).Finish();
 }
 
 }  // namespace
 
 std::optional<Frame> TaxRateFrame(int slot, bool isServiceTax, std::string_view rate) {
-    FrameWriter w(kFs, 'C', 202);
+    FrameWriter w(Cmd::TaxRate);
     w.Number(slot, 2).Byte(Flag(isServiceTax));
     return Text(w, rate, 4).Finish();
 }
 
 std::optional<Frame> PaymentMethodFrame(int number, std::string_view description) {
-    return NumberedName(203, number, description);
+    return NumberedName(Cmd::PaymentMethodName, number, description);
 }
 
 std::optional<Frame> FirstBoundPaymentMethodFrame(int number) {
-    return FrameWriter(kFs, 'M', 206).Number(number, 2).Finish();
+    return FrameWriter(Cmd::FirstBoundPaymentMethod).Number(number, 2).Finish();
 }
 
 std::optional<Frame> VoucherNameFrame(int number, std::string_view name) {
-    return NumberedName(204, number, name);
+    return NumberedName(Cmd::VoucherName, number, name);
 }
 
 std::optional<Frame> ReportNameFrame(int number, std::string_view name) {
-    return NumberedName(205, number, name);
+    return NumberedName(Cmd::ReportName, number, name);
 }
 
 std::optional<Frame> ApplicationNameFrame(std::string_view name) {
-    FrameWriter w(kFs, 'C', 214);
+    FrameWriter w(Cmd::ApplicationName);
     return Text(w, name, 42).Bytes(std::string(42, ' ')).Finish();
 }
 
 std::optional<Frame> CurrencyNamesFrame(const CurrencyNames& names) {
-    FrameWriter w(kFs, 'C', 211);
+    FrameWriter w(Cmd::CurrencyNames);
     Text(w, names.singular, 25);
     Text(w, names.plural, 25);
     Text(w, names.fractionSingular, 25);
@@ -76,32 +74,35 @@ std::optional<Frame> CurrencyNamesFrame(const CurrencyNames& names) {
 }
 
 std::optional<Frame> CurrencySymbolFrame(std::string_view symbol) {
-    return TextFrame('M', 205, symbol, 2);
+    return TextFrame(Cmd::CurrencySymbol, symbol, 2);
 }
 
 std::optional<Frame> StoreIdentificationFrame(std::string_view store) {
-    return TextFrame('C', 208, store, 4);
+    return TextFrame(Cmd::StoreIdentification, store, 4);
 }
 
 std::optional<Frame> OperatorFrame(std::string_view name) {
-    return TextFrame('C', 209, name, 20);
+    return TextFrame(Cmd::OperatorName, name, 20);
 }
 
 std::optional<Frame> IssDiscountFrame(bool allowed) {
-    return FlagFrame('C', 201, allowed);
+    return FlagFrame(Cmd::IssDiscount, allowed);
 }
 
 std::optional<Frame> OneLineDescriptionFrame(bool oneLine) {
-    return FlagFrame('C', 206, oneLine);
+    return FlagFrame(Cmd::OneLineDescription, oneLine);
 }
 
 std::optional<Frame> DecimalPrintingFrame(bool quantityZeros, bool valueThirdZero) {
-    return FrameWriter(kFs, 'C', 207).Byte(Flag(quantityZeros)).Byte(Flag(valueThirdZero)).Finish();
+    return FrameWriter(Cmd::DecimalPrinting)
+        .Byte(Flag(quantityZeros))
+        .Byte(Flag(valueThirdZero))
+        .Finish();
 }
 
 std::optional<Frame> DocumentOptionsFrame(int separation, int guillotineLines, char guillotineByte,
                                           char headerInAdvanceByte) {
-    return FrameWriter(kFs, 'C', 212)
+    return FrameWriter(Cmd::DocumentOptions)
         .Bytes("27")
         .Number(separation, 2)
         .Number(guillotineLines, 2)
@@ -111,27 +112,27 @@ std::optional<Frame> DocumentOptionsFrame(int separation, int guillotineLines, c
 }
 
 std::optional<Frame> CalculationCriterionFrame(bool truncation) {
-    return FlagFrame('C', 223, truncation);
+    return FlagFrame(Cmd::CalculationCriterion, truncation);
 }
 
 std::optional<Frame> DecimalsFrame(int quantityDecimals, int valueDecimals) {
-    return FrameWriter(kFs, 'M', 204).Number(quantityDecimals, 1).Number(valueDecimals, 1).Finish();
+    return FrameWriter(Cmd::Decimals).Number(quantityDecimals, 1).Number(valueDecimals, 1).Finish();
 }
 
 std::optional<Frame> DaylightSavingFrame(bool on) {
-    return FlagFrame('C', 200, on);
+    return FlagFrame(Cmd::DaylightSaving, on);
 }
 
 std::optional<Frame> EcfNumberFrame(int number) {
-    return FrameWriter(kFs, 'M', 203).Number(number, 3).Finish();
+    return FrameWriter(Cmd::EcfNumber).Number(number, 3).Finish();
 }
 
 std::optional<Frame> ClearProgrammingFrame(std::string_view mask) {
-    return TextFrame('M', 201, mask, 6);
+    return TextFrame(Cmd::ClearProgramming, mask, 6);
 }
 
 std::optional<Frame> ClockFrame(const std::tm& t) {
-    return FrameWriter(kFs, 'M', 200)
+    return FrameWriter(Cmd::SetClock)
         .Number(t.tm_mday, 2)
         .Number(t.tm_mon + 1, 2)
         .Number(t.tm_year + 1900, 4)
@@ -142,15 +143,18 @@ std::optional<Frame> ClockFrame(const std::tm& t) {
 }
 
 std::optional<Frame> TransportModeFrame(std::string_view state) {
-    return TextFrame('M', 211, state, 2);
+    return TextFrame(Cmd::TransportMode, state, 2);
 }
 
 Frame EmulationFrame(char emulatedModel, char codePage) {
-    return {0x1B, 190, static_cast<uint8_t>(emulatedModel), static_cast<uint8_t>(codePage)};
+    return *FrameWriter(Cmd::Emulation)
+                .Byte(static_cast<uint8_t>(emulatedModel))
+                .Byte(static_cast<uint8_t>(codePage))
+                .Finish();
 }
 
 std::optional<Frame> HeaderTextFrame(std::string_view assembled) {
-    return FrameWriter(kFs, 'M', 202).Bytes(ConvertHeaderTags(assembled)).Finish();
+    return FrameWriter(Cmd::HeaderText).Bytes(ConvertHeaderTags(assembled)).Finish();
 }
 
 char GuillotineByte(int model, bool on, bool partialCut) {

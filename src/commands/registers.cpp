@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/frame_writer.h"
+#include "link/command_table.h"
 #include "link/error_report.h"
 #include "link/port.h"
 #include "platform/clock.h"
@@ -14,20 +16,21 @@
 namespace orbidex {
 namespace {
 
-constexpr uint8_t kRegisterRead = 200;
-constexpr uint8_t kBlockRead = 201;
-constexpr uint8_t kSpeedChange = 213;
+// Through CommandBuffer, as every frame goes out.
+void Send(const Frame& frame) {
+    uint8_t* cmd = App().CommandBuffer;
+    std::memcpy(cmd, frame.data(), frame.size());
+    SendFrame(cmd, frame.size());
+}
 
 void SendStatusRequest() {
-    uint8_t* cmd = App().CommandBuffer;
-    cmd[0] = GS;
-    cmd[1] = 6;
-    SendFrame(cmd, 2);
+    Send(StatusRequestFrame());
 }
 
 // The GS 6 answer, joined when it arrives in pieces.
 uint16_t ReceiveStatus(ReplyWait wait) {
-    return ReceiveReplyOfLength(App().ResponseBuffer, wait, kStatusReplyLength, 6);
+    return ReceiveReplyOfLength(App().ResponseBuffer, wait, kStatusReplyLength,
+                                CodeOf(Cmd::Status));
 }
 
 // Why a GS 6 reply of `length` bytes (in ResponseBuffer) is no status.
@@ -53,13 +56,27 @@ bool OlderFirmwareNeedsPowerCycle() {
 
 }  // namespace
 
+Frame RegisterReadFrame(std::string_view reg) {
+    FrameWriter w(Cmd::ReadRegister);
+    for (size_t i = 0; i < 3; ++i) w.Byte(i < reg.size() ? static_cast<uint8_t>(reg[i]) : '0');
+    return *w.Finish();
+}
+
+Frame BlockReadFrame(std::string_view parameter) {
+    // Cut to what CommandBuffer holds after the head and the check byte.
+    return *FrameWriter(Cmd::Download).Bytes(parameter.substr(0, kCommandBufferSize - 4)).Finish();
+}
+
+Frame StatusRequestFrame() {
+    return *FrameWriter(Cmd::Status).Finish();
+}
+
+Frame SpeedChangeFrame(int speed) {
+    return *FrameWriter(Cmd::ChangeSpeed).Byte(SpeedCode(speed)).Bytes("0000").Finish();
+}
+
 void SendRegisterRead(std::string_view reg) {
-    uint8_t* cmd = App().CommandBuffer;
-    cmd[0] = FS;
-    cmd[1] = 'R';
-    cmd[2] = kRegisterRead;
-    for (size_t i = 0; i < 3; ++i) cmd[3 + i] = i < reg.size() ? reg[i] : '0';
-    SendFrame(cmd, FinishFsFrame(cmd, 6));
+    Send(RegisterReadFrame(reg));
 }
 
 const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait, uint16_t* replyLength,
@@ -68,9 +85,10 @@ const uint8_t* ReadRegister(std::string_view reg, ReplyWait wait, uint16_t* repl
     AppState& app = App();
     SendRegisterRead(reg);
     if (wait == WaitShort) SleepMs(100);
-    const uint16_t n = contentLength == 0 ? ReceiveReply(app.ResponseBuffer, wait)
-                                          : ReceiveReplyOfLength(app.ResponseBuffer, wait,
-                                                                 5 + contentLength, kRegisterRead);
+    const uint16_t n = contentLength == 0
+                           ? ReceiveReply(app.ResponseBuffer, wait)
+                           : ReceiveReplyOfLength(app.ResponseBuffer, wait, 5 + contentLength,
+                                                  CodeOf(Cmd::ReadRegister));
     if (replyLength) *replyLength = n;
     return app.ResponseBuffer + 5;
 }
@@ -90,7 +108,8 @@ std::string ReplyFailure(const uint8_t* reply, size_t length) {
 }
 
 std::optional<std::string> RegisterErrorCode(const uint8_t* reply, size_t length) {
-    if (length != 9 || reply[0] != ':' || reply[8] != kRegisterRead) return std::nullopt;
+    if (length != 9 || reply[0] != ':' || reply[8] != CodeOf(Cmd::ReadRegister))
+        return std::nullopt;
     for (size_t i = 1; i < 8; ++i)
         if (reply[i] < '0' || reply[i] > '9') return std::nullopt;
     if (reply[6] != '0' || reply[7] != '0') return std::nullopt;
@@ -168,13 +187,7 @@ long ReadLongRegister(std::string_view reg, uint8_t* destination, size_t capacit
 }
 
 void SendBlockRead(std::string_view parameter) {
-    uint8_t* cmd = App().CommandBuffer;
-    size_t length = std::min(parameter.size(), kCommandBufferSize - 4);
-    cmd[0] = FS;
-    cmd[1] = 'R';
-    cmd[2] = kBlockRead;
-    std::memcpy(cmd + 3, parameter.data(), length);
-    SendFrame(cmd, FinishFsFrame(cmd, 3 + length));
+    Send(BlockReadFrame(parameter));
 }
 
 uint16_t ReadBlock(std::string_view parameter, int pauseMs, uint8_t* destination, ReplyWait wait) {
@@ -263,13 +276,7 @@ bool ChangeSpeed(int speed) {
     {
         auto lock = LockLink();
         AppState& app = App();
-        uint8_t* cmd = app.CommandBuffer;
-        cmd[0] = FS;
-        cmd[1] = 'C';
-        cmd[2] = kSpeedChange;
-        cmd[3] = SpeedCode(speed);
-        std::memcpy(cmd + 4, "0000", 4);
-        SendFrame(cmd, FinishFsFrame(cmd, 8));
+        Send(SpeedChangeFrame(speed));
         length = ReceiveReply(app.ResponseBuffer, WaitNormal);
         std::memcpy(reply, app.ResponseBuffer, sizeof reply);
     }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/exchange.h"
 #include "platform/beep.h"  // Beep(): the platform's simple beep
@@ -43,6 +44,13 @@ std::string ErrorReplyText(const std::string& code);  // "erro 088 ..."
 // a time-out (length 0), the error text for an error reply, "resposta incompleta" for a reply
 // too short to hold a code.
 std::string ReplyFailure(const uint8_t* reply, size_t length);
+
+// The frames: FS R 200 for a three-digit register ('0' for a missing digit), FS R 201 with
+// its parameter (cut to what CommandBuffer holds), GS 6 and FS C 213 with SpeedCode(speed).
+std::vector<uint8_t> RegisterReadFrame(std::string_view reg);
+std::vector<uint8_t> BlockReadFrame(std::string_view parameter);
+std::vector<uint8_t> StatusRequestFrame();
+std::vector<uint8_t> SpeedChangeFrame(int speed);
 
 // Only sends FS R 200; the caller holds the link lock and takes the reply (a long register
 // read in pieces).

@@ -14,8 +14,6 @@
 namespace orbidex {
 namespace {
 
-constexpr uint8_t kCan = 0x18;
-
 std::atomic<bool> cancelAuthentication{false};
 
 void KeepCoo(std::string& field, const Reply& reply) {
@@ -53,32 +51,32 @@ bool OpenCreditDebitVoucher(int method, int instalments, std::string_view coupon
     return true;
 }
 
-std::optional<Frame> DocumentTextFrame(uint8_t code, std::string_view text, int bitmap) {
-    FrameWriter writer(FS, 'F', code);
+std::optional<Frame> DocumentTextFrame(Cmd command, std::string_view text, int bitmap) {
+    FrameWriter writer(command);
     AppendPromoBitmap(writer, bitmap);
     writer.Terminated(text);
     return writer.Finish();
 }
 
 bool VoucherText(std::string_view text, int bitmap) {
-    return Execute(DocumentTextFrame(CodeOf(Cmd::VoucherText), text, bitmap));
+    return Execute(DocumentTextFrame(Cmd::VoucherText, text, bitmap));
 }
 
 bool ManagementReportText(std::string_view text, int bitmap) {
-    return Execute(DocumentTextFrame(CodeOf(Cmd::ReportText), text, bitmap));
+    return Execute(DocumentTextFrame(Cmd::ReportText, text, bitmap));
 }
 
-std::optional<Frame> BareFrame(uint8_t code) {
-    return FrameWriter(FS, 'F', code).Finish();
+std::optional<Frame> BareFrame(Cmd command) {
+    return FrameWriter(command).Finish();
 }
 bool CloseCreditDebitVoucher() {
-    return Execute(BareFrame(CodeOf(Cmd::CloseVoucher)));
+    return Execute(BareFrame(Cmd::CloseVoucher));
 }
 bool ReprintVoucher() {
-    return Execute(BareFrame(CodeOf(Cmd::Reprint)));
+    return Execute(BareFrame(Cmd::Reprint));
 }
 bool CloseManagementReport() {
-    return Execute(BareFrame(CodeOf(Cmd::CloseReport)));
+    return Execute(BareFrame(Cmd::CloseReport));
 }
 
 std::optional<Frame> VoucherInstalmentCopyFrame(const ConsumerData& consumer) {
@@ -180,10 +178,12 @@ std::string ZReportDateTimeNow() {
 
 std::optional<Frame> AuthenticateFrame(std::string_view text, AuthenticationSide side) {
     if (text.size() > 18) return std::nullopt;
-    FrameWriter writer;
-    writer.Byte(ESC).Byte(static_cast<uint8_t>(side)).Bytes(text);
-    writer.Byte(side == AuthenticationSide::FrontSlip ? 0xFF : '\n');
-    return writer.Finish(false);
+    const Cmd command = side == AuthenticationSide::Left    ? Cmd::AuthenticateLeft
+                        : side == AuthenticationSide::Right ? Cmd::AuthenticateRight
+                                                            : Cmd::AuthenticateFrontSlip;
+    FrameWriter writer(command);
+    writer.Bytes(text).Byte(side == AuthenticationSide::FrontSlip ? 0xFF : '\n');
+    return writer.Finish();
 }
 
 bool Authenticate(std::string_view text, AuthenticationSide side) {
@@ -203,7 +203,7 @@ bool Authenticate(std::string_view text, AuthenticationSide side) {
         for (;;) {
             uint16_t length = ReceiveReply(app.ResponseBuffer, WaitShort);
             if (cancelAuthentication.exchange(false)) {
-                app.CommandBuffer[0] = kCan;
+                app.CommandBuffer[0] = Command(Cmd::Cancel).control;
                 SendFrame(app.CommandBuffer, 1);
                 ReceiveReply(app.ResponseBuffer, WaitNormal);
                 return true;

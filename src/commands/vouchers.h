@@ -22,11 +22,11 @@ bool OpenCreditDebitVoucher(int method, int instalments, std::string_view coupon
                             const ConsumerData& consumer);
 
 // FS F 213 (voucher) or FS F 231 (management report): bitmap 0 none, 1-5.
-std::optional<Frame> DocumentTextFrame(uint8_t code, std::string_view text, int bitmap);
+std::optional<Frame> DocumentTextFrame(Cmd command, std::string_view text, int bitmap);
 bool VoucherText(std::string_view text, int bitmap = 0);
 bool ManagementReportText(std::string_view text, int bitmap = 0);
 
-std::optional<Frame> BareFrame(uint8_t code);  // FS F code and the check byte
+std::optional<Frame> BareFrame(Cmd command);  // the head and the check byte
 bool CloseCreditDebitVoucher();
 bool ReprintVoucher();
 bool CloseManagementReport();
@@ -69,7 +69,8 @@ std::string ZReportDateTimeNow();
 
 // --- authentication
 
-enum class AuthenticationSide : char { Left = 'Y', Right = 'y', FrontSlip = '}' };
+// Each side is a command of its own (the authentication rows of the command table).
+enum class AuthenticationSide { Left, Right, FrontSlip };
 std::optional<Frame> AuthenticateFrame(std::string_view text, AuthenticationSide side);
 // Waits without limit for the slip (the printer answers once it has authenticated) unless
 // CancelAuthentication is called meanwhile, which sends one CAN byte and succeeds.

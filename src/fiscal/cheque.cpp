@@ -24,7 +24,7 @@ void SendUnchecked(const std::optional<Frame>& frame) {
 
 // GS 6 and nibble 4 (reply byte 5); `silence` stands for an unanswered request.
 uint8_t ChequeNibble(ReplyWait wait, uint8_t silence) {
-    const Reply reply = Transact(Frame{GS, 6}, {.wait = wait});
+    const Reply reply = Transact(*FrameWriter(Cmd::Status).Finish(), {.wait = wait});
     if (reply.length == 0) return silence;
     return NibbleValue(reply.bytes[5]);
 }
@@ -70,7 +70,7 @@ ChequeOutcome FromRemoval(Removal removal) {
 
 }  // namespace
 
-const Frame kChequeCancelFrame{0x18};
+const Frame kChequeCancelFrame = *FrameWriter(Cmd::Cancel).Finish();
 
 std::optional<std::string> CheckCheque(const ChequeData& cheque) {
     if (cheque.bank.size() != 3 || !AllDigits(cheque.bank))
@@ -85,36 +85,30 @@ std::optional<std::string> CheckCheque(const ChequeData& cheque) {
     return std::nullopt;
 }
 
-std::optional<Frame> ChequeTextFrame(char letter, std::string_view text) {
-    FrameWriter writer;
-    writer.Byte(ESC).Byte(static_cast<uint8_t>(letter)).Terminated(text);
-    return writer.Finish(false);
+std::optional<Frame> ChequeTextFrame(Cmd command, std::string_view text) {
+    return FrameWriter(command).Terminated(text).Finish();
 }
 
 std::optional<Frame> ChequeBankFrame(std::string_view bank) {
-    FrameWriter writer;
-    writer.Byte(ESC).Byte('b').DigitText(bank, 3);
-    return writer.Finish(false);
+    return FrameWriter(Cmd::ChequeBank).DigitText(bank, 3).Finish();
 }
 
 std::optional<Frame> ChequeDateFrame(std::string_view date) {
-    FrameWriter writer;
-    writer.Byte(ESC).Byte('d').DigitText(date, 8);
-    return writer.Finish(false);
+    return FrameWriter(Cmd::ChequeDate).DigitText(date, 8).Finish();
 }
 
 std::optional<Frame> ChequeAmountFrame(std::string_view amount, bool vertical) {
-    FrameWriter writer;
-    writer.Byte(ESC).Byte(vertical ? 'V' : 'v').DigitText(amount, 12);
-    return writer.Finish(false);
+    return FrameWriter(vertical ? Cmd::ChequeAmountVertical : Cmd::ChequeAmount)
+        .DigitText(amount, 12)
+        .Finish();
 }
 
 void SendChequeFields(const ChequeData& cheque) {
     SendUnchecked(ChequeBankFrame(cheque.bank));
-    SendUnchecked(ChequeTextFrame('c', cheque.city));
+    SendUnchecked(ChequeTextFrame(Cmd::ChequeCity, cheque.city));
     SendUnchecked(ChequeDateFrame(cheque.date));
-    SendUnchecked(ChequeTextFrame('f', cheque.payee));
-    if (cheque.frontText) SendUnchecked(ChequeTextFrame('a', *cheque.frontText));
+    SendUnchecked(ChequeTextFrame(Cmd::ChequePayee, cheque.payee));
+    if (cheque.frontText) SendUnchecked(ChequeTextFrame(Cmd::ChequeFrontText, *cheque.frontText));
 }
 
 std::string ChequeOutcomeText(ChequeOutcome outcome) {
@@ -148,7 +142,7 @@ ChequeOutcome RunCheque(const ChequeData& cheque, const ChequeTimings& timings,
     if (!WaitForCheque(stop)) return ChequeOutcome::Stopped;
     message("Cheque Detectado");
     if (!stop.Sleep(timings.detectedPauseMs)) return ChequeOutcome::Stopped;
-    SendUnchecked(ChequeTextFrame('t', *cheque.backText));
+    SendUnchecked(ChequeTextFrame(Cmd::ChequeBackText, *cheque.backText));
     message("Imprimindo Cheque");
     stop.Sleep(timings.backPrintMs);
     message("Retire o Cheque");

@@ -28,8 +28,8 @@ struct ChequeData {
 // The refusal of the data, naming the field ("Valor", "Banco", "Favorecido"), or nullopt.
 std::optional<std::string> CheckCheque(const ChequeData& cheque);
 
-// ESC letter and text ending in 0xFF (city 'c', payee 'f', front text 'a', back text 't').
-std::optional<Frame> ChequeTextFrame(char letter, std::string_view text);
+// A cheque text command (city, payee, front or back text): its ESC head, the text and 0xFF.
+std::optional<Frame> ChequeTextFrame(Cmd command, std::string_view text);
 std::optional<Frame> ChequeBankFrame(std::string_view bank);
 std::optional<Frame> ChequeDateFrame(std::string_view date);
 std::optional<Frame> ChequeAmountFrame(std::string_view amount, bool vertical);

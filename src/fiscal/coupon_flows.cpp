@@ -187,7 +187,7 @@ FlowResult CancellationFlow(const CancelRequest& request) {
     const int item = static_cast<int>(DigitsValue(request.itemDigits).value_or(0));
     switch (request.choice) {
         case CancelChoice::Item:
-            return Result(Execute(ItemNumberFrame(CancelItemCode(*kind), item)));
+            return Result(Execute(ItemNumberFrame(CancelItemCommand(*kind), item)));
         case CancelChoice::PartialItem: {
             if (*kind == '2') {
                 ShowError("Operação inexistente!");
@@ -201,7 +201,7 @@ FlowResult CancellationFlow(const CancelRequest& request) {
             return Result(Execute(CancelItemQuantityFrame(item, *quantity)));
         }
         case CancelChoice::ItemAdjustment:
-            return Result(Execute(ItemNumberFrame(CancelItemAdjustmentCode(*kind), item)));
+            return Result(Execute(ItemNumberFrame(CancelItemAdjustmentCommand(*kind), item)));
         case CancelChoice::SubtotalSurcharge:
             return Result(Execute(CancelSubtotalAdjustmentFrame(true, *kind)));
         case CancelChoice::SubtotalDiscount:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "link/command_table.h"
 #include "link/exchange.h"
 #include "shared/printer_model.h"
 
@@ -20,9 +21,9 @@ bool StartsWithAt(std::string_view text, size_t pos, std::string_view what) {
     return pos <= text.size() && text.substr(pos, what.size()) == what;
 }
 
-bool IsFsFrame(const std::string& frame, char letter, uint8_t code) {
-    return frame.size() >= 3 && static_cast<uint8_t>(frame[0]) == FS && frame[1] == letter &&
-           static_cast<uint8_t>(frame[2]) == code;
+bool Is(const std::string& frame, Cmd command) {
+    const CommandInfo* row = FindCommand(frame);
+    return row && row->id == command;
 }
 
 void Overwrite(std::string& frame, size_t offset, std::string_view value, size_t width) {
@@ -184,14 +185,14 @@ void RewriteMacroFrame(std::string& frame, std::string_view recordedDecimals,
     const int recordedValue = DecimalDigit(recordedDecimals, 1);
     const int currentQty = DecimalDigit(currentDecimals, 0);
     const int currentValue = DecimalDigit(currentDecimals, 1);
-    if (IsFsFrame(frame, 'F', 212)) {
+    if (Is(frame, Cmd::OpenVoucher)) {
         Overwrite(frame, 7, lastDocumentCoo, 6);
-    } else if (IsFsFrame(frame, 'F', 218)) {
+    } else if (Is(frame, Cmd::ReverseVoucher)) {
         Overwrite(frame, 3, lastVoucherCoo, 6);
-    } else if (IsFsFrame(frame, 'F', 201)) {
+    } else if (Is(frame, Cmd::SellItem)) {
         ShiftDecimals(frame, 5, 7, recordedQty, currentQty);
         ShiftDecimals(frame, 12, 8, recordedValue, currentValue);
-    } else if (IsFsFrame(frame, 'F', 238)) {
+    } else if (Is(frame, Cmd::SellTicketItem)) {
         ShiftDecimals(frame, 5, 8, recordedValue, currentValue);
     }
 }

@@ -49,11 +49,6 @@ namespace {
 
 constexpr int kMaxPurgeRetries = 4;
 
-bool IsFs(const std::string& frame, char letter, uint8_t code) {
-    return frame.size() >= 3 && static_cast<uint8_t>(frame[0]) == FS && frame[1] == letter &&
-           static_cast<uint8_t>(frame[2]) == code;
-}
-
 struct Exchange {
     uint16_t length = 0;
     uint8_t reply[kResponseBufferSize];
@@ -168,15 +163,14 @@ MacroEnd PlayMacro(std::string_view file, const MacroPlayOptions& options, Macro
                 !events.ContinueAfterError(reader.LineNumber(), ErrorMessage(exchange.reply, true)))
                 return MacroEnd::Declined;
             // Only an accepted opening carries a COO; an error reply's bytes are no COO.
-            if (ok) {
+            const CommandInfo* command = FindCommand(frame);
+            if (ok && command) {
                 auto lock = LockLink();
                 const std::string coo(reinterpret_cast<const char*>(exchange.reply + 9), 6);
-                if (const CommandInfo* command = FindCommand(frame)) {
-                    if (command->reply == ReplyCarries::DocumentCoo) app.LastDocumentCoo = coo;
-                    if (command->reply == ReplyCarries::VoucherCoo) app.LastVoucherCoo = coo;
-                }
+                if (command->reply == ReplyCarries::DocumentCoo) app.LastDocumentCoo = coo;
+                if (command->reply == ReplyCarries::VoucherCoo) app.LastVoucherCoo = coo;
             }
-            if (IsFs(frame, 'F', CodeOf(Cmd::XReport))) {
+            if (command && command->id == Cmd::XReport) {
                 ViewerOff quiet;
                 SendResult idle = WaitNotBusy(stop);
                 if (idle == SendResult::Stopped) return MacroEnd::Stopped;

@@ -63,7 +63,7 @@ bool SensorPolls::Unanswered() {
 }
 
 Frame DrawerFrame() {
-    return Frame{ESC, 'p', '1', '0', '0'};
+    return *FrameWriter(Cmd::OpenDrawer).Bytes("100").Finish();
 }
 
 Frame PaperFeedFrame() {
@@ -71,10 +71,10 @@ Frame PaperFeedFrame() {
 }
 
 Frame CutFrame(int model, char guillotineSetting) {
-    if (!ModelRow(model).partialCut) return Frame{FS, 'N', 202, 0x98};
-    Frame frame{FS, 'N', 202, static_cast<uint8_t>(guillotineSetting == '1' ? '0' : '1')};
-    frame.push_back(CheckByte(frame.data(), frame.size()));
-    return frame;
+    FrameWriter cut(Cmd::PaperCut);
+    // Without a partial cut there is no parameter: the head and its check byte.
+    if (ModelRow(model).partialCut) cut.Byte(guillotineSetting == '1' ? '0' : '1');
+    return *cut.Finish();
 }
 
 bool OpenDrawer(std::string* failure) {
@@ -119,8 +119,9 @@ void SensorWatch::Execute() {
             if (hooks_.cut) hooks_.cut(ReplyFailure(reply.bytes.data(), reply.length));
         }
         if (!stop_.Sleep(250)) break;
-        const Reply reply = Transact(
-            Frame{GS, 6}, {.wait = WaitShort, .pauseMs = 500, .replyLength = kStatusReplyLength});
+        const Reply reply =
+            Transact(*FrameWriter(Cmd::Status).Finish(),
+                     {.wait = WaitShort, .pauseMs = 500, .replyLength = kStatusReplyLength});
         if (stop_.Requested()) break;
         if (reply.length < kStatusReplyLength) {
             if (hooks_.silent) hooks_.silent();

@@ -14,6 +14,7 @@ enum ReplyWait : int { WaitNormal = 0, WaitUnlimited = 1, WaitShort = 2, WaitMed
 constexpr uint8_t FS = 0x1C;
 constexpr uint8_t ESC = 0x1B;
 constexpr uint8_t GS = 0x1D;
+constexpr uint8_t CAN = 0x18;
 
 // The process-wide link lock: hold it from filling CommandBuffer until the reply is read.
 // Recursive, so a builder may call another builder. Never hold it while waiting for the

@@ -66,4 +66,23 @@ std::string TrafficText(TrafficDirection direction, const uint8_t* bytes, size_t
     return text;
 }
 
+std::string TrafficNamer::Name(TrafficDirection direction, const uint8_t* bytes, size_t count) {
+    if (direction == TrafficDirection::Sent) {
+        // A raw upload's later blocks start anywhere: they name nothing and keep the command.
+        const CommandInfo* command =
+            FindCommand(std::string_view(reinterpret_cast<const char*>(bytes), count));
+        if (!command) return {};
+        sent_ = command;
+        answered_ = false;
+        return HeadText(*command) + " " + command->name;
+    }
+    if (!sent_ || answered_) return {};
+    answered_ = true;
+    const bool carriesCode = count > 8 && bytes[0] == ':' && bytes[8] == sent_->code;
+    const bool ownLayout =
+        sent_->reply == ReplyCarries::Register || sent_->reply == ReplyCarries::Nibbles;
+    if (!carriesCode && !ownLayout) return {};
+    return "resposta a " + HeadText(*sent_) + " " + sent_->name;
+}
+
 }  // namespace orbidex

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "link/command_table.h"
 #include "link/exchange.h"
 
 namespace orbidex {
@@ -35,5 +36,19 @@ void RenderTraffic(TrafficDirection direction, const uint8_t* bytes, size_t coun
 
 // The text pane's rendering of a reply or frame as plain text (orbidexctl).
 std::string TrafficText(TrafficDirection direction, const uint8_t* bytes, size_t count);
+
+// Names the traffic by the command table: a sent frame by its head ("FS F 200 Abre cupom
+// fiscal"), the first chunk after it as that command's answer ("resposta a FS F 200 ...") when
+// its byte 8 holds the command's code, or when the command is one whose answer has a layout of
+// its own (a register read, the status request). The code alone does not tell the letter, so a
+// reply is only named after the frame it answers. Empty for what the table does not know.
+class TrafficNamer {
+  public:
+    std::string Name(TrafficDirection direction, const uint8_t* bytes, size_t count);
+
+  private:
+    const CommandInfo* sent_ = nullptr;
+    bool answered_ = true;
+};
 
 }  // namespace orbidex

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/command_table.h"
 #include "link/exchange.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
@@ -13,8 +14,6 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderEnd = 54;
 constexpr size_t kPixelOffset = 62;  // headers and the two-entry palette
-constexpr uint8_t kLogoCode = 209;
-constexpr uint8_t kPromoCode = 216;
 
 uint32_t U16(std::string_view b, size_t at) {
     return static_cast<uint8_t>(b[at]) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1]))
@@ -131,17 +130,15 @@ BitmapCheck ConvertBitmapBytes(std::string_view bmp, bool promotional, int bitma
     const uint32_t paddedWidth = static_cast<uint32_t>(bytesPerRow * 8);
 
     stream.reserve(16 + rows * bytesPerRow * 3);
-    stream += static_cast<char>(FS);
+    const CommandInfo& head = Command(promotional ? Cmd::PromotionalBitmap : Cmd::Logo);
+    stream += static_cast<char>(head.control);
+    stream += head.letter;
+    stream += static_cast<char>(head.code);
     if (promotional) {
-        stream += 'C';
-        stream += static_cast<char>(kPromoCode);
         char number[8];
         std::snprintf(number, sizeof number, "%02d",
                       bitmapNumber % 100 < 0 ? 0 : bitmapNumber % 100);
         stream += number;
-    } else {
-        stream += 'M';
-        stream += static_cast<char>(kLogoCode);
     }
     char count[8];
     std::snprintf(count, sizeof count, "%04zu", rows * bytesPerRow + 5);
@@ -190,8 +187,8 @@ int ConvertBitmap(const std::string& bitmapFile, const std::string& outputFile, 
 }
 
 bool IsLogoStream(std::string_view bytes) {
-    return bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == FS && bytes[1] == 'M' &&
-           static_cast<uint8_t>(bytes[2]) == kLogoCode;
+    const CommandInfo* command = FindCommand(bytes);
+    return command && command->id == Cmd::Logo;
 }
 
 int CheckLogoStream(const std::string& fileName) {

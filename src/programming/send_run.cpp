@@ -10,6 +10,7 @@
 #include "commands/readbacks.h"
 #include "commands/registers.h"
 #include "commands/transact.h"
+#include "link/command_table.h"
 #include "link/error_report.h"
 #include "link/exchange.h"
 #include "platform/atomic_file.h"
@@ -319,8 +320,8 @@ SendResult SendRun::Start() {
         const bool silent = !mit && TimeoutFiller(app.ResponseBuffer);
         // A refusal of GS 6 (":00NNN00" and the code 6) is no status either.
         const uint8_t* r = app.ResponseBuffer;
-        bool refused =
-            !mit && r[0] == ':' && r[8] == 6 && !(r[3] == '0' && r[4] == '0' && r[5] == '0');
+        bool refused = !mit && r[0] == ':' && r[8] == CodeOf(Cmd::Status) &&
+                       !(r[3] == '0' && r[4] == '0' && r[5] == '0');
         for (size_t i = 1; i < 8 && refused; ++i) refused = r[i] >= '0' && r[i] <= '9';
         const std::string refusal = refused ? ErrorMessage(r, true) : std::string();
         ownerKnown_ = mit;

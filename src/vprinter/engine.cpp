@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "link/command_table.h"
 #include "platform/clock.h"
 
 namespace orbidex::vprinter {
@@ -260,15 +261,13 @@ void Engine::FailAt(uint64_t k, Faults::FailKind kind, std::string code) {
 bool Engine::PaperEndRefuses(const Frame& frame) const {
     if (!state_.conditions.paperEnd) return false;
     const CommandKey& key = frame.key;
-    if (key.control == kFS && key.letter == 'F') {
-        if (key.code == 233) {
-            std::string_view fields = frame.Fields();
-            return !fields.empty() && (fields[0] == '2' || fields[0] == '3');
-        }
-        return true;
+    const CommandInfo* command = FindCommand(key.control, key.letter, key.code);
+    if (command && command->id == Cmd::ReadFiscalMemory) {
+        std::string_view fields = frame.Fields();
+        return !fields.empty() && (fields[0] == '2' || fields[0] == '3');
     }
-    if (key.control == kFS && key.letter == 'M' && key.code == 210) return true;
-    return false;
+    if (command && command->id == Cmd::PrintDetailTape) return true;
+    return key.control == kFS && key.letter == 'F';
 }
 
 // ---- replies

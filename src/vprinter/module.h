@@ -15,7 +15,9 @@
 //   public:
 //       const char* Name() const override { return "drawer"; }
 //       std::optional<FramingRule> Claims(const CommandKey& key) const override {
-//           if (key.control == kESC && key.code == 'p') return FramingRule{.length = 5};
+//           // A command of the command table (link/command_table.h), framed by its row.
+//           const CommandInfo* c = FindCommand(key.control, key.letter, key.code);
+//           if (c && c->id == Cmd::OpenDrawer) return FramingRule{.length = c->frameLength};
 //           return std::nullopt;
 //       }
 //       bool Handle(const Frame& frame, Engine& engine) override {

@@ -1,11 +1,11 @@
 #include "vprinter/module_cheque.h"
 
+#include "link/command_table.h"
 #include "shared/printer_model.h"
 #include "vprinter/module_fiscal.h"
 
 namespace orbidex::vprinter {
 
-constexpr uint8_t kCutCode = 202;
 constexpr uint64_t kAutoRemoveMs = 1000;
 constexpr uint64_t kAutoOfferFromMs = 2000;
 constexpr uint64_t kAutoOfferUntilMs = 12000;
@@ -21,37 +21,36 @@ class ChequeModule final : public Module {
     const char* Name() const override { return "peripherals"; }
 
     std::optional<FramingRule> Claims(const CommandKey& key) const override {
-        if (key.control == kCAN) return FramingRule{.length = 1, .checkByte = false};
-        if (key.control == kFS && key.letter == 'N' && key.code == kCutCode)
-            return FramingRule{.maxLength = 8, .checkByte = false};
-        if (key.control != kESC) return std::nullopt;
-        switch (key.code) {
-            case 'p':
-            case 'b':
-                return FramingRule{.length = 5, .checkByte = false};
-            case 'd':
-                return FramingRule{.length = 10, .checkByte = false};
-            case 'v':
-            case 'V':
-                return FramingRule{.length = 14, .checkByte = false};
-            case 'c':
-            case 'f':
-            case 'a':
-            case 't':
+        const CommandInfo* command = FindCommand(key.control, key.letter, key.code);
+        if (!command || command->family != CommandFamily::Peripheral) return std::nullopt;
+        switch (command->id) {
+            case Cmd::PaperCut:  // with or without its parameter: up to a quiet line
+                return FramingRule{.maxLength = 8, .checkByte = false};
+            case Cmd::ChequeCity:
+            case Cmd::ChequePayee:
+            case Cmd::ChequeFrontText:
+            case Cmd::ChequeBackText:
                 return FramingRule{.terminator = 0xFF, .checkByte = false};
+            case Cmd::AuthenticateLeft:
+            case Cmd::AuthenticateRight:
+            case Cmd::AuthenticateFrontSlip:
+                return std::nullopt;  // the fiscal module's
+            default:
+                return FramingRule{.length = command->frameLength, .checkByte = false};
         }
-        return std::nullopt;
     }
 
     bool Handle(const Frame& frame, Engine& engine) override {
         const CommandKey& k = frame.key;
-        if (k.control == kCAN) {
+        const CommandInfo* command = FindCommand(k.control, k.letter, k.code);
+        if (!command) return false;
+        if (command->id == Cmd::Cancel) {
             phase_ = Phase::Idle;
             engine.Reply(Engine::FsReply(kCAN, "000"));
             return true;
         }
-        if (k.control == kFS) return Cut(frame, engine);
-        if (k.code == 'p') {
+        if (command->id == Cmd::PaperCut) return Cut(frame, engine);
+        if (command->id == Cmd::OpenDrawer) {
             engine.State().conditions.drawerOpen = true;
             ++drawerOpenings_;
             engine.MarkBusy(200);
@@ -65,34 +64,36 @@ class ChequeModule final : public Module {
         std::string_view d = frame.Fields();
         auto text = [&] { return std::string(d.substr(0, d.empty() ? 0 : d.size() - 1)); };
         Settle(engine);
-        switch (k.code) {
-            case 'b':
+        switch (command->id) {
+            case Cmd::ChequeBank:
                 phase_ = Phase::Fields;
                 bank_ = std::string(d);
                 city_ = payee_ = date_ = front_ = {};
                 break;
-            case 'c':
+            case Cmd::ChequeCity:
                 city_ = text();
                 break;
-            case 'd':
+            case Cmd::ChequeDate:
                 date_ = std::string(d);
                 break;
-            case 'f':
+            case Cmd::ChequePayee:
                 payee_ = text();
                 break;
-            case 'a':
+            case Cmd::ChequeFrontText:
                 front_ = text();
                 break;
-            case 'v':
-            case 'V':
+            case Cmd::ChequeAmount:
+            case Cmd::ChequeAmountVertical:
                 if (!Inserted(engine)) return Refuse(frame, engine);
-                PrintFront(engine, std::string(d), k.code == 'V');
+                PrintFront(engine, std::string(d), command->id == Cmd::ChequeAmountVertical);
                 break;
-            case 't':
+            case Cmd::ChequeBackText:
                 if (!Inserted(engine)) return Refuse(frame, engine);
                 Print(engine, "CHEQUE (verso)\n" + text() + "\n");
                 phase_ = Phase::BackPrinted;
                 printedAt_ = engine.NowMs();
+                break;
+            default:
                 break;
         }
         engine.ReplyOk(frame);

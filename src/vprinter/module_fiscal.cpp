@@ -49,10 +49,18 @@ namespace fiscal {
 bool Fiscal::Dispatch() {
     RefreshDay();
     const CommandKey& k = f.key;
-    if (k.control == kESC) return Authenticate();
-    if (k.control == kCan) return CancelAuthentication();
     const CommandInfo* command = FindCommand(k.control, k.letter, k.code);
     if (!command) return false;
+    switch (command->id) {
+        case Cmd::AuthenticateLeft:
+        case Cmd::AuthenticateRight:
+        case Cmd::AuthenticateFrontSlip:
+            return Authenticate();
+        case Cmd::Cancel:
+            return CancelAuthentication();
+        default:
+            break;
+    }
     if (command->family == CommandFamily::ItemOption) {
         char p = Fields().empty() ? 0 : Fields()[0];
         switch (command->id) {
@@ -166,19 +174,27 @@ FiscalModule::FiscalModule() : s_(std::make_unique<State>()) {}
 FiscalModule::~FiscalModule() = default;
 
 std::optional<FramingRule> FiscalModule::Claims(const CommandKey& key) const {
-    if (key.control == kCan) return FramingRule{.length = 1, .checkByte = false};
-    if (key.control == kESC) {
-        if (key.code == 'Y' || key.code == 'y') {
-            return FramingRule{.terminator = '\n', .maxLength = 64, .checkByte = false};
-        }
-        if (key.code == '}')
-            return FramingRule{.terminator = 0xFF, .maxLength = 64, .checkByte = false};
-        return std::nullopt;
-    }
-    if (key.control != kFS) return std::nullopt;
     const CommandInfo* command = FindCommand(key.control, key.letter, key.code);
-    if (!command || command->family == CommandFamily::Reading) return std::nullopt;
-    return FramingRule{.length = command->frameLength};
+    if (!command) return std::nullopt;
+    switch (command->id) {
+        case Cmd::Cancel:
+            return FramingRule{.length = command->frameLength, .checkByte = false};
+        case Cmd::AuthenticateLeft:
+        case Cmd::AuthenticateRight:
+            return FramingRule{.terminator = '\n', .maxLength = 64, .checkByte = false};
+        case Cmd::AuthenticateFrontSlip:
+            return FramingRule{.terminator = 0xFF, .maxLength = 64, .checkByte = false};
+        default:
+            break;
+    }
+    switch (command->family) {
+        case CommandFamily::FiscalDocument:
+        case CommandFamily::ItemOption:
+        case CommandFamily::Registration:
+            return FramingRule{.length = command->frameLength};
+        default:
+            return std::nullopt;
+    }
 }
 
 bool FiscalModule::Handle(const Frame& frame, Engine& engine) {

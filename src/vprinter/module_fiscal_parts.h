@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/command_table.h"
 #include "readings/digital_auth.h"
 #include "registration/check_digits.h"
 #include "shared/printer_model.h"
@@ -255,7 +256,9 @@ inline const char* OpenError(Doc doc) {
 
 // The authentication just printed, onto the tape.
 inline void AddSlip(FiscalModule::State& s, PrinterState& ps, Engine& e) {
-    const char* side = s.authCode == 'Y' ? "esquerda" : s.authCode == 'y' ? "direita" : "slip";
+    const char* side = s.authCode == CodeOf(Cmd::AuthenticateLeft)    ? "esquerda"
+                       : s.authCode == CodeOf(Cmd::AuthenticateRight) ? "direita"
+                                                                      : "slip";
     TapeRecord record{ps.coo, e.PrinterTime(), DocSlip,
                       "AUTENTICACAO (" + std::string(side) + "): " + s.authText + "\n"};
     ps.mfdUsed += static_cast<uint32_t>(record.stream.size());

@@ -8,8 +8,8 @@ InterventionModule::InterventionModule() : memory_(kWorkingMemorySize, '\0') {}
 
 std::optional<FramingRule> InterventionModule::Claims(const CommandKey& key) const {
     // The block reads share FS R 201 with the downloads; their frames end on a quiet line.
-    if (key.control == kFS && key.letter == 'R' && key.code == CodeOf(Cmd::Download))
-        return FramingRule{};
+    const CommandInfo* command = FindCommand(key.control, key.letter, key.code);
+    if (command && command->id == Cmd::Download) return FramingRule{};
     return std::nullopt;
 }
 

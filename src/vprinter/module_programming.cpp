@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/command_table.h"
 #include "platform/text.h"
 #include "shared/printer_model.h"
 #include "vprinter/engine.h"
@@ -129,166 +130,111 @@ class ProgrammingModule final : public Module {
     const char* Name() const override { return "programming"; }
 
     std::optional<FramingRule> Claims(const CommandKey& key) const override {
-        if (key.control == kESC) {
-            if (key.code == 190) return FramingRule{.length = 4};
-            if (key.code == kBankTable)
-                return FramingRule{.quietGapMs = kUploadGapMs, .maxLength = kMaxBankTable};
-            return std::nullopt;
+        if (key.control == kESC && key.code == kBankTable)
+            return FramingRule{.quietGapMs = kUploadGapMs, .maxLength = kMaxBankTable};
+        const CommandInfo* command = FindCommand(key.control, key.letter, key.code);
+        if (!command) return std::nullopt;
+        if (command->id == Cmd::ReadRegister)  // for the long register 135
+            return FramingRule{.length = command->frameLength};
+        if (command->family != CommandFamily::Programming) return std::nullopt;
+        switch (command->id) {
+            case Cmd::Logo:
+            case Cmd::PromotionalBitmap:
+                return FramingRule{.quietGapMs = kUploadGapMs, .maxLength = kMaxLogoStream};
+            default:
+                // The header text's length varies, up to CommandBuffer.
+                return FramingRule{.length = command->frameLength};
         }
-        if (key.control != kFS) return std::nullopt;
-        const auto fixed = [](size_t length) { return FramingRule{.length = length}; };
-        const FramingRule upload{.quietGapMs = kUploadGapMs, .maxLength = kMaxLogoStream};
-        if (key.letter == 'R' && key.code == 200) return fixed(7);  // for the long register 135
-        if (key.letter == 'C') {
-            switch (key.code) {
-                case 200:
-                case 201:
-                case 206:
-                case 223:
-                    return fixed(5);
-                case 202:
-                    return fixed(11);
-                case 203:
-                case 204:
-                case 205:
-                    return fixed(21);
-                case 207:
-                    return fixed(6);
-                case 208:
-                    return fixed(8);
-                case 209:
-                    return fixed(24);
-                case 211:
-                    return fixed(104);
-                case 212:
-                    return fixed(12);
-                case 214:
-                    return fixed(88);
-                case 216:
-                    return upload;
-                default:
-                    return std::nullopt;
-            }
-        }
-        if (key.letter == 'M') {
-            switch (key.code) {
-                case 200:
-                    return fixed(18);
-                case 201:
-                    return fixed(10);
-                case 202:
-                    return FramingRule{};  // header text: variable, up to CommandBuffer
-                case 203:
-                    return fixed(7);
-                case 204:
-                case 205:
-                case 206:
-                case 211:
-                    return fixed(6);
-                case 209:
-                    return upload;
-                default:
-                    return std::nullopt;
-            }
-        }
-        return std::nullopt;
     }
 
     bool Handle(const Frame& frame, Engine& engine) override {
         const std::string_view f = frame.Fields();
         const CommandKey& key = frame.key;
-        if (key.control == kESC) {
-            if (key.code == 190) return Emulation(f, engine);
-            return BankTable(f, engine);
-        }
+        if (key.control == kESC && key.code == kBankTable) return BankTable(f, engine);
+        const CommandInfo* command = FindCommand(key.control, key.letter, key.code);
+        if (!command) return false;
         std::string error;
-        if (key.letter == 'R') {
-            if (f != "135") return false;  // every other register is read the ordinary way
-            engine.ReplyStream(std::make_unique<LogoStream>(logo_.data));
-            return true;
-        }
-        if (key.letter == 'C') {
-            switch (key.code) {
-                case 200:
-                    error = DaylightSaving(f, engine);
-                    break;
-                case 201:
-                    error = Flag(f, engine.State().options.issDiscount);
-                    break;
-                case 202:
-                    error = TaxRate(f);
-                    break;
-                case 203:
-                    error = PaymentMethod(f);
-                    break;
-                case 204:
-                    error = Name(f, vouchers_, 2, "036", "152");
-                    break;
-                case 205:
-                    error = Name(f, reports_, 1, "038", "153");
-                    break;
-                case 206:
-                    error = Flag(f, engine.State().options.oneLineDescription);
-                    break;
-                case 207:
-                    error = DecimalPrinting(f, engine);
-                    break;
-                case 208:
-                    error = Text(f, store_);
-                    break;
-                case 209:
-                    error = Text(f, operator_);
-                    break;
-                case 211:
-                    error = Text(f, currencyNames_);
-                    break;
-                case 212:
-                    error = DocumentOptions(f, engine);
-                    break;
-                case 214:
-                    error = ApplicationName(f);
-                    break;
-                case 216:
-                    error = Promotional(f, engine);
-                    break;
-                case 223:
-                    error = Calculation(f, engine);
-                    break;
-                default:
-                    return false;
-            }
-        } else {
-            switch (key.code) {
-                case 200:
-                    error = Clock(f, engine);
-                    break;
-                case 201:
-                    error = Clear(f, engine);
-                    break;
-                case 202:
-                    error = Header(f, engine);
-                    break;
-                case 203:
-                    error = EcfNumber(f, engine);
-                    break;
-                case 204:
-                    error = Decimals(f, engine);
-                    break;
-                case 205:
-                    error = CurrencySymbol(f, engine);
-                    break;
-                case 206:
-                    error = FirstBound(f, engine);
-                    break;
-                case 209:
-                    error = Logo(f, engine);
-                    break;
-                case 211:
-                    error = TransportMode(f, engine);
-                    break;
-                default:
-                    return false;
-            }
+        switch (command->id) {
+            case Cmd::Emulation:
+                return Emulation(f, engine);
+            case Cmd::ReadRegister:
+                if (f != "135") return false;  // every other register is read the ordinary way
+                engine.ReplyStream(std::make_unique<LogoStream>(logo_.data));
+                return true;
+            case Cmd::DaylightSaving:
+                error = DaylightSaving(f, engine);
+                break;
+            case Cmd::IssDiscount:
+                error = Flag(f, engine.State().options.issDiscount);
+                break;
+            case Cmd::TaxRate:
+                error = TaxRate(f);
+                break;
+            case Cmd::PaymentMethodName:
+                error = PaymentMethod(f);
+                break;
+            case Cmd::VoucherName:
+                error = Name(f, vouchers_, 2, "036", "152");
+                break;
+            case Cmd::ReportName:
+                error = Name(f, reports_, 1, "038", "153");
+                break;
+            case Cmd::OneLineDescription:
+                error = Flag(f, engine.State().options.oneLineDescription);
+                break;
+            case Cmd::DecimalPrinting:
+                error = DecimalPrinting(f, engine);
+                break;
+            case Cmd::StoreIdentification:
+                error = Text(f, store_);
+                break;
+            case Cmd::OperatorName:
+                error = Text(f, operator_);
+                break;
+            case Cmd::CurrencyNames:
+                error = Text(f, currencyNames_);
+                break;
+            case Cmd::DocumentOptions:
+                error = DocumentOptions(f, engine);
+                break;
+            case Cmd::ApplicationName:
+                error = ApplicationName(f);
+                break;
+            case Cmd::PromotionalBitmap:
+                error = Promotional(f, engine);
+                break;
+            case Cmd::CalculationCriterion:
+                error = Calculation(f, engine);
+                break;
+            case Cmd::SetClock:
+                error = Clock(f, engine);
+                break;
+            case Cmd::ClearProgramming:
+                error = Clear(f, engine);
+                break;
+            case Cmd::HeaderText:
+                error = Header(f, engine);
+                break;
+            case Cmd::EcfNumber:
+                error = EcfNumber(f, engine);
+                break;
+            case Cmd::Decimals:
+                error = Decimals(f, engine);
+                break;
+            case Cmd::CurrencySymbol:
+                error = CurrencySymbol(f, engine);
+                break;
+            case Cmd::FirstBoundPaymentMethod:
+                error = FirstBound(f, engine);
+                break;
+            case Cmd::Logo:
+                error = Logo(f, engine);
+                break;
+            case Cmd::TransportMode:
+                error = TransportMode(f, engine);
+                break;
+            default:
+                return false;
         }
         if (error.empty())
             engine.ReplyOk(frame);

@@ -2,15 +2,13 @@
 // printer's identity, counters, options and live status, all derived from the shared state.
 #include <cstdio>
 
+#include "link/command_table.h"
 #include "shared/printer_model.h"
 #include "vprinter/engine.h"
 
 namespace orbidex::vprinter {
 
 namespace {
-
-constexpr uint8_t kReadRegister = 200;
-constexpr uint8_t kChangeSpeed = 213;
 
 // Speed codes of FS C 213.
 struct SpeedCode {
@@ -51,21 +49,33 @@ class RegistersModule final : public Module {
     const char* Name() const override { return "registers"; }
 
     std::optional<FramingRule> Claims(const CommandKey& key) const override {
-        if (key.control == kGS && key.code == 6) return FramingRule{.length = 2};
-        if (key.control == kFS && key.letter == 'R' && key.code == kReadRegister)
-            return FramingRule{.length = 7};
-        if (key.control == kFS && key.letter == 'C' && key.code == kChangeSpeed)
-            return FramingRule{.length = 9};
-        return std::nullopt;
+        const CommandInfo* command = FindCommand(key.control, key.letter, key.code);
+        if (!command) return std::nullopt;
+        switch (command->family) {
+            case CommandFamily::Register:
+            case CommandFamily::Status:
+            case CommandFamily::Link:
+                return FramingRule{.length = command->frameLength};
+            default:
+                return std::nullopt;
+        }
     }
 
     bool Handle(const Frame& frame, Engine& engine) override {
-        if (frame.key.control == kGS) {
-            engine.Reply(":" + engine.StatusDigits());
-            return true;
+        const CommandKey& k = frame.key;
+        const CommandInfo* command = FindCommand(k.control, k.letter, k.code);
+        if (!command) return false;
+        switch (command->id) {
+            case Cmd::Status:
+                engine.Reply(":" + engine.StatusDigits());
+                return true;
+            case Cmd::ReadRegister:
+                return ReadRegister(frame, engine);
+            case Cmd::ChangeSpeed:
+                return ChangeSpeed(frame, engine);
+            default:
+                return false;
         }
-        if (frame.key.letter == 'R') return ReadRegister(frame, engine);
-        return ChangeSpeed(frame, engine);
     }
 
     std::optional<std::string> Register(int number, const Engine& engine) const override {

@@ -87,14 +87,14 @@ TEST(FiscalFrames, CodeChoiceByDocumentKind) {
     for (const Case& c : {Case{'2', 221, 225, 226, 223, 229}, Case{'5', 203, 209, 210, 206, 211},
                           Case{'1', 203, 209, 210, 206, 211}, Case{'0', 203, 209, 226, 206, 211}}) {
         SCOPED_TRACE(c.kind);
-        EXPECT_EQ((*ItemNumberFrame(CancelItemCode(c.kind), 7))[2], c.cancelItem);
+        EXPECT_EQ((*ItemNumberFrame(CancelItemCommand(c.kind), 7))[2], c.cancelItem);
         EXPECT_EQ((*AddPaymentFrame(1, 100, "", c.kind))[2], c.payment);
         EXPECT_EQ((*CloseDocumentFrame(false, "", 0, c.kind))[2], c.close);
         EXPECT_EQ((*TotalizeFrame({}, c.kind))[2], c.totalize);
         EXPECT_EQ((*CancelDocumentFrame(c.kind))[2], c.cancelDocument);
     }
-    EXPECT_EQ(*ItemNumberFrame(CancelItemCode('2'), 7), WithCheck("\x1C\x46\xDD"
-                                                                  "007"));
+    EXPECT_EQ(*ItemNumberFrame(CancelItemCommand('2'), 7), WithCheck("\x1C\x46\xDD"
+                                                                     "007"));
 }
 
 TEST(FiscalFrames, PaymentWithoutTextAndClosingWithoutMessage) {
@@ -194,10 +194,10 @@ TEST(VoucherFrames, BarcodesHorizontalAndVertical) {
 }
 
 TEST(VoucherFrames, TextsCashMovementsAndReports) {
-    EXPECT_EQ(*DocumentTextFrame(231, "LINHA\r\n", 0),
+    EXPECT_EQ(*DocumentTextFrame(Cmd::ReportText, "LINHA\r\n", 0),
               WithCheck(std::string("\x1C\x46\xE7\0\0\0LINHA\r\n\xFF", 14)));
-    EXPECT_EQ(*DocumentTextFrame(213, "", 2), WithCheck("\x1C\x46\xD5\x1B"
-                                                        "B2\xFF"));
+    EXPECT_EQ(*DocumentTextFrame(Cmd::VoucherText, "", 2), WithCheck("\x1C\x46\xD5\x1B"
+                                                                     "B2\xFF"));
     auto withdrawal = CashMovementFrame(false, 12345, "");
     ASSERT_TRUE(withdrawal);
     EXPECT_EQ(withdrawal->size(), 16u);

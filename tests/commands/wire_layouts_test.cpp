@@ -52,23 +52,23 @@ TEST(WireLayouts, FramesByteForByte) {
         std::string expected;
     };
     const std::vector<Row> rows = {
-        {"FS C 215", Bytes(ConfigFrame(215, '1')),
+        {"FS C 215", Bytes(ConfigFrame(Cmd::NextItemInmetro, '1')),
          WithCheck("\x1C\x43\xD7"
                    "1")},
-        {"FS C 217", Bytes(ConfigFrame(217, '4')),
+        {"FS C 217", Bytes(ConfigFrame(Cmd::NextItemDecimals, '4')),
          WithCheck("\x1C\x43\xD9"
                    "4")},
-        {"FS C 219", Bytes(ConfigFrame(219, 'T')),
+        {"FS C 219", Bytes(ConfigFrame(Cmd::NextItemCalculation, 'T')),
          WithCheck("\x1C\x43\xDB"
                    "T")},
         {"FS F 204", Bytes(CancelItemQuantityFrame(7, 1500)),
          WithCheck("\x1C\x46\xCC"
                    "007"
                    "0001500")},
-        {"FS F 205", Bytes(ItemNumberFrame(CancelItemAdjustmentCode('1'), 12)),
+        {"FS F 205", Bytes(ItemNumberFrame(CancelItemAdjustmentCommand('1'), 12)),
          WithCheck("\x1C\x46\xCD"
                    "012")},
-        {"FS F 222", Bytes(ItemNumberFrame(CancelItemAdjustmentCode('2'), 12)),
+        {"FS F 222", Bytes(ItemNumberFrame(CancelItemAdjustmentCommand('2'), 12)),
          WithCheck("\x1C\x46\xDE"
                    "012")},
         {"FS F 208 surcharge", Bytes(CancelSubtotalAdjustmentFrame(true, '1')),
@@ -91,9 +91,9 @@ TEST(WireLayouts, FramesByteForByte) {
                    "000000012345"
                    "12345678909" +
                    ff + "Maria" + ff + "Rua A" + ff)},
-        {"FS F 214", Bytes(BareFrame(214)), WithCheck("\x1C\x46\xD6")},
-        {"FS F 217", Bytes(BareFrame(217)), WithCheck("\x1C\x46\xD9")},
-        {"FS F 232", Bytes(BareFrame(232)), WithCheck("\x1C\x46\xE8")},
+        {"FS F 214", Bytes(BareFrame(Cmd::CloseVoucher)), WithCheck("\x1C\x46\xD6")},
+        {"FS F 217", Bytes(BareFrame(Cmd::Reprint)), WithCheck("\x1C\x46\xD9")},
+        {"FS F 232", Bytes(BareFrame(Cmd::CloseReport)), WithCheck("\x1C\x46\xE8")},
         {"FS F 215", Bytes(VoucherInstalmentCopyFrame(none)),
          WithCheck("\x1C\x46\xD7" + ff + ff + ff)},
         {"FS F 219", Bytes(OpenDocumentFrame(true, none)),

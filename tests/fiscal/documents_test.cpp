@@ -49,7 +49,7 @@ TEST(DocumentText, SplitsAtLineBoundariesWithinTheLimitAndLosesNothing) {
     // The default limit keeps every text frame within CommandBuffer.
     const std::string longText(3000, 'X');
     for (const auto& piece : SplitDocumentText(longText)) {
-        auto frame = DocumentTextFrame(231, piece, 2);
+        auto frame = DocumentTextFrame(Cmd::ReportText, piece, 2);
         ASSERT_TRUE(frame.has_value());
         EXPECT_LE(frame->size(), kCommandBufferSize);
     }
@@ -242,7 +242,7 @@ TEST(Cheque, RefusalsNameTheField) {
     auto amount = ChequeAmountFrame("000000005000", true);
     ASSERT_TRUE(amount.has_value());
     EXPECT_EQ(std::string(amount->begin(), amount->end()), "\x1BV000000005000");
-    auto city = ChequeTextFrame('c', "Campinas");
+    auto city = ChequeTextFrame(Cmd::ChequeCity, "Campinas");
     EXPECT_EQ(std::string(city->begin(), city->end()),
               "\x1B"
               "cCampinas\xFF");

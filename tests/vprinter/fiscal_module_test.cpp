@@ -54,10 +54,13 @@ TEST_F(FiscalModuleTest, ItemTotalsFollowDecimalsAndCalculationMode) {
         engine.State().valueDecimals = c.valueDecimals;
         ASSERT_EQ(Code(Send(orbidex::OpenDocumentFrame(false, {}))), "000");
         if (c.nextDecimals) {
-            ASSERT_EQ(Code(Send(orbidex::ConfigFrame(217, c.nextDecimals))), "000");
+            ASSERT_EQ(
+                Code(Send(orbidex::ConfigFrame(orbidex::Cmd::NextItemDecimals, c.nextDecimals))),
+                "000");
         }
         if (c.mode) {
-            ASSERT_EQ(Code(Send(orbidex::ConfigFrame(219, c.mode))), "000");
+            ASSERT_EQ(Code(Send(orbidex::ConfigFrame(orbidex::Cmd::NextItemCalculation, c.mode))),
+                      "000");
         }
         orbidex::SaleItem item;
         item.taxCode = "17";
@@ -76,7 +79,7 @@ TEST_F(FiscalModuleTest, ItemTotalsFollowDecimalsAndCalculationMode) {
 TEST_F(FiscalModuleTest, CommandsOutOfSequenceGetThePrintersErrors) {
     orbidex::SaleItem item = OneItem(100);
     EXPECT_EQ(Code(Send(orbidex::SellItemFrame(item))), "082");
-    EXPECT_EQ(Code(Send(orbidex::DocumentTextFrame(231, "x", 0))), "085");
+    EXPECT_EQ(Code(Send(orbidex::DocumentTextFrame(orbidex::Cmd::ReportText, "x", 0))), "085");
     EXPECT_EQ(Code(Send(orbidex::OpenDocumentFrame(false, {}))), "000");
     EXPECT_EQ(Code(Send(orbidex::OpenDocumentFrame(false, {}))), "078");
     EXPECT_EQ(Code(Send(orbidex::OpenManagementReportFrame(1))), "078");
@@ -85,7 +88,7 @@ TEST_F(FiscalModuleTest, CommandsOutOfSequenceGetThePrintersErrors) {
     EXPECT_EQ(Code(Send(orbidex::SellItemFrame(item))), "090");
     item.taxCode = "17";
     EXPECT_EQ(Code(Send(orbidex::SellItemFrame(item))), "000");
-    EXPECT_EQ(Code(Send(orbidex::ItemNumberFrame(203, 2))), "094");
+    EXPECT_EQ(Code(Send(orbidex::ItemNumberFrame(orbidex::Cmd::CancelItem, 2))), "094");
     EXPECT_EQ(Code(Send(orbidex::TotalizeFrame({}, '1'))), "000");
     EXPECT_EQ(Code(Send(orbidex::SellItemFrame(item))), "087");
     EXPECT_EQ(Code(Send(orbidex::CloseDocumentFrame(false, "", 0, '1'))), "120");

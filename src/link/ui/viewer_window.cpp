@@ -75,9 +75,14 @@ TfmVisualizacao::TfmVisualizacao(QWidget* mainWindow) : QWidget(nullptr), mainWi
     btASCII->setChecked(true);
     btLimpar = new QPushButton(QStringLiteral(" Limpar"), this);
     btLimpar->setObjectName(QStringLiteral("btLimpar"));
+    lbComando = new QLabel(this);
+    lbComando->setObjectName(QStringLiteral("lbComando"));
+    // Takes the room between the buttons and clips a long name rather than widen the window.
+    lbComando->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     buttons->addWidget(btASCII);
     buttons->addWidget(btHEX);
-    buttons->addStretch(1);
+    buttons->addSpacing(8);
+    buttons->addWidget(lbComando, 1);
     buttons->addWidget(btLimpar);
     root->addLayout(buttons);
 
@@ -133,11 +138,19 @@ void TfmVisualizacao::RenderPending() {
     }
     std::vector<TrafficRun> hexRuns;
     std::vector<TrafficRun> textRuns;
-    for (const Pending& p : batch)
+    std::string name;
+    for (const Pending& p : batch) {
         RenderTraffic(p.direction, p.bytes.data(), p.bytes.size(), hexPane_, hexRuns, textPane_,
                       textRuns);
+        std::string named = namer_.Name(p.direction, p.bytes.data(), p.bytes.size());
+        if (!named.empty()) name = std::move(named);
+    }
     AppendRuns(RichEditVisualizacaoHEX, hexRuns);
     AppendRuns(RichEditVisualizacaoASCII, textRuns);
+    if (!name.empty()) {
+        lbComando->setText(QString::fromStdString(name));
+        lbComando->setToolTip(lbComando->text());
+    }
 }
 
 void TfmVisualizacao::AppendRuns(QPlainTextEdit* pane, const std::vector<TrafficRun>& runs) {
@@ -166,8 +179,11 @@ void TfmVisualizacao::ClearPanes() {
     }
     RichEditVisualizacaoASCII->clear();
     RichEditVisualizacaoHEX->clear();
+    lbComando->clear();
+    lbComando->setToolTip({});
     hexPane_ = {};
     textPane_ = {};
+    namer_ = {};
 }
 
 void TfmVisualizacao::btLimparClick() {

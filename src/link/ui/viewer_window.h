@@ -1,6 +1,7 @@
 #pragma once
 // TfmVisualizacao: the live trace of the link. The link's threads only append raw traffic to
 // a buffer; a short single-shot timer on the user-interface thread renders it in batches.
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -38,6 +39,8 @@ class TfmVisualizacao : public QWidget {
     QPushButton* btASCII;
     QPushButton* btHEX;
     QPushButton* btLimpar;
+    // The last frame or reply the command table could name.
+    QLabel* lbComando;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -62,6 +65,7 @@ class TfmVisualizacao : public QWidget {
     bool renderScheduled_ = false;  // guarded by pendingMutex_
     TrafficPane hexPane_;
     TrafficPane textPane_;
+    TrafficNamer namer_;
     int mainTopBeforeShow_ = 0;
 };
 

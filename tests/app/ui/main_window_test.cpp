@@ -263,6 +263,12 @@ TEST_F(Screens, ViewerShowsTrafficOnlyWhileVisible) {
     ASSERT_TRUE(WaitWithEvents(
         [&] { return viewer.RichEditVisualizacaoASCII->toPlainText().contains("[GS][006]"); }));
     EXPECT_TRUE(viewer.RichEditVisualizacaoHEX->toPlainText().startsWith("1D 06 "));
+    // The last frame or answer is named by the command table (the status screen ends with
+    // register reads or a status request).
+    const QString named = viewer.lbComando->text();
+    EXPECT_TRUE(named.contains("FS R 200 Leitura de registrador") ||
+                named.contains("GS 6 Pedido de status"))
+        << named.toStdString();
 
     main.btVisualizarCOM->click();
     EXPECT_FALSE(viewer.isVisible());
